@@ -1,0 +1,106 @@
+#include "celltable.h"
+
+#include <algorithm>
+
+namespace tabwick {
+
+CellTable::CellTable(int columns, int rows)
+    : m_rows(size_t(std::max(rows, 0)))
+    , m_columns(std::max(columns, 0))
+{
+}
+
+CellTable CellTable::fromSlices(QByteArray bytes, std::vector<quint32> cellEnds,
+                                std::vector<RowSlice> rows, int columns)
+{
+    CellTable table;
+    table.m_loaded.bytes = std::move(bytes);
+    table.m_loaded.ends = std::move(cellEnds);
+    table.m_rows = std::move(rows);
+    table.m_columns = columns;
+    return table;
+}
+
+QByteArrayView CellTable::cell(int column, int row) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        return {};
+    const RowSlice &slice = m_rows[size_t(row)];
+    if (quint32(column) >= slice.cellCount)
+        return {};
+    const Pool &pool = poolOf(slice);
+    const quint32 *ends = pool.ends.data() + slice.firstCell;
+    const qsizetype begin = column == 0 ? 0 : qsizetype(ends[column - 1]) + 1;
+    const qsizetype end = ends[column];
+    return QByteArrayView(pool.bytes.constData() + slice.start + begin, end - begin);
+}
+
+bool CellTable::isRowEmpty(int row) const
+{
+    for (int column = 0; column < storedCellCount(row); ++column) {
+        if (!cell(column, row).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void CellTable::setCell(int column, int row, QByteArrayView text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+        return;
+    RowSlice &slice = m_rows[size_t(row)];
+    const int cells = std::max(int(slice.cellCount), column + 1);
+
+    // The row is written out again at the end of the edit pool; its old
+    // cells may be shared with a duplicate, so they are never changed.
+    RowSlice edited;
+    edited.start = m_edits.bytes.size();
+    edited.firstCell = quint32(m_edits.ends.size());
+    edited.cellCount = quint32(cells);
+    edited.edited = 1;
+    qsizetype length = 0;
+    for (int k = 0; k < cells; ++k) {
+        const QByteArrayView text_k = k == column ? text : cell(k, row);
+        if (k > 0) {
+            m_edits.bytes.append(',');
+            ++length;
+        }
+        m_edits.bytes.append(text_k);
+        length += text_k.size();
+        m_edits.ends.push_back(quint32(length));
+    }
+    slice = edited;
+}
+
+void CellTable::setRowCount(int rows)
+{
+    m_rows.resize(size_t(std::max(rows, 0)));
+}
+
+void CellTable::setColumnCount(int columns)
+{
+    m_columns = std::max(columns, 0);
+    // Cells beyond the new last column are gone for good, also when the
+    // table widens again later.
+    for (RowSlice &row : m_rows)
+        row.cellCount = std::min(row.cellCount, quint32(m_columns));
+}
+
+void CellTable::insertEmptyRow(int at)
+{
+    m_rows.insert(m_rows.begin() + std::clamp(at, 0, rowCount()), RowSlice {});
+}
+
+void CellTable::removeRow(int at)
+{
+    if (at >= 0 && at < rowCount())
+        m_rows.erase(m_rows.begin() + at);
+}
+
+void CellTable::appendCopyOfRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows.push_back(m_rows[size_t(row)]);
+}
+
+} // namespace tabwick

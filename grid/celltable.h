@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <vector>
+
+namespace tabwick {
+
+// The document's cells: rows of byte strings in two append-only pools.
+// A row is a small handle onto its cells, so rows are moved, copied and
+// dropped without touching cell bytes, and a loaded file stays one buffer.
+class CellTable
+{
+public:
+    // Where a row's cells lie in a pool: cell k ends at start + ends[firstCell + k]
+    // and begins one byte after the end of cell k - 1 (at start for cell 0).
+    struct RowSlice
+    {
+        qsizetype start = 0;
+        quint32 firstCell = 0;
+        quint32 cellCount : 31 = 0;
+        quint32 edited : 1 = 0; // cells live in the edit pool, not the loaded one
+    };
+
+    CellTable() = default;
+    CellTable(int columns, int rows);
+
+    // A table over bytes already split into rows: the reader's fast path.
+    static CellTable fromSlices(QByteArray bytes, std::vector<quint32> cellEnds,
+                                std::vector<RowSlice> rows, int columns);
+
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return m_columns; }
+
+    // Valid until the table next changes. A cell never set is empty.
+    QByteArrayView cell(int column, int row) const;
+    void setCell(int column, int row, QByteArrayView text);
+    bool isRowEmpty(int row) const;
+
+    // The cells of a row that hold bytes, in order; later cells are empty.
+    int storedCellCount(int row) const { return int(m_rows[size_t(row)].cellCount); }
+
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    void insertEmptyRow(int at);
+    void removeRow(int at);
+    void appendCopyOfRow(int row);
+
+private:
+    struct Pool
+    {
+        QByteArray bytes;
+        std::vector<quint32> ends;
+    };
+
+    const Pool &poolOf(const RowSlice &row) const { return row.edited ? m_edits : m_loaded; }
+
+    Pool m_loaded;
+    Pool m_edits;
+    std::vector<RowSlice> m_rows;
+    int m_columns = 0;
+};
+
+} // namespace tabwick

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tabwick {
+
+// Cells are bytes; the screen shows text. Valid UTF-8 shows as itself and
+// every other byte b (0x80..0xFF) as the private-use character U+F700 + b,
+// which maps back to b. Bytes to text to bytes is therefore exact for any
+// byte string, whatever encoding a file was written in.
+QString bytesToText(QByteArrayView bytes);
+QByteArray textToBytes(QStringView text);
+
+} // namespace tabwick
