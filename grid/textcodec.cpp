@@ -75,7 +75,7 @@ QString bytesToText(QByteArrayView bytes)
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
-            text.append(QChar(b));
+            text.append(QChar(char16_t(b)));
             ++i;
             continue;
         }

@@ -1,0 +1,79 @@
+#include "prompter.h"
+
+#include "filedialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tabwick {
+
+namespace {
+
+QString applicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+class DialogPrompter final : public Prompter
+{
+public:
+    void showMessage(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), messageBoxText(text),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+
+    bool acceptFailure(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), messageBoxText(text),
+                        QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    bool runFileDialog(FileDialog &dialog) override
+    {
+        const bool opening = dialog.kind() == FileDialog::Open;
+        // Qt's own dialog behaves the same on every desktop and never asks
+        // before replacing a file; Save must not ask.
+        QFileDialog box(QApplication::activeWindow(), dialog.Title);
+        box.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        box.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        box.setFileMode(QFileDialog::AnyFile);
+        if (!dialog.FileName.isEmpty())
+            box.selectFile(dialog.FileName);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return false;
+        dialog.FileName = box.selectedFiles().constFirst();
+        return true;
+    }
+
+    void runModal(QDialog &dialog) override { dialog.exec(); }
+};
+
+DialogPrompter dialogPrompter;
+Prompter *currentPrompter = &dialogPrompter;
+
+} // namespace
+
+Prompter &Prompter::current()
+{
+    return *currentPrompter;
+}
+
+void Prompter::install(Prompter *prompter)
+{
+    currentPrompter = prompter ? prompter : &dialogPrompter;
+}
+
+QString messageBoxText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
+
+} // namespace tabwick

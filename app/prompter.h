@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+
+namespace tabwick {
+
+class FileDialog;
+
+// Every question the program puts to the user goes through the current
+// Prompter: real dialogs in normal use, scripted answers in tests.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    // A modal message with an OK button. Carriage returns in `text` start new lines.
+    virtual void showMessage(const QString &text) = 0;
+    // The failure box: true for OK (carry on), false for Cancel.
+    virtual bool acceptFailure(const QString &text) = 0;
+    // True when the user chose a file; the dialog's FileName then names it.
+    virtual bool runFileDialog(FileDialog &dialog) = 0;
+    virtual void runModal(QDialog &dialog) = 0;
+
+    static Prompter &current();
+    // Replaces the current prompter (nullptr restores the real dialogs).
+    static void install(Prompter *prompter);
+};
+
+// What a message box shows for a text whose lines are separated by carriage returns.
+QString messageBoxText(const QString &text);
+
+} // namespace tabwick

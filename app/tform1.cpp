@@ -1,0 +1,269 @@
+#include "tform1.h"
+
+#include "ui_tform1.h"
+
+#include "cellhelp.h"
+#include "columnkeywords.h"
+#include "documentfile.h"
+#include "editline.h"
+#include "elementpicker.h"
+#include "failures.h"
+#include "keyevents.h"
+#include "prompter.h"
+#include "rowcommands.h"
+#include "search.h"
+#include "textcodec.h"
+#include "tform2.h"
+#include "ui_tform2.h"
+#include "unit1.h"
+#include "unit2.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QScreen>
+
+using namespace tabwick;
+
+namespace {
+
+constexpr QSize DesignClientSize(920, 600);
+
+// Every event reaches its handler through here: not after the program has
+// begun to end (the reference lists are gone then), and never letting an
+// exception into the event loop.
+template<typename Handler>
+auto handled(Handler handler)
+{
+    return [handler](auto &&...args) {
+        if (Unit1::terminationRequested())
+            return;
+        runHandler([&] { handler(args...); });
+    };
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::TForm1>())
+    , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
+{
+    Unit1::Form1 = this;
+    // The window keeps its design layout at the minimum size and grows from it.
+    resize(DesignClientSize);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    wireEvents();
+    m_ui->Button_O->setFocus();
+    FormCreate(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::wireEvents()
+{
+    Ui::TForm1 &ui = *m_ui;
+    const auto onClick = [this](QPushButton *button, void (TForm1::*handler)(QObject *)) {
+        connect(button, &QPushButton::clicked, this,
+                handled([this, button, handler](auto &&...) { (this->*handler)(button); }));
+    };
+    onClick(ui.Button_N, &TForm1::Button_NClick);
+    onClick(ui.Button_O, &TForm1::Button_OClick);
+    onClick(ui.Button_S, &TForm1::Button_SClick);
+    onClick(ui.Button_R, &TForm1::Button_RClick);
+    onClick(ui.Button_D, &TForm1::Button_DClick);
+    onClick(ui.Button_I, &TForm1::Button_IClick);
+    onClick(ui.Button_C, &TForm1::Button_CClick);
+    onClick(ui.Button_F, &TForm1::Button_FClick);
+    onClick(ui.Button_Q, &TForm1::Button_QClick);
+    onClick(ui.ElemIns, &TForm1::ElemInsClick);
+
+    connect(ui.csv, &StringGrid::cellSelecting, this,
+            handled([this](int column, int row, bool &canSelect) {
+                csvSelectCell(m_ui->csv, column, row, canSelect);
+            }));
+
+    const auto onKeyDown = [this](QWidget *control,
+                                  void (TForm1::*handler)(QObject *, quint16 &,
+                                                          Qt::KeyboardModifiers)) {
+        new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
+                             quint16 key = keyCode(event);
+                             (this->*handler)(control, key, event.modifiers());
+                         }));
+    };
+    onKeyDown(ui.csv, &TForm1::csvKeyDown);
+    onKeyDown(ui.Elements, &TForm1::ElementsKeyDown);
+
+    const auto onKeyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, char &)) {
+        new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
+                             char key = keyChar(event);
+                             if (key != 0)
+                                 (this->*handler)(control, key);
+                         }));
+    };
+    onKeyPress(ui.Edit, &TForm1::EditKeyPress);
+    onKeyPress(ui.search, &TForm1::searchKeyPress);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_anchors.apply(size());
+    FormResize(this);
+}
+
+void TForm1::FormResize(QObject *)
+{
+    const int w = width();
+    const int h = height();
+    Ui::TForm1 &ui = *m_ui;
+    ui.csv->resize(ui.csv->width(), h - 136);
+    ui.csv->resize(w - 16, ui.csv->height());
+    ui.Edit->resize(w - 48, ui.Edit->height());
+    ui.tipo->resize(w - 48, ui.tipo->height());
+    ui.Elements->resize(w - 820, ui.Elements->height());
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    auto references = std::make_unique<LoadedReferences>();
+    const QString failure = loadReferenceLists(QDir::current(), references->lists);
+    Unit1::References = std::move(references);
+    if (!failure.isEmpty()) {
+        Prompter::current().showMessage(failure);
+        Unit1::QuitApplication();
+        return;
+    }
+    for (int i = 0; i < ReferenceFileCount; ++i) {
+        QStringList &names = Unit1::References->shownNames[size_t(i)];
+        for (const QByteArray &name : Unit1::References->lists[size_t(i)].Names)
+            names.append(bytesToText(name));
+    }
+}
+
+void TForm1::Button_QClick(QObject *)
+{
+    Unit1::QuitApplication();
+}
+
+void TForm1::Button_NClick(QObject *)
+{
+    Prompter::current().showMessage(
+            QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
+                           "next dialog\rit will permanently delete all Your work!"));
+    TForm2 &dialog = *Unit2::Form2;
+    Prompter::current().runModal(dialog);
+    if (dialog.Confirmed)
+        newBlankTable(*m_ui->csv, dialog.columnCount());
+    activateWindow();
+    setFocus();
+}
+
+void TForm1::Button_OClick(QObject *)
+{
+    if (OpenD.Execute())
+        readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+}
+
+void TForm1::Button_RClick(QObject *)
+{
+    if (!OpenD.FileName.isEmpty())
+        readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+}
+
+void TForm1::Button_SClick(QObject *)
+{
+    if (SaveD.Execute())
+        writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, SaveD.FileName);
+}
+
+void TForm1::Button_DClick(QObject *)
+{
+    duplicateRow(*m_ui->csv, *m_ui->StatPanel0);
+}
+
+void TForm1::Button_IClick(QObject *)
+{
+    insertRow(*m_ui->csv, *m_ui->StatPanel0);
+}
+
+void TForm1::Button_CClick(QObject *)
+{
+    deleteRow(*m_ui->csv, *m_ui->StatPanel0);
+}
+
+void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
+{
+    Ui::TForm1 &ui = *m_ui;
+    const CellHelp help = describeCell(ui.csv->table(), aCol, aRow);
+    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + bytesToText(help.unitName));
+    ui.StatPanel2->setText(QStringLiteral("Field Description: ") + bytesToText(help.fieldName));
+    ui.tipo->setPlainText(bytesToText(help.description));
+    ui.Edit->setText(bytesToText(help.text));
+    if (help.keyword) {
+        ui.Elements->setEntries(Unit1::References->shownNames[size_t(help.keyword->referenceList)]);
+        ui.Label5->setText(help.keyword->caption.toString());
+    } else {
+        ui.Elements->setEntries({});
+        ui.Label5->setText(NoKeywordCaption.toString());
+    }
+}
+
+void TForm1::csvKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
+{
+    StringGrid &grid = *m_ui->csv;
+    if (!isEnter(Key) || !grid.hasCurrentCell())
+        return;
+    m_ui->Edit->setText(bytesToText(grid.cell(grid.currentColumn(), grid.currentRow())));
+    m_ui->Edit->setFocus();
+}
+
+void TForm1::EditKeyPress(QObject *, char &Key)
+{
+    StringGrid &grid = *m_ui->csv;
+    if (!isEnter(Key) || !grid.hasCurrentCell())
+        return;
+    grid.setCell(grid.currentColumn(), grid.currentRow(), cellTextFromEditLine(m_ui->Edit->text()));
+    grid.setFocus();
+}
+
+void TForm1::ElementsKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
+{
+    if (isEnter(Key))
+        insertElement();
+}
+
+void TForm1::ElemInsClick(QObject *)
+{
+    insertElement();
+}
+
+void TForm1::insertElement()
+{
+    const StringGrid &grid = *m_ui->csv;
+    if (!grid.hasCurrentCell())
+        return;
+    const std::optional<QByteArray> text =
+            pickedText(grid.table(), grid.currentColumn(), grid.currentRow(),
+                       m_ui->Elements->currentIndex(), Unit1::References->lists);
+    if (!text)
+        return;
+    m_ui->Edit->setText(bytesToText(*text));
+    m_ui->Edit->setFocus();
+}
+
+void TForm1::searchKeyPress(QObject *, char &Key)
+{
+    if (isEnter(Key))
+        search();
+}
+
+void TForm1::Button_FClick(QObject *)
+{
+    search();
+}
+
+void TForm1::search()
+{
+    searchGrid(*m_ui->csv, *m_ui->StatPanel0, textToBytes(m_ui->search->text()));
+}

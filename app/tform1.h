@@ -1,0 +1,57 @@
+#pragma once
+
+#include "anchors.h"
+#include "filedialog.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window. Every command of the program is one of its handlers;
+// each gathers the controls it needs and hands the work to its subsystem.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1 &ui() { return *m_ui; }
+
+    tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
+    tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
+
+    void Button_CClick(QObject *Sender);
+    void Button_DClick(QObject *Sender);
+    void Button_FClick(QObject *Sender);
+    void Button_IClick(QObject *Sender);
+    void Button_NClick(QObject *Sender);
+    void Button_OClick(QObject *Sender);
+    void Button_QClick(QObject *Sender);
+    void Button_RClick(QObject *Sender);
+    void Button_SClick(QObject *Sender);
+    void csvKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void EditKeyPress(QObject *Sender, char &Key);
+    void csvSelectCell(QObject *Sender, int aCol, int aRow, bool &CanSelect);
+    void ElementsKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    void ElemInsClick(QObject *Sender);
+    void FormCreate(QObject *Sender);
+    void FormResize(QObject *Sender);
+    void searchKeyPress(QObject *Sender, char &Key);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void wireEvents();
+    void insertElement();
+    void search();
+
+    std::unique_ptr<Ui::TForm1> m_ui;
+    tabwick::Anchors m_anchors;
+};

@@ -1,0 +1,5 @@
+#include "unit2.h"
+
+namespace Unit2 {
+TForm2 *Form2 = nullptr;
+}

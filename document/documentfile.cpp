@@ -1,0 +1,88 @@
+#include "documentfile.h"
+
+#include "csvparser.h"
+#include "csvwriter.h"
+#include "documentstatus.h"
+#include "fileerror.h"
+#include "stringgrid.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSaveFile>
+
+namespace tabwick {
+
+namespace {
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.errorString());
+    return bytes;
+}
+
+// The busy cursor while a long read runs; no other event is handled meanwhile.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace
+
+void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
+{
+    documentStatus.setText(DocumentStatus::Reading.toString());
+    documentStatus.repaint();
+    CellTable table;
+    {
+        BusyCursor busy;
+        table = parseCsv(readWholeFile(path));
+    }
+    const bool hasHeaderRow = table.rowCount() > 1;
+
+    grid.hide();
+    grid.replaceTable(std::move(table));
+    grid.setFixedRows(hasHeaderRow ? 1 : 0);
+    grid.show();
+    // Selecting even when (0, 1) is current already: the controls around the
+    // grid must describe the new document, not the previous one.
+    grid.selectCell(0, 1);
+
+    documentStatus.setText(DocumentStatus::NoChanges.toString());
+    grid.setFocus();
+}
+
+void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path)
+{
+    QSaveFile file(path);
+    // A folder that refuses the temporary file still lets a writable file
+    // be saved, in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(file.errorString());
+    writeCsv(grid.table(), file);
+    if (!file.commit())
+        throw FileError(file.errorString());
+    documentStatus.setText(DocumentStatus::Saved.toString());
+}
+
+void newBlankTable(StringGrid &grid, int columns)
+{
+    grid.setFixedRows(0);
+    grid.setRowCount(2);
+    grid.setColumnCount(1);
+    grid.setCell(0, 0, {});
+    grid.setCell(0, 1, {});
+    grid.setColumnCount(std::max(columns, 2));
+}
+
+} // namespace tabwick

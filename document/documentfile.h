@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+
+namespace tabwick {
+
+class StringGrid;
+
+// Reads a CSV document into the grid: row 0 becomes the fixed header row
+// when there is a row below it, and cell (0, 1) is selected once the grid is
+// shown again. The whole file is read and parsed before the grid changes, so
+// a failure (FileError) leaves the grid as it was.
+void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path);
+
+// Writes the grid's table to `path` through a temporary file that replaces
+// the old one only when complete; throws FileError and keeps the old file
+// whole when anything fails.
+void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path);
+
+// Turns the grid into a blank table of two rows and `columns` columns with
+// no fixed row, in view, so the selection follows every size change.
+void newBlankTable(StringGrid &grid, int columns);
+
+} // namespace tabwick

@@ -1,0 +1,73 @@
+#include "gridmodel.h"
+
+#include "celltable.h"
+#include "textcodec.h"
+
+namespace tabwick {
+
+GridModel::GridModel(const CellTable &table, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_table(table)
+{
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(m_table.rowCount() - m_fixedRows, 0);
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.columnCount();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    return bytesToText(m_table.cell(index.column(), index.row() + m_fixedRows));
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || m_fixedRows == 0 || section < 0
+        || section >= m_table.columnCount())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    return bytesToText(m_table.cell(section, 0));
+}
+
+void GridModel::beginInsertTableRows(int first, int last)
+{
+    beginInsertRows({}, first - m_fixedRows, last - m_fixedRows);
+}
+
+void GridModel::beginRemoveTableRows(int first, int last)
+{
+    beginRemoveRows({}, first - m_fixedRows, last - m_fixedRows);
+}
+
+void GridModel::beginInsertTableColumns(int first, int last)
+{
+    beginInsertColumns({}, first, last);
+}
+
+void GridModel::beginRemoveTableColumns(int first, int last)
+{
+    beginRemoveColumns({}, first, last);
+}
+
+void GridModel::cellChanged(int column, int row)
+{
+    if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+        return;
+    }
+    const QModelIndex changed = index(row - m_fixedRows, column);
+    Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::AccessibleTextRole });
+}
+
+} // namespace tabwick

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+namespace tabwick {
+
+class CellTable;
+
+// Shows the rows of a CellTable below its fixed header rows; the fixed row
+// is shown by the horizontal header. Cells are decoded only when painted.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    GridModel(const CellTable &table, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    int fixedRows() const { return m_fixedRows; }
+
+    // The grid changes the table and tells the views through these.
+    template<typename Change>
+    void reset(int fixedRows, Change change)
+    {
+        beginResetModel();
+        m_fixedRows = fixedRows;
+        change();
+        endResetModel();
+    }
+    void beginInsertTableRows(int first, int last);
+    void beginRemoveTableRows(int first, int last);
+    void beginInsertTableColumns(int first, int last);
+    void beginRemoveTableColumns(int first, int last);
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveColumns;
+    using QAbstractTableModel::endRemoveRows;
+    void cellChanged(int column, int row);
+
+private:
+    const CellTable &m_table;
+    int m_fixedRows = 0;
+};
+
+} // namespace tabwick

@@ -1,0 +1,271 @@
+#include "stringgrid.h"
+
+#include "gridmodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace tabwick {
+
+namespace {
+constexpr int DefaultColumnWidth = 128;
+constexpr int DefaultRowHeight = 24;
+}
+
+StringGrid::StringGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_table(1, 2)
+    , m_model(new GridModel(m_table, this))
+{
+    setModel(m_model);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    // One fixed height for every row and no row header: scrolling a million
+    // rows then costs nothing per row.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+
+    // The fixed header row is drawn by the horizontal header, whose section
+    // borders the user drags to resize columns.
+    horizontalHeader()->setDefaultSectionSize(DefaultColumnWidth);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setFixedHeight(DefaultRowHeight);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    showFixedRows();
+    showCurrentCell();
+}
+
+StringGrid::~StringGrid() = default;
+
+int StringGrid::fixedRows() const
+{
+    return m_model->fixedRows();
+}
+
+bool StringGrid::hasCurrentCell() const
+{
+    return rowCount() > fixedRows() && columnCount() > 0;
+}
+
+void StringGrid::setCell(int column, int row, QByteArrayView text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    m_table.setCell(column, row, text);
+    m_model->cellChanged(column, row);
+}
+
+void StringGrid::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    const int old = rowCount();
+    if (rows == old)
+        return;
+    if (rows > old) {
+        m_model->beginInsertTableRows(old, rows - 1);
+        m_table.setRowCount(rows);
+        m_model->endInsertRows();
+    } else if (rows > fixedRows()) {
+        m_model->beginRemoveTableRows(rows, old - 1);
+        m_table.setRowCount(rows);
+        m_model->endRemoveRows();
+    } else {
+        m_model->reset(0, [&] { m_table.setRowCount(rows); });
+    }
+    rowCountChanged();
+}
+
+void StringGrid::setColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    const int old = columnCount();
+    if (columns == old)
+        return;
+    if (columns > old) {
+        m_model->beginInsertTableColumns(old, columns - 1);
+        m_table.setColumnCount(columns);
+        m_model->endInsertColumns();
+    } else {
+        m_model->beginRemoveTableColumns(columns, old - 1);
+        m_table.setColumnCount(columns);
+        m_model->endRemoveColumns();
+    }
+    m_column = std::clamp(m_column, 0, std::max(columns - 1, 0));
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::setFixedRows(int rows)
+{
+    // A fixed row needs a row below it that can be current.
+    rows = std::clamp(rows, 0, std::max(rowCount() - 1, 0));
+    if (rows == fixedRows())
+        return;
+    m_model->reset(rows, [] { });
+    m_row = rows;
+    showFixedRows();
+    showCurrentCell();
+}
+
+void StringGrid::setCurrentColumn(int column)
+{
+    if (column != m_column)
+        selectCell(column, m_row);
+}
+
+void StringGrid::setCurrentRow(int row)
+{
+    if (row != m_row)
+        selectCell(m_column, row);
+}
+
+void StringGrid::selectCell(int column, int row)
+{
+    if (!hasCurrentCell())
+        return;
+    column = std::clamp(column, 0, columnCount() - 1);
+    row = std::clamp(row, fixedRows(), rowCount() - 1);
+    if (!raiseCellSelecting(column, row))
+        return;
+    m_column = column;
+    m_row = row;
+    showCurrentCell();
+}
+
+void StringGrid::insertEmptyRow(int at)
+{
+    at = std::clamp(at, fixedRows(), rowCount());
+    m_model->beginInsertTableRows(at, at);
+    m_table.insertEmptyRow(at);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::removeRow(int at)
+{
+    if (at < 0 || at >= rowCount())
+        return;
+    if (at >= fixedRows() && rowCount() - 1 > fixedRows()) {
+        m_model->beginRemoveTableRows(at, at);
+        m_table.removeRow(at);
+        m_model->endRemoveRows();
+    } else {
+        // The header row goes, or it would be the only row left: it stops
+        // being fixed, so the table keeps a row that can be current.
+        m_model->reset(0, [&] { m_table.removeRow(at); });
+        showFixedRows();
+    }
+    rowCountChanged();
+}
+
+void StringGrid::appendCopyOfRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_model->beginInsertTableRows(rowCount(), rowCount());
+    m_table.appendCopyOfRow(row);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::replaceTable(CellTable table)
+{
+    m_model->reset(0, [&] { m_table = std::move(table); });
+    m_column = 0;
+    m_row = 0;
+    showFixedRows();
+    showCurrentCell();
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Up: action = MoveUp; break;
+    case Qt::Key_Down: action = MoveDown; break;
+    case Qt::Key_Left: action = MoveLeft; break;
+    case Qt::Key_Right: action = MoveRight; break;
+    case Qt::Key_PageUp: action = MovePageUp; break;
+    case Qt::Key_PageDown: action = MovePageDown; break;
+    case Qt::Key_Home: action = MoveHome; break;
+    case Qt::Key_End: action = MoveEnd; break;
+    default:
+        // No cell editor and no type-to-find: other keys are left to the window.
+        event->ignore();
+        return;
+    }
+    const QModelIndex target = moveCursor(action, event->modifiers());
+    if (target.isValid())
+        selectCell(target.column(), target.row() + fixedRows());
+    event->accept();
+}
+
+void StringGrid::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex target = indexAt(event->position().toPoint());
+        if (target.isValid())
+            selectCell(target.column(), target.row() + fixedRows());
+    }
+    event->accept();
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging selects no range of cells.
+    event->accept();
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+bool StringGrid::raiseCellSelecting(int column, int row)
+{
+    bool canSelect = true;
+    if (!isHidden() && hasCurrentCell())
+        Q_EMIT cellSelecting(column, row, canSelect);
+    return canSelect;
+}
+
+void StringGrid::rowCountChanged()
+{
+    if (rowCount() > fixedRows())
+        m_row = std::clamp(m_row, fixedRows(), rowCount() - 1);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::showFixedRows()
+{
+    horizontalHeader()->setVisible(fixedRows() > 0);
+}
+
+void StringGrid::showCurrentCell()
+{
+    if (!hasCurrentCell()) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex current = m_model->index(m_row - fixedRows(), m_column);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    scrollTo(current);
+}
+
+} // namespace tabwick

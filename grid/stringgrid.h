@@ -1,0 +1,83 @@
+#pragma once
+
+#include "celltable.h"
+
+#include <QTableView>
+
+namespace tabwick {
+
+class GridModel;
+
+// The string grid that holds the whole document: a table of byte cells with
+// an optional fixed header row and one current cell. Every move of the
+// current cell, by the user or by code, goes through selectCell(), which
+// keeps it inside the table and out of the fixed rows and raises
+// cellSelecting while the grid is shown. The grid has no cell editor.
+class StringGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit StringGrid(QWidget *parent = nullptr);
+    ~StringGrid() override;
+
+    const CellTable &table() const { return m_table; }
+
+    int rowCount() const { return m_table.rowCount(); }
+    int columnCount() const { return m_table.columnCount(); }
+    int fixedRows() const;
+    int currentColumn() const { return m_column; }
+    int currentRow() const { return m_row; }
+    // False when the table has no rows below its fixed rows, or no columns.
+    bool hasCurrentCell() const;
+
+    QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
+    void setCell(int column, int row, QByteArrayView text);
+
+    // Size changes raise cellSelecting for the current cell afterwards.
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    // Makes the first row below the fixed rows current, without an event.
+    void setFixedRows(int rows);
+
+    // Setting the value the grid already has does nothing.
+    void setCurrentColumn(int column);
+    void setCurrentRow(int row);
+    // Moves to the cell, clamped into the table, and raises cellSelecting
+    // even when that cell is already current.
+    void selectCell(int column, int row);
+
+    // Row operations that move row handles; each changes the row count.
+    void insertEmptyRow(int at);
+    void removeRow(int at);
+    void appendCopyOfRow(int row);
+
+    // Takes a whole new table with no fixed rows; the current cell becomes
+    // (0, 0). Raises nothing: callers hide the grid while they rebuild it.
+    void replaceTable(CellTable table);
+
+Q_SIGNALS:
+    // The grid is about to make (column, row) current; the current cell
+    // still names the previous one. A receiver may clear canSelect.
+    void cellSelecting(int column, int row, bool &canSelect);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyboardSearch(const QString &) override { }
+
+private:
+    bool raiseCellSelecting(int column, int row);
+    void rowCountChanged();
+    void showFixedRows();
+    void showCurrentCell();
+
+    CellTable m_table;
+    GridModel *m_model;
+    int m_column = 0;
+    int m_row = 0;
+};
+
+} // namespace tabwick
