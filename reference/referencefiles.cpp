@@ -1,0 +1,58 @@
+#include "referencefiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tabwick {
+
+using namespace Qt::StringLiterals;
+
+const std::array<const char *, ReferenceFileCount> ReferenceFileNames = {
+    "mounts.txt",
+    "subunits.txt",
+    "lights.txt",
+    "upgrades.txt",
+    "cargoimport.txt",
+    "cargo.txt",
+};
+
+namespace {
+
+// Message boxes break lines on a lone carriage return.
+QString notPresentMessage(const QString &name)
+{
+    return u"OOPS!\r\r"_s + name + u" not present\rin current directory\r\rExiting"_s;
+}
+
+QString cannotReadMessage(const QString &name, const QString &reason)
+{
+    return u"OOPS!\r\r"_s + name + u" cannot be read\r"_s + reason + u"\r\rExiting"_s;
+}
+
+} // namespace
+
+QString loadReferenceLists(const QDir &directory, ReferenceLists &lists)
+{
+    for (int i = 0; i < ReferenceFileCount; ++i) {
+        const QString name = QString::fromLatin1(ReferenceFileNames[i]);
+        const QString path = directory.filePath(name);
+
+        // isFile() follows symlinks and is false for directories, pipes and devices, so a
+        // FIFO never gets opened and blocks start-up.
+        if (!QFileInfo(path).isFile())
+            return notPresentMessage(name);
+
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return cannotReadMessage(name, file.errorString());
+        const QByteArray bytes = file.readAll();
+        // readAll() hands back whatever it got before a failure; only error() tells.
+        if (file.error() != QFileDevice::NoError)
+            return cannotReadMessage(name, file.errorString());
+
+        lists[size_t(i)] = parseReferenceList(bytes);
+    }
+    return {};
+}
+
+} // namespace tabwick
