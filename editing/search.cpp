@@ -7,8 +7,6 @@
 
 #include <QLabel>
 
-#include <algorithm>
-
 namespace tabwick {
 
 namespace {
@@ -16,14 +14,10 @@ namespace {
 // The first column in [from, to) of `row` that matches; -1 when none does.
 int matchInRow(const CellTable &table, int row, int from, int to, QByteArrayView text)
 {
-    // Cells past the stored ones are empty and text is not.
-    to = std::min(to, table.storedCellCount(row));
-    for (int column = from; column < to; ++column) {
-        const QByteArrayView cell = table.cell(column, row);
-        if (cell.size() == text.size() && sameTextIgnoringCase(cell, text))
-            return column;
-    }
-    return -1;
+    // Most cells differ in length, which settles them without reading a byte.
+    return table.findInRow(row, from, to, [text](QByteArrayView cell) {
+        return cell.size() == text.size() && sameTextIgnoringCase(cell, text);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // The cells of a row that hold bytes, in order; later cells are empty.
     int storedCellCount(int row) const { return int(m_rows[size_t(row)].cellCount); }
 
+    // The first column in [from, to) of `row` whose stored cell `match`
+    // accepts, or -1. Cells past the stored ones are empty and not offered.
+    template<typename Match>
+    int findInRow(int row, int from, int to, Match match) const;
+
     void setRowCount(int rows);
     void setColumnCount(int columns);
     void insertEmptyRow(int at);
@@ -62,5 +68,25 @@ private:
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
 };
+
+template<typename Match>
+int CellTable::findInRow(int row, int from, int to, Match match) const
+{
+    const RowSlice &slice = m_rows[size_t(row)];
+    to = std::min(to, int(slice.cellCount));
+    if (from >= to)
+        return -1;
+    const Pool &pool = poolOf(slice);
+    const char *bytes = pool.bytes.constData() + slice.start;
+    const quint32 *ends = pool.ends.data() + slice.firstCell;
+    quint32 begin = from == 0 ? 0 : ends[from - 1] + 1;
+    for (int column = from; column < to; ++column) {
+        const quint32 end = ends[column];
+        if (match(QByteArrayView(bytes + begin, end - begin)))
+            return column;
+        begin = end + 1;
+    }
+    return -1;
+}
 
 } // namespace tabwick

@@ -1,0 +1,249 @@
+// Measures the program's own code paths on generated units files: open,
+// save, search, row commands and cell selection, each against the floor of
+// reading the file and one memchr pass over it.
+
+#include "datagenerator.h"
+#include "documentfile.h"
+#include "stringgrid.h"
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int Columns = 20;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Median milliseconds of `runs` runs; `prepare` runs untimed before each.
+double measure(int runs, const std::function<void()> &work,
+               const std::function<void()> &prepare = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+// Resident and peak resident memory in bytes, from /proc/self/status.
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong()
+                    * 1024;
+    }
+    return 0;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+class Report
+{
+public:
+    explicit Report(bool json)
+        : m_json(json)
+    {
+    }
+
+    void add(const QString &name, double ms, const QString &detail, double ratio = 0,
+             qint64 peakBytes = 0)
+    {
+        QJsonObject entry { { QStringLiteral("ms"), ms } };
+        if (ratio > 0)
+            entry[QStringLiteral("ratio")] = ratio;
+        if (peakBytes > 0)
+            entry[QStringLiteral("peak_mb")] = double(peakBytes) / 1e6;
+        m_results[name] = entry;
+        if (!m_json) {
+            std::printf("%-28s %10.2f ms  %s\n", qPrintable(name), ms, qPrintable(detail));
+            std::fflush(stdout);
+        }
+    }
+
+    void finish() const
+    {
+        if (m_json)
+            std::printf("%s\n", QJsonDocument(m_results).toJson(QJsonDocument::Compact).constData());
+    }
+
+private:
+    bool m_json;
+    QJsonObject m_results;
+};
+
+QString throughput(qint64 bytes, double ms)
+{
+    return QStringLiteral("%1 MB/s").arg(double(bytes) / 1e6 / (ms / 1e3), 0, 'f', 0);
+}
+
+QString ratioText(double ratio, const char *floor)
+{
+    return QStringLiteral("%1x the %2 floor").arg(ratio, 0, 'f', 1).arg(QLatin1StringView(floor));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool json = app.arguments().contains(QStringLiteral("--json"));
+    Report report(json);
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        qFatal("no temporary folder");
+    QDir::setCurrent(folder.path());
+    writeFile(QStringLiteral("mounts.txt"), generateReferenceFile(10000));
+    for (const char *name : { "subunits.txt", "lights.txt", "upgrades.txt", "cargoimport.txt",
+                              "cargo.txt" })
+        writeFile(QString::fromLatin1(name), generateReferenceFile(5));
+
+    TForm1 window;
+    window.show();
+    QCoreApplication::processEvents();
+    tabwick::StringGrid &grid = *window.ui().csv;
+    QLabel &status = *window.ui().StatPanel0;
+    const QString small = folder.filePath(QStringLiteral("small.csv"));
+    writeFile(small, "a,b\nc,d\n");
+
+    for (const int rows : { 10000, 100000, 1000000 }) {
+        const QString tag = QString::number(rows);
+        const QString path = folder.filePath(QStringLiteral("units-%1.csv").arg(rows));
+        const QByteArray generated = generateUnitsFile(rows, Columns, 20261215);
+        writeFile(path, generated);
+        const qint64 size = generated.size();
+        const int runs = rows >= 1000000 ? 5 : 9;
+
+        const double readFloor = measure(runs, [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.readAll().size() != size)
+                qFatal("cannot read %s", qPrintable(path));
+        });
+        qsizetype lineFeeds = 0;
+        const double memchrFloor = measure(runs, [&] {
+            lineFeeds = 0;
+            const char *at = generated.constData();
+            const char *end = at + generated.size();
+            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+                ++lineFeeds;
+                ++at;
+            }
+        });
+        if (lineFeeds != rows)
+            qFatal("generated %lld lines, not %d", qlonglong(lineFeeds), rows);
+        report.add(QStringLiteral("floor_read_%1").arg(tag), readFloor, throughput(size, readFloor));
+        report.add(QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor,
+                   throughput(size, memchrFloor));
+
+        // Each open starts from a small table, as after start-up.
+        const auto fromSmallTable = [&] { tabwick::readCsvFile(grid, status, small); };
+        const double open = measure(
+                runs, [&] { tabwick::readCsvFile(grid, status, path); }, fromSmallTable);
+        fromSmallTable();
+        const bool peakKnown = resetPeakMemory();
+        const qint64 before = statusBytes("VmRSS:");
+        tabwick::readCsvFile(grid, status, path);
+        const qint64 peak = peakKnown ? statusBytes("VmHWM:") - before : 0;
+        report.add(QStringLiteral("open_%1").arg(tag), open,
+                   QStringLiteral("%1, %2, peak +%3 MB for a %4 MB file")
+                           .arg(throughput(size, open), ratioText(open / memchrFloor, "memchr"))
+                           .arg(double(peak) / 1e6, 0, 'f', 0)
+                           .arg(double(size) / 1e6, 0, 'f', 0),
+                   open / memchrFloor, peak);
+
+        const double paint = measure(runs, [&] {
+            tabwick::readCsvFile(grid, status, path);
+            window.grab();
+        }, fromSmallTable);
+        report.add(QStringLiteral("open_and_paint_%1").arg(tag), paint,
+                   QStringLiteral("open, then the whole window painted"));
+
+        tabwick::readCsvFile(grid, status, path);
+        const QString saved = folder.filePath(QStringLiteral("saved.csv"));
+        const double save = measure(runs, [&] { tabwick::writeCsvFile(grid, status, saved); });
+        report.add(QStringLiteral("save_%1").arg(tag), save,
+                   QStringLiteral("%1, %2").arg(throughput(size, save),
+                                               ratioText(save / readFloor, "read")),
+                   save / readFloor);
+
+        window.ui().search->setText(QStringLiteral("no such cell"));
+        const auto fromFirstCell = [&] { grid.selectCell(0, 1); };
+        const double miss = measure(runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
+        report.add(QStringLiteral("search_no_match_%1").arg(tag), miss,
+                   QStringLiteral("every cell compared, %1").arg(ratioText(miss / memchrFloor,
+                                                                            "memchr")),
+                   miss / memchrFloor);
+        window.ui().search->setText(QString::fromLatin1(LastCellText));
+        const double last = measure(runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
+        if (grid.currentRow() != rows - 1)
+            qFatal("the search did not find the last cell");
+        report.add(QStringLiteral("search_last_cell_%1").arg(tag), last,
+                   QStringLiteral("the only match is the last cell"));
+
+        if (rows < 1000000)
+            continue;
+
+        const double insert = measure(runs, [&] { window.Button_IClick(nullptr); }, fromFirstCell);
+        const double remove = measure(runs, [&] { window.Button_CClick(nullptr); }, fromFirstCell);
+        report.add(QStringLiteral("insert_row_1_%1").arg(tag), insert, QStringLiteral("Insert"));
+        report.add(QStringLiteral("delete_row_1_%1").arg(tag), remove, QStringLiteral("Delete"));
+        const double duplicate = measure(
+                runs, [&] { window.Button_DClick(nullptr); },
+                [&] { grid.selectCell(0, grid.rowCount() - 1); });
+        report.add(QStringLiteral("duplicate_last_%1").arg(tag), duplicate,
+                   QStringLiteral("Duplicate"));
+
+        // Mounts cells after an ordinary one, so every selection fills the
+        // drop-down with all 10,000 entries.
+        int row = 2;
+        const double select = measure(runs, [&] { grid.selectCell(1, row); },
+                                      [&] { grid.selectCell(2, ++row); });
+        if (window.ui().Elements->count() != 10000)
+            qFatal("the drop-down was not filled");
+        report.add(QStringLiteral("select_mounts_cell"), select,
+                   QStringLiteral("drop-down filled with 10,000 entries"));
+    }
+    report.finish();
+    return 0;
+}

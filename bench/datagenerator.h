@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+
+// Units files for the benchmark, the same for the same arguments: row 0 the
+// field names (column 1 is "mounts"), row 1 descriptions, then units of
+// about 120 bytes with quoted fields that hold commas and some bytes
+// 128-255. Only the very last cell holds the text LastCellText.
+QByteArray generateUnitsFile(int rows, int columns, quint32 seed);
+
+inline constexpr char LastCellText[] = "zz-last-cell";
+
+// A reference file of `entries` name and value pairs.
+QByteArray generateReferenceFile(int entries);
