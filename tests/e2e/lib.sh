@@ -1,0 +1,256 @@
+# Shared by the end-to-end tests. Each test script is run by CTest with the
+# path of the built program as its only argument, sources this file and calls
+# e2e_begin "$1". The program then runs in a fresh temporary folder on the X
+# display named by DISPLAY and is driven with real input events from xdotool.
+#
+# Everything waits with a generous limit (E2E_WAIT seconds) and fails with a
+# message when the limit is reached; nothing relies on fixed pauses.
+
+set -euo pipefail
+
+E2E_WAIT=${E2E_WAIT:-30}
+E2E_SKIP=77
+
+# Client-area coordinates of the controls, at the window's design size.
+GRID_X=8 GRID_Y=8 GRID_FRAME=1 ROW_HEIGHT=24 COLUMN_WIDTH=128
+OPEN_BUTTON=(88 486)
+SAVE_BUTTON=(144 486)
+REVERT_BUTTON=(200 486)
+DUPLICATE_BUTTON=(300 486)
+INSERT_BUTTON=(364 486)
+DELETE_BUTTON=(428 486)
+ELEMENTS_BOX=(578 486)
+INS_BUTTON=(648 486)
+SEARCH_BOX=(792 487)
+EXIT_BUTTON=(892 486)
+EDIT_LINE=(476 515)
+
+TABWICK=
+TABWICK_PID=
+TABWICK_WINDOW=
+E2E_DIR=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit "$E2E_SKIP"
+}
+
+# e2e_begin <program>: checks the tools, makes the test folder and arranges
+# that the program is killed and the folder removed however the test ends.
+e2e_begin() {
+    [ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set: these tests need an X server"
+    command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed"
+    xdotool getmouselocation >/dev/null 2>&1 || skip "no X server answers on $DISPLAY"
+    [ -x "${1:-}" ] || fail "program not found: '${1:-}'"
+    TABWICK=$(realpath "$1")
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tabwick-e2e.XXXXXX")
+    trap e2e_end EXIT
+}
+
+e2e_end() {
+    local status=$?
+    trap - EXIT
+    if [ "$status" -ne 0 ] && [ "$status" -ne "$E2E_SKIP" ]; then
+        if command -v import >/dev/null 2>&1; then
+            local shot="$PWD/$(basename "$0" .sh)-failure.png"
+            import -window root "$shot" 2>/dev/null && echo "screen at the failure: $shot" >&2
+        fi
+        if [ -s "$E2E_DIR/tabwick.log" ]; then
+            echo "--- program output ---" >&2
+            cat "$E2E_DIR/tabwick.log" >&2
+        fi
+    fi
+    if [ -n "$TABWICK_PID" ] && kill -0 "$TABWICK_PID" 2>/dev/null; then
+        kill -KILL "$TABWICK_PID" 2>/dev/null || true
+        wait "$TABWICK_PID" 2>/dev/null || true
+    fi
+    [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
+    exit "$status"
+}
+
+# write_reference_files <folder>: the six reference files, a few entries each,
+# with CR LF line ends. Each value is unique to its file.
+write_reference_files() {
+    local dir=$1
+    printf '"Laser","+LSR",\r\n"Twin Gun","+GUN2",\r\n"Rack","+RCK3",\r\n' >"$dir/mounts.txt"
+    printf '"Scout","sub:scout",\r\n"Tender","sub:tender",\r\n' >"$dir/subunits.txt"
+    printf '"Lamp","light:lamp",\r\n"Beacon","light:beacon",\r\n' >"$dir/lights.txt"
+    printf '"Armour","upg:armour",\r\n"Engine","upg:engine",\r\n' >"$dir/upgrades.txt"
+    printf '"Ore in","imp:ore",\r\n"Fuel in","imp:fuel",\r\n' >"$dir/cargoimport.txt"
+    printf '"Ore","cargo:ore",\r\n"Fuel","cargo:fuel",\r\n' >"$dir/cargo.txt"
+}
+
+# start_tabwick <folder>: starts the program with that folder as its current
+# directory; its output goes to the test folder's tabwick.log.
+start_tabwick() {
+    local dir=$1
+    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK") >"$E2E_DIR/tabwick.log" 2>&1 &
+    TABWICK_PID=$!
+}
+
+tabwick_running() {
+    local state
+    [ -r "/proc/$TABWICK_PID/stat" ] || return 1
+    state=$(sed 's/^.*) //' "/proc/$TABWICK_PID/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# program_windows <title>: the ids of the program's visible windows with
+# exactly that title. (xdotool matches names ignoring case, so "tabwick" would
+# also find "Tabwick"; the names are compared again here.)
+program_windows() {
+    local title=$1 id
+    for id in $(xdotool search --all --onlyvisible --pid "$TABWICK_PID" --name "^$title\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$title" ] && echo "$id"
+    done
+    return 0
+}
+
+# wait_for_window <title>: waits until the program shows a window with that
+# title and puts its id in WINDOW_ID.
+WINDOW_ID=
+wait_for_window() {
+    local title=$1 deadline=$((SECONDS + E2E_WAIT))
+    WINDOW_ID=
+    while :; do
+        tabwick_running || fail "the program ended before a window titled '$title' appeared"
+        timeout 1 xdotool search --sync --all --onlyvisible --pid "$TABWICK_PID" \
+            --name "^$title\$" >/dev/null 2>&1 || true
+        WINDOW_ID=$(program_windows "$title" | head -n 1)
+        [ -z "$WINDOW_ID" ] || return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "no window titled '$title' within ${E2E_WAIT}s"
+        sleep 0.1
+    done
+}
+
+# wait_window_gone <title>
+wait_window_gone() {
+    local title=$1 deadline=$((SECONDS + E2E_WAIT))
+    while [ -n "$(program_windows "$title")" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "window '$title' still open after ${E2E_WAIT}s"
+        sleep 0.1
+    done
+}
+
+# wait_active <window id>: keys typed from now on go to that window.
+wait_active() {
+    local id=$1 deadline=$((SECONDS + E2E_WAIT))
+    until [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "window $id did not become active"
+        xdotool windowactivate "$id" >/dev/null 2>&1 || true
+        sleep 0.1
+    done
+}
+
+# wait_main_window: waits for the main window, makes it the active one and
+# remembers it in TABWICK_WINDOW.
+wait_main_window() {
+    wait_for_window Tabwick
+    TABWICK_WINDOW=$WINDOW_ID
+    wait_active "$TABWICK_WINDOW"
+}
+
+# click <x> <y>: a real left click at client coordinates of the main window.
+click() {
+    xdotool mousemove --window "$TABWICK_WINDOW" "$1" "$2" click 1
+}
+
+# click_control <name of one of the arrays above>
+click_control() {
+    local -n at=$1
+    click "${at[0]}" "${at[1]}"
+}
+
+# click_cell <column> <row>: clicks the middle of a grid cell. Row 0 is the
+# header row, shown above row 1; the table must be scrolled to its start.
+click_cell() {
+    click $((GRID_X + GRID_FRAME + COLUMN_WIDTH * $1 + COLUMN_WIDTH / 2)) \
+        $((GRID_Y + GRID_FRAME + ROW_HEIGHT * $2 + ROW_HEIGHT / 2))
+}
+
+keys() {
+    xdotool key --clearmodifiers "$@"
+}
+
+type_text() {
+    xdotool type --clearmodifiers --delay 15 "$1"
+}
+
+# choose_in_file_dialog <title> <path>: in the file dialog that the last click
+# opened, replaces what the file name box holds by the full path and presses
+# Return.
+choose_in_file_dialog() {
+    local title=$1 path=$2
+    wait_for_window "$title"
+    wait_active "$WINDOW_ID"
+    keys ctrl+a
+    type_text "$path"
+    keys Return
+    wait_window_gone "$title"
+    wait_active "$TABWICK_WINDOW"
+}
+
+# open_file <path>: Open, then the path in the open dialog.
+open_file() {
+    click_control OPEN_BUTTON
+    choose_in_file_dialog "Open existing file" "$1"
+}
+
+# save_as <path>: Save, then the path in the save dialog.
+save_as() {
+    click_control SAVE_BUTTON
+    choose_in_file_dialog "Save file as" "$1"
+}
+
+# wait_for_file <path> [old contents]: waits until the file exists and, when
+# given, holds something other than the old contents.
+wait_for_file() {
+    local path=$1 old=${2:-} deadline=$((SECONDS + E2E_WAIT))
+    while :; do
+        if [ -e "$path" ]; then
+            [ -z "$old" ] && return 0
+            cmp -s "$path" "$old" || return 0
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || fail "$path was not written within ${E2E_WAIT}s"
+        sleep 0.1
+    done
+}
+
+# wait_for_exit: waits for the program to end and puts its exit code in
+# TABWICK_STATUS.
+TABWICK_STATUS=
+wait_for_exit() {
+    local deadline=$((SECONDS + E2E_WAIT))
+    while tabwick_running; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end within ${E2E_WAIT}s"
+        sleep 0.1
+    done
+    TABWICK_STATUS=0
+    wait "$TABWICK_PID" || TABWICK_STATUS=$?
+    TABWICK_PID=
+}
+
+# exit_tabwick: clicks Exit and checks that the program ends with code 0.
+exit_tabwick() {
+    click_control EXIT_BUTTON
+    wait_for_exit
+    [ "$TABWICK_STATUS" -eq 0 ] || fail "the program ended with exit code $TABWICK_STATUS after Exit, not 0"
+}
+
+# expect_file <actual> <expected>: the two files hold the same bytes.
+expect_file() {
+    local actual=$1 expected=$2
+    [ -e "$actual" ] || fail "$actual does not exist"
+    if ! cmp -s "$actual" "$expected"; then
+        echo "--- expected bytes ($expected) ---" >&2
+        od -A d -c "$expected" >&2
+        echo "--- bytes written ($actual) ---" >&2
+        od -A d -c "$actual" >&2
+        fail "$actual does not hold the expected bytes"
+    fi
+}
