@@ -58,17 +58,16 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     edited.firstCell = quint32(m_edits.ends.size());
     edited.cellCount = quint32(cells);
     edited.edited = 1;
-    qsizetype length = 0;
+    // The new text and the row's other cells may lie in the edit pool, which
+    // an append can move, so the row is put together aside and added at once.
+    QByteArray line;
     for (int k = 0; k < cells; ++k) {
-        const QByteArrayView text_k = k == column ? text : cell(k, row);
-        if (k > 0) {
-            m_edits.bytes.append(',');
-            ++length;
-        }
-        m_edits.bytes.append(text_k);
-        length += text_k.size();
-        m_edits.ends.push_back(quint32(length));
+        if (k > 0)
+            line.append(',');
+        line.append(k == column ? text : cell(k, row));
+        m_edits.ends.push_back(quint32(line.size()));
     }
+    m_edits.bytes.append(line);
     slice = edited;
 }
 

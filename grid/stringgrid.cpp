@@ -84,7 +84,9 @@ void StringGrid::setRowCount(int rows)
         m_table.setRowCount(rows);
         m_model->endRemoveRows();
     } else {
+        // No row would be left below the header row: it stops being fixed.
         m_model->reset(0, [&] { m_table.setRowCount(rows); });
+        showFixedRows();
     }
     rowCountChanged();
 }

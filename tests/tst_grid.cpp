@@ -1,0 +1,1276 @@
+#include "celltable.h"
+#include "stringgrid.h"
+#include "textcodec.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+
+using namespace tabwick;
+
+namespace {
+
+enum class GridOp {
+    SetCurrentColumn,
+    SetCurrentRow,
+    SelectCell,
+    SetRowCount,
+    SetColumnCount,
+    SetFixedRows,
+    InsertEmptyRow,
+    RemoveRow,
+    AppendCopyOfRow,
+};
+
+// How the user moves the current cell in the refusal test.
+enum class UserMove { SelectCell, SetCurrentRow, ArrowKey, MouseClick };
+
+QByteArray cellName(int column, int row)
+{
+    return 'r' + QByteArray::number(row) + 'c' + QByteArray::number(column);
+}
+
+void apply(StringGrid *grid, GridOp op, int a, int b)
+{
+    switch (op) {
+    case GridOp::SetCurrentColumn:
+        grid->setCurrentColumn(a);
+        break;
+    case GridOp::SetCurrentRow:
+        grid->setCurrentRow(a);
+        break;
+    case GridOp::SelectCell:
+        grid->selectCell(a, b);
+        break;
+    case GridOp::SetRowCount:
+        grid->setRowCount(a);
+        break;
+    case GridOp::SetColumnCount:
+        grid->setColumnCount(a);
+        break;
+    case GridOp::SetFixedRows:
+        grid->setFixedRows(a);
+        break;
+    case GridOp::InsertEmptyRow:
+        grid->insertEmptyRow(a);
+        break;
+    case GridOp::RemoveRow:
+        grid->removeRow(a);
+        break;
+    case GridOp::AppendCopyOfRow:
+        grid->appendCopyOfRow(a);
+        break;
+    }
+}
+
+// A shown window holding one grid whose cells are named "r<row>c<column>";
+// every cellSelecting is recorded together with the current cell at that time.
+class GridWindow
+{
+public:
+    GridWindow(int columns, int rows, int fixedRows = 0)
+    {
+        window.resize(640, 420);
+        auto *layout = new QVBoxLayout(&window);
+        grid = new StringGrid(&window);
+        layout->addWidget(grid);
+        QObject::connect(
+            grid, &StringGrid::cellSelecting, grid, [this](int column, int row, bool &canSelect) {
+                events.append(QPoint(column, row));
+                currentDuringEvent.append(QPoint(grid->currentColumn(), grid->currentRow()));
+                if (refuse)
+                    canSelect = false;
+            });
+        grid->setColumnCount(columns);
+        grid->setRowCount(rows);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column)
+                grid->setCell(column, row, cellName(column, row));
+        }
+        grid->setFixedRows(fixedRows);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+        events.clear();
+        currentDuringEvent.clear();
+    }
+
+    bool activate()
+    {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    QPoint current() const { return QPoint(grid->currentColumn(), grid->currentRow()); }
+
+    // Where the grid shows a cell of a row below the fixed rows.
+    QPoint cellCenter(int column, int row) const
+    {
+        return grid->visualRect(grid->model()->index(row - grid->fixedRows(), column)).center();
+    }
+
+    QWidget window;
+    StringGrid *grid = nullptr;
+    QList<QPoint> events;
+    QList<QPoint> currentDuringEvent;
+    bool refuse = false;
+    bool exposed = false;
+};
+
+// What the grid reports and what its view shows must agree: the current cell
+// lies inside the table below the fixed rows and is the view's current index,
+// and the header is shown exactly when there is a fixed row.
+void verifyConsistent(const StringGrid *grid)
+{
+    QCOMPARE(grid->horizontalHeader()->isHidden(), grid->fixedRows() == 0);
+    QCOMPARE(grid->model()->rowCount(), std::max(grid->rowCount() - grid->fixedRows(), 0));
+    QCOMPARE(grid->model()->columnCount(), grid->columnCount());
+    if (!grid->hasCurrentCell()) {
+        QVERIFY(!grid->currentIndex().isValid());
+        return;
+    }
+    QVERIFY(grid->currentRow() >= grid->fixedRows());
+    QVERIFY(grid->currentRow() < grid->rowCount());
+    QVERIFY(grid->currentColumn() >= 0);
+    QVERIFY(grid->currentColumn() < grid->columnCount());
+    QCOMPARE(grid->currentIndex(),
+        grid->model()->index(grid->currentRow() - grid->fixedRows(), grid->currentColumn()));
+}
+
+// Stops the calling test at the first disagreement.
+#define VERIFY_CONSISTENT(grid)                                                                    \
+    do {                                                                                           \
+        verifyConsistent(grid);                                                                    \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+QString fromUnits(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (char16_t unit : units)
+        text.append(QChar(unit));
+    return text;
+}
+
+// A loaded table of three columns whose rows are "a<k>,b<k>,c<k>", as the
+// reader hands them over: slices of one buffer.
+CellTable loadedTable(int rows)
+{
+    QByteArray bytes;
+    std::vector<quint32> ends;
+    std::vector<CellTable::RowSlice> slices;
+    for (int row = 0; row < rows; ++row) {
+        CellTable::RowSlice slice;
+        slice.start = bytes.size();
+        slice.firstCell = quint32(ends.size());
+        slice.cellCount = 3;
+        const QByteArray line = 'a' + QByteArray::number(row) + ",b" + QByteArray::number(row)
+            + ",c" + QByteArray::number(row);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == ',')
+                ends.push_back(quint32(i));
+        }
+        ends.push_back(quint32(line.size()));
+        bytes += line + '\n';
+        slices.push_back(slice);
+    }
+    return CellTable::fromSlices(bytes, std::move(ends), std::move(slices), 3);
+}
+
+QList<QByteArray> rowCells(const CellTable &table, int row)
+{
+    QList<QByteArray> cells;
+    for (int column = 0; column < table.columnCount(); ++column)
+        cells.append(table.cell(column, row).toByteArray());
+    return cells;
+}
+
+QList<QByteArray> rowCells(const StringGrid *grid, int row)
+{
+    return rowCells(grid->table(), row);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GridOp)
+Q_DECLARE_METATYPE(UserMove)
+
+class TestGrid : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void selectionRules_data();
+    void selectionRules();
+    void eventSeesPreviousCell();
+    void refusedMove_data();
+    void refusedMove();
+    void gridWithoutCells_data();
+    void gridWithoutCells();
+    void rowMoves_data();
+    void rowMoves();
+    void droppedColumnsStayEmpty_data();
+    void droppedColumnsStayEmpty();
+
+    void sharedRowEdit_data();
+    void sharedRowEdit();
+    void setCellBeyondStoredCells_data();
+    void setCellBeyondStoredCells();
+    void setCellOutsideTable();
+    void cellSetFromAnotherCell();
+    void isRowEmpty_data();
+    void isRowEmpty();
+
+    void bytesRoundTrip_data();
+    void bytesRoundTrip();
+    void randomBytesRoundTrip();
+    void shownText_data();
+    void shownText();
+    void typedText_data();
+    void typedText();
+
+    void modelStaysConsistent();
+    void noInPlaceEditing_data();
+    void noInPlaceEditing();
+    void tabLeavesGrid_data();
+    void tabLeavesGrid();
+    void mouseClick_data();
+    void mouseClick();
+    void arrowKeys_data();
+    void arrowKeys();
+    void upNeverEntersFixedRow();
+    void defaultSizes();
+    void headerRow_data();
+    void headerRow();
+};
+
+// ---- selection rules ------------------------------------------------------
+
+void TestGrid::selectionRules_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("fixedRows");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<GridOp>("op");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QPoint>("expected"); // (-1, -1): no cell left to be current
+    QTest::addColumn<int>("expectedFixedRows");
+    QTest::addColumn<QList<QPoint>>("expectedEvents");
+    QTest::addColumn<bool>("hidden");
+
+    struct Case
+    {
+        const char *name;
+        int rows;
+        int fixedRows;
+        QPoint start;
+        GridOp op;
+        int a;
+        int b;
+        QPoint expected;
+        int expectedFixedRows;
+        QList<QPoint> events;
+    };
+    using enum GridOp;
+    const QPoint NoCell(-1, -1);
+    // Every grid has three columns.
+    const Case cases[] = {
+        { "column set to the current column", 5, 1, { 1, 2 }, SetCurrentColumn, 1, 0, { 1, 2 }, 1,
+            {} },
+        { "row set to the current row", 5, 1, { 1, 2 }, SetCurrentRow, 2, 0, { 1, 2 }, 1, {} },
+        { "column set to another column", 5, 1, { 1, 2 }, SetCurrentColumn, 2, 0, { 2, 2 }, 1,
+            { { 2, 2 } } },
+        { "row set to another row", 5, 1, { 1, 2 }, SetCurrentRow, 4, 0, { 1, 4 }, 1,
+            { { 1, 4 } } },
+        { "row beyond the last row", 5, 1, { 1, 2 }, SetCurrentRow, 9, 0, { 1, 4 }, 1,
+            { { 1, 4 } } },
+        { "row beyond the last row while the last row is current", 5, 1, { 1, 4 }, SetCurrentRow, 7,
+            0, { 1, 4 }, 1, { { 1, 4 } } },
+        { "column beyond the last column", 5, 1, { 1, 2 }, SetCurrentColumn, 8, 0, { 2, 2 }, 1,
+            { { 2, 2 } } },
+        { "column before the first column", 5, 1, { 1, 2 }, SetCurrentColumn, -1, 0, { 0, 2 }, 1,
+            { { 0, 2 } } },
+        { "row set into the fixed row", 5, 1, { 1, 3 }, SetCurrentRow, 0, 0, { 1, 1 }, 1,
+            { { 1, 1 } } },
+        { "row set into the fixed row while the row below it is current", 5, 1, { 1, 1 },
+            SetCurrentRow, 0, 0, { 1, 1 }, 1, { { 1, 1 } } },
+        { "row 0 without a fixed row", 5, 0, { 1, 3 }, SetCurrentRow, 0, 0, { 1, 0 }, 0,
+            { { 1, 0 } } },
+        { "selectCell on the current cell", 5, 1, { 1, 2 }, SelectCell, 1, 2, { 1, 2 }, 1,
+            { { 1, 2 } } },
+        { "selectCell on another cell", 5, 1, { 1, 2 }, SelectCell, 0, 3, { 0, 3 }, 1,
+            { { 0, 3 } } },
+        { "selectCell beyond both ends", 5, 1, { 1, 2 }, SelectCell, 7, 9, { 2, 4 }, 1,
+            { { 2, 4 } } },
+        { "row count grows", 5, 1, { 1, 2 }, SetRowCount, 8, 0, { 1, 2 }, 1, { { 1, 2 } } },
+        { "row count shrinks below the current row", 5, 1, { 1, 2 }, SetRowCount, 4, 0, { 1, 2 }, 1,
+            { { 1, 2 } } },
+        { "row count shrinks past the current row", 5, 1, { 1, 4 }, SetRowCount, 3, 0, { 1, 2 }, 1,
+            { { 1, 2 } } },
+        { "row count set to its own value", 5, 1, { 1, 2 }, SetRowCount, 5, 0, { 1, 2 }, 1, {} },
+        { "row count cut to the fixed row", 5, 1, { 1, 3 }, SetRowCount, 1, 0, { 1, 0 }, 0,
+            { { 1, 0 } } },
+        { "row count cut to zero", 5, 1, { 1, 3 }, SetRowCount, 0, 0, NoCell, 0, {} },
+        { "column count grows", 5, 1, { 1, 2 }, SetColumnCount, 6, 0, { 1, 2 }, 1, { { 1, 2 } } },
+        { "column count shrinks past the current column", 5, 1, { 2, 2 }, SetColumnCount, 2, 0,
+            { 1, 2 }, 1, { { 1, 2 } } },
+        { "column count set to its own value", 5, 1, { 2, 2 }, SetColumnCount, 3, 0, { 2, 2 }, 1,
+            {} },
+        { "fixed row added", 5, 0, { 2, 3 }, SetFixedRows, 1, 0, { 2, 1 }, 1, {} },
+        { "fixed row added while row 0 is current", 5, 0, { 2, 0 }, SetFixedRows, 1, 0, { 2, 1 }, 1,
+            {} },
+        { "fixed row removed", 5, 1, { 2, 3 }, SetFixedRows, 0, 0, { 2, 0 }, 0, {} },
+        { "fixed row asked for in a table of one row", 1, 0, { 2, 0 }, SetFixedRows, 1, 0, { 2, 0 },
+            0, {} },
+        { "current last row removed", 5, 1, { 1, 4 }, RemoveRow, 4, 0, { 1, 3 }, 1, { { 1, 3 } } },
+        { "row above the current row removed", 5, 1, { 1, 3 }, RemoveRow, 1, 0, { 1, 3 }, 1,
+            { { 1, 3 } } },
+        { "only row below the fixed row removed", 2, 1, { 1, 1 }, RemoveRow, 1, 0, { 1, 0 }, 0,
+            { { 1, 0 } } },
+        { "only row removed", 1, 0, { 1, 0 }, RemoveRow, 0, 0, NoCell, 0, {} },
+        { "empty row inserted at the current row", 5, 1, { 1, 2 }, InsertEmptyRow, 2, 0, { 1, 2 },
+            1, { { 1, 2 } } },
+        { "copy of the current row appended", 5, 1, { 1, 2 }, AppendCopyOfRow, 2, 0, { 1, 2 }, 1,
+            { { 1, 2 } } },
+    };
+    for (const bool hidden : { false, true }) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s%s", c.name, hidden ? ", hidden grid" : "")
+                << c.rows << c.fixedRows << c.start << c.op << c.a << c.b << c.expected
+                << c.expectedFixedRows << (hidden ? QList<QPoint>() : c.events) << hidden;
+        }
+    }
+}
+
+void TestGrid::selectionRules()
+{
+    QFETCH(int, rows);
+    QFETCH(int, fixedRows);
+    QFETCH(QPoint, start);
+    QFETCH(GridOp, op);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QPoint, expected);
+    QFETCH(int, expectedFixedRows);
+    QFETCH(QList<QPoint>, expectedEvents);
+    QFETCH(bool, hidden);
+
+    GridWindow w(3, rows, fixedRows);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(start.x(), start.y());
+    QCOMPARE(w.current(), start);
+    w.events.clear();
+    if (hidden)
+        w.grid->hide();
+
+    apply(w.grid, op, a, b);
+
+    QCOMPARE(w.events, expectedEvents);
+    QCOMPARE(w.grid->hasCurrentCell(), expected.x() >= 0);
+    if (w.grid->hasCurrentCell())
+        QCOMPARE(w.current(), expected);
+    QCOMPARE(w.grid->fixedRows(), expectedFixedRows);
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::eventSeesPreviousCell()
+{
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(0, 1);
+    w.currentDuringEvent.clear();
+
+    w.grid->selectCell(2, 3);
+    w.grid->setCurrentRow(4);
+
+    QCOMPARE(w.events.last(), QPoint(2, 4));
+    QCOMPARE(w.currentDuringEvent, (QList<QPoint> { { 0, 1 }, { 2, 3 } }));
+    QCOMPARE(w.current(), QPoint(2, 4));
+}
+
+void TestGrid::refusedMove_data()
+{
+    QTest::addColumn<UserMove>("move");
+    QTest::addColumn<QPoint>("target");
+
+    QTest::newRow("selectCell") << UserMove::SelectCell << QPoint(2, 4);
+    QTest::newRow("row set beyond the last row") << UserMove::SetCurrentRow << QPoint(1, 4);
+    QTest::newRow("arrow key") << UserMove::ArrowKey << QPoint(1, 3);
+    QTest::newRow("mouse click") << UserMove::MouseClick << QPoint(0, 4);
+}
+
+void TestGrid::refusedMove()
+{
+    QFETCH(UserMove, move);
+    QFETCH(QPoint, target);
+
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(1, 2);
+    w.events.clear();
+    const QModelIndex shownBefore = w.grid->currentIndex();
+
+    const auto doMove = [&] {
+        switch (move) {
+        case UserMove::SelectCell:
+            w.grid->selectCell(target.x(), target.y());
+            break;
+        case UserMove::SetCurrentRow:
+            w.grid->setCurrentRow(99);
+            break;
+        case UserMove::ArrowKey:
+            QTest::keyClick(w.grid, Qt::Key_Down);
+            break;
+        case UserMove::MouseClick:
+            QTest::mouseClick(
+                w.grid->viewport(), Qt::LeftButton, {}, w.cellCenter(target.x(), target.y()));
+            break;
+        }
+    };
+
+    w.refuse = true;
+    doMove();
+    QCOMPARE(w.events, QList<QPoint> { target });
+    QCOMPARE(w.current(), QPoint(1, 2));
+    QCOMPARE(w.grid->currentIndex(), shownBefore);
+
+    // The same move goes through once nobody refuses it.
+    w.refuse = false;
+    w.events.clear();
+    doMove();
+    QCOMPARE(w.events, QList<QPoint> { target });
+    QCOMPARE(w.current(), target);
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::gridWithoutCells_data()
+{
+    QTest::addColumn<GridOp>("emptying");
+    QTest::addColumn<int>("fixedRows");
+
+    QTest::newRow("row count 0") << GridOp::SetRowCount << 0;
+    QTest::newRow("row count 0 from a table with a fixed row") << GridOp::SetRowCount << 1;
+    QTest::newRow("column count 0") << GridOp::SetColumnCount << 0;
+}
+
+void TestGrid::gridWithoutCells()
+{
+    QFETCH(GridOp, emptying);
+    QFETCH(int, fixedRows);
+
+    GridWindow w(3, 5, fixedRows);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(1, 3);
+    apply(w.grid, emptying, 0, 0);
+    QVERIFY(!w.grid->hasCurrentCell());
+    VERIFY_CONSISTENT(w.grid);
+    w.events.clear();
+
+    w.grid->selectCell(0, 0);
+    w.grid->selectCell(1, 3);
+    w.grid->setCurrentRow(2);
+    w.grid->setCurrentColumn(0);
+    w.grid->setFixedRows(1);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    w.grid->setCell(0, 0, "lost");
+    QCOMPARE(w.events, QList<QPoint>());
+    QVERIFY(!w.grid->hasCurrentCell());
+    QCOMPARE(w.grid->cell(0, 0).toByteArray(), QByteArray());
+    VERIFY_CONSISTENT(w.grid);
+
+    // Growing back raises one event for the current cell, and no cell of
+    // the old table comes back.
+    if (emptying == GridOp::SetRowCount)
+        w.grid->setRowCount(4);
+    else
+        w.grid->setColumnCount(3);
+    QVERIFY(w.grid->hasCurrentCell());
+    QCOMPARE(w.events, QList<QPoint> { w.current() });
+    for (int row = 0; row < w.grid->rowCount(); ++row)
+        QCOMPARE(rowCells(w.grid, row), QList<QByteArray>(3));
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::rowMoves_data()
+{
+    QTest::addColumn<int>("fixedRows");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<GridOp>("op");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArrayList>("expectedRows");
+    QTest::addColumn<int>("expectedCurrentRow");
+
+    using L = QByteArrayList;
+    const QByteArray gap; // an empty row
+    QTest::newRow("insert at the current row")
+        << 0 << 2 << GridOp::InsertEmptyRow << 2 << L { "r0", "r1", gap, "r2", "r3", "r4" } << 2;
+    QTest::newRow("insert at row 0")
+        << 0 << 0 << GridOp::InsertEmptyRow << 0 << L { gap, "r0", "r1", "r2", "r3", "r4" } << 0;
+    QTest::newRow("insert at the last row")
+        << 0 << 4 << GridOp::InsertEmptyRow << 4 << L { "r0", "r1", "r2", "r3", gap, "r4" } << 4;
+    QTest::newRow("insert after the last row")
+        << 0 << 2 << GridOp::InsertEmptyRow << 5 << L { "r0", "r1", "r2", "r3", "r4", gap } << 2;
+    QTest::newRow("insert below a fixed row")
+        << 1 << 1 << GridOp::InsertEmptyRow << 1 << L { "r0", gap, "r1", "r2", "r3", "r4" } << 1;
+    QTest::newRow("remove the current row")
+        << 0 << 2 << GridOp::RemoveRow << 2 << L { "r0", "r1", "r3", "r4" } << 2;
+    QTest::newRow("remove row 0") << 0 << 2 << GridOp::RemoveRow << 0
+                                  << L { "r1", "r2", "r3", "r4" } << 2;
+    QTest::newRow("remove the current last row")
+        << 0 << 4 << GridOp::RemoveRow << 4 << L { "r0", "r1", "r2", "r3" } << 3;
+    QTest::newRow("remove below a fixed row")
+        << 1 << 1 << GridOp::RemoveRow << 1 << L { "r0", "r2", "r3", "r4" } << 1;
+    QTest::newRow("append a copy of a middle row")
+        << 0 << 2 << GridOp::AppendCopyOfRow << 2 << L { "r0", "r1", "r2", "r3", "r4", "r2" } << 2;
+    QTest::newRow("append a copy of the widest row")
+        << 0 << 1 << GridOp::AppendCopyOfRow << 4 << L { "r0", "r1", "r2", "r3", "r4", "r4" } << 1;
+    QTest::newRow("append a copy of the fixed row")
+        << 1 << 3 << GridOp::AppendCopyOfRow << 0 << L { "r0", "r1", "r2", "r3", "r4", "r0" } << 3;
+}
+
+void TestGrid::rowMoves()
+{
+    QFETCH(int, fixedRows);
+    QFETCH(int, currentRow);
+    QFETCH(GridOp, op);
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, expectedRows);
+    QFETCH(int, expectedCurrentRow);
+
+    // Rows r0..r3 hold texts in two of the three columns, r4 in all three;
+    // the third column of the others was never set.
+    std::map<QByteArray, QList<QByteArray>> contents;
+    contents[QByteArray()] = QList<QByteArray>(3);
+    GridWindow w(3, 0);
+    QVERIFY(w.exposed);
+    w.grid->setRowCount(5);
+    for (int row = 0; row < 5; ++row) {
+        const QByteArray name = 'r' + QByteArray::number(row);
+        QList<QByteArray> cells { name, name + ".b", row == 4 ? name + ".c" : QByteArray() };
+        for (int column = 0; column < 3; ++column) {
+            if (!cells[column].isEmpty())
+                w.grid->setCell(column, row, cells[column]);
+        }
+        contents[name] = cells;
+    }
+    w.grid->setFixedRows(fixedRows);
+    w.grid->selectCell(1, currentRow);
+    w.events.clear();
+
+    apply(w.grid, op, at, 0);
+
+    QCOMPARE(w.grid->rowCount(), expectedRows.size());
+    for (int row = 0; row < expectedRows.size(); ++row)
+        QCOMPARE(rowCells(w.grid, row), contents[expectedRows[row]]);
+    QCOMPARE(w.grid->fixedRows(), fixedRows);
+    QCOMPARE(w.current(), QPoint(1, expectedCurrentRow));
+    QCOMPARE(w.events, QList<QPoint> { QPoint(1, expectedCurrentRow) });
+    VERIFY_CONSISTENT(w.grid);
+
+    // A row reached by a move is a row of its own: writing it leaves every
+    // other row as it was.
+    const int last = w.grid->rowCount() - 1;
+    w.grid->setCell(2, last, "changed");
+    for (int row = 0; row < last; ++row)
+        QCOMPARE(rowCells(w.grid, row), contents[expectedRows[row]]);
+}
+
+void TestGrid::droppedColumnsStayEmpty_data()
+{
+    QTest::addColumn<QString>("rowKind");
+
+    QTest::newRow("loaded row") << QStringLiteral("loaded");
+    QTest::newRow("edited row") << QStringLiteral("edited");
+    QTest::newRow("copied row") << QStringLiteral("copied");
+}
+
+void TestGrid::droppedColumnsStayEmpty()
+{
+    QFETCH(QString, rowKind);
+
+    GridWindow w(3, 2);
+    QVERIFY(w.exposed);
+    w.grid->replaceTable(loadedTable(2));
+    if (rowKind == QLatin1String("edited"))
+        w.grid->setCell(2, 1, "edited");
+    else if (rowKind == QLatin1String("copied"))
+        w.grid->appendCopyOfRow(1);
+    const int row = w.grid->rowCount() - 1;
+    const QByteArray first = w.grid->cell(0, row).toByteArray();
+    QVERIFY(!w.grid->cell(2, row).isEmpty());
+
+    w.grid->setColumnCount(1);
+    w.grid->setColumnCount(3);
+    QCOMPARE(rowCells(w.grid, row), (QList<QByteArray> { first, {}, {} }));
+    QCOMPARE(w.grid->model()->data(w.grid->model()->index(row, 2)).toString(), QString());
+
+    // Writing a later column does not bring the dropped ones back either.
+    w.grid->setCell(2, row, "new");
+    QCOMPARE(rowCells(w.grid, row), (QList<QByteArray> { first, {}, "new" }));
+    QCOMPARE(rowCells(w.grid, 0), (QList<QByteArray> { "a0", {}, {} }));
+}
+
+// ---- cell storage -----------------------------------------------------------
+
+void TestGrid::sharedRowEdit_data()
+{
+    QTest::addColumn<bool>("editedBeforeCopy");
+    QTest::addColumn<bool>("editCopy");
+
+    QTest::newRow("loaded row, original written") << false << false;
+    QTest::newRow("loaded row, copy written") << false << true;
+    QTest::newRow("edited row, original written") << true << false;
+    QTest::newRow("edited row, copy written") << true << true;
+}
+
+void TestGrid::sharedRowEdit()
+{
+    QFETCH(bool, editedBeforeCopy);
+    QFETCH(bool, editCopy);
+
+    CellTable table = loadedTable(3);
+    if (editedBeforeCopy)
+        table.setCell(1, 1, "B1");
+    const QList<QByteArray> before = rowCells(table, 1);
+    table.appendCopyOfRow(1);
+    table.appendCopyOfRow(1);
+    QCOMPARE(table.rowCount(), 5);
+    QCOMPARE(rowCells(table, 3), before);
+
+    const int written = editCopy ? 3 : 1;
+    table.setCell(2, written, "X");
+    for (int row : { 1, 3, 4 }) {
+        QList<QByteArray> expected = before;
+        if (row == written)
+            expected[2] = "X";
+        QCOMPARE(rowCells(table, row), expected);
+    }
+    QCOMPARE(rowCells(table, 0), (QList<QByteArray> { "a0", "b0", "c0" }));
+    QCOMPARE(rowCells(table, 2), (QList<QByteArray> { "a2", "b2", "c2" }));
+}
+
+void TestGrid::setCellBeyondStoredCells_data()
+{
+    QTest::addColumn<QString>("rowKind");
+    QTest::addColumn<QList<QByteArray>>("before");
+
+    QTest::newRow("row never written") << QStringLiteral("new") << QList<QByteArray>(5);
+    QTest::newRow("loaded row of three cells")
+        << QStringLiteral("loaded") << QList<QByteArray> { "a0", "b0", "c0", {}, {} };
+    QTest::newRow("edited row of one cell")
+        << QStringLiteral("edited") << QList<QByteArray> { "first", {}, {}, {}, {} };
+}
+
+void TestGrid::setCellBeyondStoredCells()
+{
+    QFETCH(QString, rowKind);
+    QFETCH(QList<QByteArray>, before);
+
+    CellTable table = loadedTable(1);
+    table.setColumnCount(5);
+    if (rowKind == QLatin1String("new")) {
+        table.setRowCount(2);
+        table.removeRow(0);
+    } else if (rowKind == QLatin1String("edited")) {
+        table.setRowCount(2);
+        table.removeRow(0);
+        table.setCell(0, 0, "first");
+    }
+    QCOMPARE(rowCells(table, 0), before);
+
+    table.setCell(4, 0, "last");
+    QList<QByteArray> expected = before;
+    expected[4] = "last";
+    QCOMPARE(rowCells(table, 0), expected);
+    QCOMPARE(table.storedCellCount(0), 5);
+
+    table.setCell(2, 0, "middle");
+    expected[2] = "middle";
+    QCOMPARE(rowCells(table, 0), expected);
+}
+
+void TestGrid::setCellOutsideTable()
+{
+    CellTable table = loadedTable(2);
+    const QList<QByteArray> row0 = rowCells(table, 0);
+    const QList<QByteArray> row1 = rowCells(table, 1);
+
+    table.setCell(3, 0, "past the last column");
+    table.setCell(-1, 0, "before the first column");
+    table.setCell(0, 2, "past the last row");
+    table.setCell(0, -1, "before the first row");
+
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.columnCount(), 3);
+    QCOMPARE(rowCells(table, 0), row0);
+    QCOMPARE(rowCells(table, 1), row1);
+    QCOMPARE(table.storedCellCount(0), 3);
+    QCOMPARE(table.cell(3, 0).toByteArray(), QByteArray());
+    QCOMPARE(table.cell(0, 2).toByteArray(), QByteArray());
+}
+
+// Copying a cell's bytes into another cell, as Duplicate does, must not read
+// the source after the table has moved it.
+void TestGrid::cellSetFromAnotherCell()
+{
+    CellTable table(2, 2);
+    QByteArray expected;
+    for (int round = 0; round < 200; ++round) {
+        expected = QByteArray(40 + round % 17, char('a' + round % 26)) + QByteArray::number(round);
+        table.setCell(1, 0, expected);
+        table.setCell(0, 1, QByteArray(round * 3, 'x'));
+        table.setCell(1, 1, table.cell(1, 0));
+        QCOMPARE(table.cell(1, 1).toByteArray(), expected);
+        table.setCell(1, 0, table.cell(1, 0));
+        QCOMPARE(table.cell(1, 0).toByteArray(), expected);
+    }
+}
+
+void TestGrid::isRowEmpty_data()
+{
+    QTest::addColumn<QString>("rowKind");
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("row never written") << QStringLiteral("new") << true;
+    QTest::newRow("row written with empty texts") << QStringLiteral("blanked") << true;
+    QTest::newRow("text only in the last column") << QStringLiteral("last") << false;
+    QTest::newRow("text only in a dropped column") << QStringLiteral("dropped") << true;
+    QTest::newRow("loaded row with text") << QStringLiteral("loaded") << false;
+    QTest::newRow("loaded row of empty cells") << QStringLiteral("loadedEmpty") << true;
+}
+
+void TestGrid::isRowEmpty()
+{
+    QFETCH(QString, rowKind);
+    QFETCH(bool, empty);
+
+    CellTable table;
+    if (rowKind == QLatin1String("loaded")) {
+        table = loadedTable(1);
+    } else if (rowKind == QLatin1String("loadedEmpty")) {
+        CellTable::RowSlice slice;
+        slice.cellCount = 3;
+        table = CellTable::fromSlices(QByteArray(",,\n"), { 0, 1, 2 }, { slice }, 3);
+    } else {
+        table = CellTable(3, 1);
+        if (rowKind == QLatin1String("blanked")) {
+            table.setCell(2, 0, QByteArray());
+            table.setCell(0, 0, "");
+        } else if (rowKind == QLatin1String("last")) {
+            table.setCell(2, 0, "x");
+        } else if (rowKind == QLatin1String("dropped")) {
+            table.setCell(2, 0, "x");
+            table.setColumnCount(2);
+            table.setColumnCount(3);
+        }
+    }
+    QCOMPARE(table.isRowEmpty(0), empty);
+}
+
+// ---- bytes and text ---------------------------------------------------------
+
+void TestGrid::bytesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ASCII") << QByteArray("Name,Type \"quoted\" ~");
+    QTest::newRow("two-byte UTF-8") << QByteArray("\xC3\x9C"
+                                                  "nit \xC3\xA9t\xC3\xA9");
+    QTest::newRow("three-byte UTF-8") << QByteArray("\xE2\x9C\x93 \xE4\xB8\xAD");
+    QTest::newRow("four-byte UTF-8") << QByteArray("\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+    QTest::newRow("Latin-1 text") << QByteArray("caf\xE9 \xFC"
+                                                "ber");
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80\xBF"
+                                                           "a\x9C");
+    QTest::newRow("truncated two-byte sequence at the end") << QByteArray("ab\xC3");
+    QTest::newRow("truncated three-byte sequence before ASCII") << QByteArray("\xE2\x9C"
+                                                                              "x");
+    QTest::newRow("truncated four-byte sequence") << QByteArray("\xF0\x9F\x98");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF");
+    QTest::newRow("overlong two-byte lead C1") << QByteArray("\xC1\xBF");
+    QTest::newRow("encoded surrogates") << QByteArray("\xED\xA0\x80\xED\xBF\xBF");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("bytes F5 to FF") << QByteArray("\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\0", 4);
+    QTest::newRow("UTF-8 of U+F780") << QByteArray("\xEF\x9E\x80");
+    QTest::newRow("UTF-8 of U+F7FF") << QByteArray("\xEF\x9F\xBF");
+    QTest::newRow("UTF-8 of U+F77F and U+F800") << QByteArray("\xEF\x9D\xBF\xEF\xA0\x80");
+    QTest::newRow("stand-in encoding after a valid character")
+        << QByteArray("\xC3\xA9\xEF\x9E\x80\xC3");
+    QTest::newRow("BOM and replacement character") << QByteArray("\xEF\xBB\xBF\xEF\xBF\xBD");
+
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    QTest::newRow("every byte once") << everyByte;
+}
+
+void TestGrid::bytesRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+
+    const QString text = bytesToText(bytes);
+    QVERIFY(text.isValidUtf16());
+    QCOMPARE(textToBytes(text), bytes);
+}
+
+void TestGrid::randomBytesRoundTrip()
+{
+    QRandomGenerator random(20240611);
+    // Pieces that make up the random strings: single bytes anywhere in the
+    // range, lead bytes followed by too few continuation bytes, and whole
+    // valid characters, so decoding hits every branch.
+    const QByteArray pieces[] = {
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80",
+        "\xEF\x9E\x80",
+        "\xED\xA0\x80",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F",
+        "\x80",
+        "\xBF",
+        "\xFF",
+        "a",
+    };
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes;
+        const int parts = int(random.bounded(24));
+        for (int i = 0; i < parts; ++i) {
+            if (random.bounded(2))
+                bytes.append(char(random.bounded(256)));
+            else
+                bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
+        }
+        const QString text = bytesToText(bytes);
+        if (!text.isValidUtf16() || textToBytes(text) != bytes)
+            QFAIL(qPrintable(QStringLiteral("bytes %1 do not survive the round trip")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+
+    // Valid UTF-8 shows as the text it encodes.
+    for (int round = 0; round < 2000; ++round) {
+        QList<char32_t> codePoints;
+        const int length = int(random.bounded(12));
+        while (codePoints.size() < length) {
+            const char32_t c
+                = random.bounded(4) == 0 ? random.bounded(0x80u) : random.bounded(1u, 0x110000u);
+            const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+            const bool standIn = c >= 0xF780 && c <= 0xF7FF;
+            if (!surrogate && !standIn)
+                codePoints.append(c);
+        }
+        const QString expected = QString::fromUcs4(codePoints.constData(), codePoints.size());
+        const QByteArray bytes = expected.toUtf8();
+        if (bytesToText(bytes) != expected || textToBytes(expected) != bytes)
+            QFAIL(qPrintable(QStringLiteral("valid UTF-8 %1 is not shown as itself")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+}
+
+void TestGrid::shownText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("valid UTF-8") << QByteArray("\xC3\x9C"
+                                               "nit \xE2\x9C\x93")
+                                 << QStringLiteral(u"Ünit ✓");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80") << QStringLiteral(u"😀");
+    QTest::newRow("NUL") << QByteArray("\0", 1) << QString(QChar(0));
+    QTest::newRow("Latin-1 byte") << QByteArray("t\xE9") << fromUnits({ u't', 0xF7E9 });
+    QTest::newRow("truncated sequence") << QByteArray("\xE2\x9C") << fromUnits({ 0xF7E2, 0xF79C });
+    QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << fromUnits({ 0xF7C0, 0xF7AF });
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xED\xA0\x80") << fromUnits({ 0xF7ED, 0xF7A0, 0xF780 });
+    QTest::newRow("UTF-8 of a stand-in character")
+        << QByteArray("\xEF\x9E\x80") << fromUnits({ 0xF7EF, 0xF79E, 0xF780 });
+    QTest::newRow("byte FF between letters") << QByteArray("a\xFF"
+                                                           "b")
+                                             << fromUnits({ u'a', 0xF7FF, u'b' });
+}
+
+void TestGrid::shownText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(bytesToText(bytes), text);
+}
+
+void TestGrid::typedText_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ASCII") << QStringLiteral("Laser Mount 2");
+    QTest::newRow("accented letters") << QStringLiteral(u"Ünit ✓ déjà vu");
+    QTest::newRow("Cyrillic and CJK") << QStringLiteral(u"Танк 戦車");
+    QTest::newRow("emoji") << QStringLiteral(u"tank 🚀👍🏽");
+    QTest::newRow("private use next to the stand-ins") << fromUnits({ 0xF77F, 0xF800, 0xE000 });
+    QTest::newRow("empty") << QString();
+}
+
+void TestGrid::typedText()
+{
+    QFETCH(QString, text);
+
+    const QByteArray bytes = textToBytes(text);
+    QCOMPARE(bytes, text.toUtf8());
+    QCOMPARE(bytesToText(bytes), text);
+}
+
+// ---- the view ---------------------------------------------------------------
+
+void TestGrid::modelStaysConsistent()
+{
+    GridWindow w(2, 3);
+    QVERIFY(w.exposed);
+    StringGrid *grid = w.grid;
+    QAbstractItemModelTester tester(
+        grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const std::function<void()> steps[] = {
+        [&] { grid->setColumnCount(4); },
+        [&] { grid->setRowCount(7); },
+        [&] { grid->setCell(3, 6, "far corner"); },
+        [&] { grid->setFixedRows(1); },
+        [&] { grid->setCell(1, 0, "header"); },
+        [&] { grid->setCell(1, 2, "body"); },
+        [&] { grid->insertEmptyRow(1); },
+        [&] { grid->insertEmptyRow(grid->rowCount()); },
+        [&] { grid->removeRow(3); },
+        [&] { grid->appendCopyOfRow(0); },
+        [&] { grid->appendCopyOfRow(2); },
+        [&] { grid->setRowCount(4); },
+        [&] { grid->setColumnCount(2); },
+        [&] { grid->setRowCount(1); },
+        [&] { grid->setRowCount(5); },
+        [&] { grid->setFixedRows(1); },
+        [&] { grid->removeRow(0); },
+        [&] { grid->setFixedRows(1); },
+        [&] {
+            while (grid->rowCount() > 1)
+                grid->removeRow(grid->currentRow());
+        },
+        [&] { grid->removeRow(0); },
+        [&] { grid->insertEmptyRow(0); },
+        [&] { grid->replaceTable(loadedTable(4)); },
+        [&] { grid->setFixedRows(1); },
+        [&] { grid->setColumnCount(0); },
+        [&] { grid->setColumnCount(3); },
+        [&] { grid->setRowCount(0); },
+        [&] { grid->setRowCount(2); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("model inconsistent after step %1").arg(i)));
+        verifyConsistent(grid);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("grid inconsistent after step %1").arg(i)));
+    }
+}
+
+void TestGrid::noInPlaceEditing_data()
+{
+    QTest::addColumn<QString>("opener");
+
+    QTest::newRow("letters typed") << QString();
+    QTest::newRow("F2 then letters") << QStringLiteral("F2");
+    QTest::newRow("Enter then letters") << QStringLiteral("Enter");
+    QTest::newRow("double click then letters") << QStringLiteral("double click");
+}
+
+void TestGrid::noInPlaceEditing()
+{
+    QFETCH(QString, opener);
+
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    QVERIFY(w.activate());
+    w.grid->selectCell(1, 2);
+    w.grid->setFocus();
+    QVERIFY(w.grid->hasFocus());
+    w.events.clear();
+
+    if (opener == QLatin1String("F2")) {
+        QTest::keyClick(w.grid, Qt::Key_F2);
+    } else if (opener == QLatin1String("Enter")) {
+        QTest::keyClick(w.grid, Qt::Key_Return);
+    } else if (opener == QLatin1String("double click")) {
+        QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, w.cellCenter(1, 2));
+        for (const QPoint &event : std::as_const(w.events))
+            QCOMPARE(event, QPoint(1, 2));
+        w.events.clear();
+    }
+    // Letters that start row texts, so a type-to-find would have somewhere to go.
+    QTest::keyClicks(w.grid, QStringLiteral("r4c0xyz"));
+
+    QCOMPARE(w.events, QList<QPoint>());
+    QCOMPARE(w.current(), QPoint(1, 2));
+    // An editor would have taken the focus.
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    QVERIFY(!w.grid->findChild<QLineEdit *>());
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(w.grid->cell(column, row).toByteArray(), cellName(column, row));
+    }
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::tabLeavesGrid_data()
+{
+    QTest::addColumn<int>("from"); // 0: the field before the grid, 1: the grid
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("to"); // 0: before, 1: grid, 2: after
+
+    QTest::newRow("Tab from the grid") << 1 << Qt::KeyboardModifiers() << 2;
+    QTest::newRow("Shift+Tab from the grid") << 1 << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0;
+    QTest::newRow("Tab into the grid") << 0 << Qt::KeyboardModifiers() << 1;
+}
+
+void TestGrid::tabLeavesGrid()
+{
+    QFETCH(int, from);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, to);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *grid = new StringGrid(&window);
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->setColumnCount(3);
+    grid->setRowCount(4);
+    grid->setFixedRows(1);
+    grid->selectCell(1, 2);
+    QList<QPoint> events;
+    QObject::connect(grid, &StringGrid::cellSelecting, grid,
+        [&events](int column, int row, bool &) { events.append(QPoint(column, row)); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QWidget *const widgets[] = { before, grid, after };
+    widgets[from]->setFocus();
+    QVERIFY(widgets[from]->hasFocus());
+    QTest::keyClick(widgets[from], Qt::Key_Tab, modifiers);
+
+    QCOMPARE(QApplication::focusWidget(), widgets[to]);
+    QCOMPARE(events, QList<QPoint>());
+    QCOMPARE(QPoint(grid->currentColumn(), grid->currentRow()), QPoint(1, 2));
+}
+
+void TestGrid::mouseClick_data()
+{
+    QTest::addColumn<QPoint>("clicked"); // (-1, -1): below the last row
+    QTest::addColumn<QList<QPoint>>("expectedEvents");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("another cell") << QPoint(2, 4) << QList<QPoint> { { 2, 4 } } << QPoint(2, 4);
+    QTest::newRow("the current cell") << QPoint(1, 2) << QList<QPoint> { { 1, 2 } } << QPoint(1, 2);
+    QTest::newRow("first row below the header")
+        << QPoint(0, 1) << QList<QPoint> { { 0, 1 } } << QPoint(0, 1);
+    QTest::newRow("empty space below the last row")
+        << QPoint(-1, -1) << QList<QPoint>() << QPoint(1, 2);
+}
+
+void TestGrid::mouseClick()
+{
+    QFETCH(QPoint, clicked);
+    QFETCH(QList<QPoint>, expectedEvents);
+    QFETCH(QPoint, expected);
+
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    QVERIFY(w.activate());
+    w.grid->selectCell(1, 2);
+    w.events.clear();
+
+    const QPoint at = clicked.x() < 0 ? QPoint(10, w.grid->viewport()->height() - 4)
+                                      : w.cellCenter(clicked.x(), clicked.y());
+    QVERIFY(w.grid->viewport()->rect().contains(at));
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(w.events, expectedEvents);
+    QCOMPARE(w.current(), expected);
+    QVERIFY(w.grid->hasFocus());
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::arrowKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("Down") << int(Qt::Key_Down) << QPoint(1, 3);
+    QTest::newRow("Up") << int(Qt::Key_Up) << QPoint(1, 1);
+    QTest::newRow("Left") << int(Qt::Key_Left) << QPoint(0, 2);
+    QTest::newRow("Right") << int(Qt::Key_Right) << QPoint(2, 2);
+}
+
+void TestGrid::arrowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QPoint, expected);
+
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    QVERIFY(w.activate());
+    w.grid->selectCell(1, 2);
+    w.grid->setFocus();
+    w.events.clear();
+    w.currentDuringEvent.clear();
+
+    QTest::keyClick(w.grid, Qt::Key(key));
+
+    QCOMPARE(w.events, QList<QPoint> { expected });
+    QCOMPARE(w.currentDuringEvent, QList<QPoint> { QPoint(1, 2) });
+    QCOMPARE(w.current(), expected);
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::upNeverEntersFixedRow()
+{
+    GridWindow w(3, 5, 1);
+    QVERIFY(w.exposed);
+    QVERIFY(w.activate());
+    w.grid->selectCell(1, 2);
+    w.grid->setFocus();
+    w.events.clear();
+
+    QTest::keyClick(w.grid, Qt::Key_Up);
+    QTest::keyClick(w.grid, Qt::Key_Up);
+    QTest::keyClick(w.grid, Qt::Key_PageUp);
+
+    QCOMPARE(w.current(), QPoint(1, 1));
+    QVERIFY(!w.events.isEmpty());
+    for (const QPoint &event : std::as_const(w.events))
+        QVERIFY2(event.y() >= 1, "an event named the fixed row");
+    VERIFY_CONSISTENT(w.grid);
+}
+
+void TestGrid::defaultSizes()
+{
+    GridWindow w(1, 2);
+    QVERIFY(w.exposed);
+    StringGrid *grid = w.grid;
+
+    // The grid as it starts: one column, two empty rows, nothing fixed.
+    StringGrid fresh;
+    QCOMPARE(fresh.columnCount(), 1);
+    QCOMPARE(fresh.rowCount(), 2);
+    QCOMPARE(fresh.fixedRows(), 0);
+    QCOMPARE(rowCells(&fresh, 0), QList<QByteArray>(1));
+    QCOMPARE(rowCells(&fresh, 1), QList<QByteArray>(1));
+
+    grid->setColumnCount(5);
+    grid->setRowCount(300);
+    grid->setFixedRows(1);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        QCOMPARE(grid->columnWidth(column), 128);
+    for (int row : { 0, 1, 150, 298 })
+        QCOMPARE(grid->rowHeight(row), 24);
+    QCOMPARE(grid->horizontalHeader()->height(), 24);
+
+    // Columns are resized by dragging their header borders; rows are not.
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(grid->verticalHeader()->isHidden());
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+    QCOMPARE(grid->horizontalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    QCOMPARE(grid->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+    QVERIFY(grid->focusPolicy() & Qt::TabFocus);
+}
+
+void TestGrid::headerRow_data()
+{
+    QTest::addColumn<QList<GridOp>>("ops");
+    QTest::addColumn<QList<int>>("args");
+    QTest::addColumn<bool>("fixed");
+
+    using enum GridOp;
+    QTest::newRow("new grid") << QList<GridOp>() << QList<int>() << false;
+    QTest::newRow("fixed row set") << QList<GridOp> { SetFixedRows } << QList<int> { 1 } << true;
+    QTest::newRow("fixed row set, then cleared")
+        << QList<GridOp> { SetFixedRows, SetFixedRows } << QList<int> { 1, 0 } << false;
+    QTest::newRow("rows added below the fixed row")
+        << QList<GridOp> { SetFixedRows, SetRowCount } << QList<int> { 1, 9 } << true;
+    QTest::newRow("row count cut to the fixed row")
+        << QList<GridOp> { SetFixedRows, SetRowCount } << QList<int> { 1, 1 } << false;
+    QTest::newRow("row count cut to zero")
+        << QList<GridOp> { SetFixedRows, SetRowCount } << QList<int> { 1, 0 } << false;
+    QTest::newRow("rows removed down to the fixed row")
+        << QList<GridOp> { SetFixedRows, RemoveRow, RemoveRow, RemoveRow }
+        << QList<int> { 1, 3, 2, 1 } << false;
+    QTest::newRow("fixed row removed")
+        << QList<GridOp> { SetFixedRows, RemoveRow } << QList<int> { 1, 0 } << false;
+}
+
+void TestGrid::headerRow()
+{
+    QFETCH(QList<GridOp>, ops);
+    QFETCH(QList<int>, args);
+    QFETCH(bool, fixed);
+
+    GridWindow w(3, 4);
+    QVERIFY(w.exposed);
+    StringGrid *grid = w.grid;
+    for (qsizetype i = 0; i < ops.size(); ++i)
+        apply(grid, ops[i], args[i], 0);
+
+    QCOMPARE(grid->fixedRows(), fixed ? 1 : 0);
+    QCOMPARE(grid->horizontalHeader()->isVisible(), fixed);
+    VERIFY_CONSISTENT(grid);
+    if (grid->rowCount() == 0)
+        return;
+
+    // Whatever is row 0 now: in the header when fixed, else the first line.
+    QAbstractItemModel *model = grid->model();
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const QString row0 = bytesToText(grid->cell(column, 0));
+        QVERIFY(!row0.isEmpty());
+        if (fixed) {
+            QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), row0);
+            if (grid->rowCount() > 1)
+                QCOMPARE(model->data(model->index(0, column)).toString(),
+                    bytesToText(grid->cell(column, 1)));
+        } else {
+            QCOMPARE(model->data(model->index(0, column)).toString(), row0);
+        }
+    }
+
+    // Renaming a field shows in the header at once.
+    QSignalSpy headerChanged(model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy dataChanged(model, &QAbstractItemModel::dataChanged);
+    grid->setCell(1, 0,
+        "\xC3\x9C"
+        "nit");
+    if (fixed) {
+        QCOMPARE(headerChanged.size(), 1);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral(u"Ünit"));
+    } else {
+        QCOMPARE(dataChanged.size(), 1);
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral(u"Ünit"));
+    }
+}
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
