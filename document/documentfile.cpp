@@ -67,7 +67,10 @@ void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString 
     // A folder that refuses the temporary file still lets a writable file
     // be saved, in place.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a write the system refuses fails at once. Bytes left in
+    // QSaveFile's own buffer are flushed by commit(), which (Qt 6.4) then
+    // ignores a failed flush and replaces the old file with a cut-off one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(file.errorString());
     writeCsv(grid.table(), file);
     if (!file.commit())

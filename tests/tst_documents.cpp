@@ -1,0 +1,1090 @@
+// The document commands on a real main window: New, Open, Revert and Save
+// with scripted dialogs, what they leave in the grid and the controls around
+// it, the document status in panel 0, and what Save leaves on disk.
+
+#include "mainwindowfixture.h"
+#include "scriptedprompter.h"
+
+#include "stringgrid.h"
+#include "tform1.h"
+#include "tform2.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tabwick;
+
+using Table = QList<QByteArrayList>;
+
+namespace {
+
+const QString Unsaved = QStringLiteral(" File has unsaved changes");
+const QString Reading = QStringLiteral(" Reading File");
+const QString NoChanges = QStringLiteral(" File has no changes");
+const QString Saved = QStringLiteral(" File has been saved");
+const QString NoMatches = QStringLiteral(" No matches found");
+
+const QString OpenTitle = QStringLiteral("Open existing file");
+const QString SaveTitle = QStringLiteral("Save file as");
+
+const QString NewWarning = QStringLiteral("Warning!\rIf you continue with this action\rand click "
+                                          "<OK> in the next dialog\rit will permanently delete "
+                                          "all Your work!");
+const QString FailureTail = QStringLiteral(".\r\rPress Ok to ignore and risk data corruption.\r"
+                                           "Press Cancel to kill the program.");
+
+// A small document: field names, descriptions, two units.
+const QByteArray UnitsFile = "unit,speed,mounts\nname,int,list\nTank,30,gun\nJeep,60,none\n";
+const Table UnitsTable = { { "unit", "speed", "mounts" }, { "name", "int", "list" },
+    { "Tank", "30", "gun" }, { "Jeep", "60", "none" } };
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+Table cellsOf(const StringGrid &grid)
+{
+    Table rows;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QByteArrayList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells.append(grid.cell(column, row).toByteArray());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// One line per row, cells in brackets, bytes outside printable ASCII escaped,
+// so a failed comparison shows where the tables differ.
+QByteArray render(const Table &table)
+{
+    QByteArray text;
+    for (const QByteArrayList &row : table) {
+        for (const QByteArray &cell : row)
+            text += '[' + cell.toPercentEncoding(" ,\"'") + ']';
+        text += '\n';
+    }
+    return text;
+}
+
+QStringList entriesOf(const QComboBox &box)
+{
+    QStringList entries;
+    for (int i = 0; i < box.count(); ++i)
+        entries.append(box.itemText(i));
+    return entries;
+}
+
+// Everything a command may change in the window, for "nothing changed" checks.
+struct WindowState
+{
+    Table cells;
+    int fixedRows;
+    int column;
+    int row;
+    bool visible;
+    QString status;
+    QString unit;
+    QString field;
+    QString memo;
+    QString edit;
+    QString caption;
+    QStringList entries;
+};
+
+WindowState stateOf(const MainWindowFixture &f)
+{
+    const Ui::TForm1 &ui = f.ui();
+    const StringGrid &grid = f.grid();
+    return { cellsOf(grid), grid.fixedRows(), grid.currentColumn(), grid.currentRow(),
+        grid.isVisible(), ui.StatPanel0->text(), ui.StatPanel1->text(), ui.StatPanel2->text(),
+        ui.tipo->toPlainText(), ui.Edit->text(), ui.Label5->text(), entriesOf(*ui.Elements) };
+}
+
+void compareStates(const WindowState &actual, const WindowState &expected)
+{
+    QCOMPARE(render(actual.cells), render(expected.cells));
+    QCOMPARE(actual.fixedRows, expected.fixedRows);
+    QCOMPARE(actual.column, expected.column);
+    QCOMPARE(actual.row, expected.row);
+    QCOMPARE(actual.visible, expected.visible);
+    QCOMPARE(actual.status, expected.status);
+    QCOMPARE(actual.unit, expected.unit);
+    QCOMPARE(actual.field, expected.field);
+    QCOMPARE(actual.memo, expected.memo);
+    QCOMPARE(actual.edit, expected.edit);
+    QCOMPARE(actual.caption, expected.caption);
+    QCOMPARE(actual.entries, expected.entries);
+}
+
+QSpinBox &columnCountBox(QDialog &dialog)
+{
+    auto *box = dialog.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"));
+    Q_ASSERT(box);
+    return *box;
+}
+
+// The column-count dialog answered with OK after `columns` is set.
+std::function<void(QDialog &)> confirmColumns(int columns)
+{
+    return [columns](QDialog &dialog) {
+        columnCountBox(dialog).setValue(columns);
+        static_cast<TForm2 &>(dialog).Sel_OKClick(nullptr);
+    };
+}
+
+// The paths the next file dialogs choose, in order; an empty one cancels.
+void queueFiles(ScriptedPrompter &prompter, const QStringList &paths)
+{
+    for (const QString &path : paths)
+        prompter.fileAnswers.enqueue(path);
+}
+
+void writeThroughEditLine(Ui::TForm1 &ui, const QString &text)
+{
+    ui.Edit->setText(text);
+    QTest::keyClick(ui.Edit, Qt::Key_Return);
+}
+
+void searchFor(Ui::TForm1 &ui, const QString &text)
+{
+    ui.search->setText(text);
+    ui.Button_F->click();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Names and contents of everything in a folder, to show that a failed save
+// left neither a changed file nor a stray temporary one behind.
+QStringList folderListing(const QString &folder)
+{
+    QStringList listing;
+    const QDir dir(folder);
+    for (const QFileInfo &entry : dir.entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        QString line = entry.fileName();
+        if (entry.isFile())
+            line += u'=' + QString::fromLatin1(readBytes(entry.filePath()).toHex());
+        listing.append(line);
+    }
+    return listing;
+}
+
+// What a symbolic link says, as written.
+QByteArray linkText(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QByteArray() : QByteArray(buffer, length);
+}
+
+bool isFailureBox(const QString &text)
+{
+    return text.endsWith(FailureTail) && text.size() > FailureTail.size();
+}
+
+// Permission checks mean nothing to root: the current test row is run again
+// in a child process as the unprivileged user "nobody".
+void runCurrentRowUnprivileged()
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("Running as root and setpriv is not available to drop privileges; "
+              "permission cases need an unprivileged user");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(setMode(scratch.path(), 0777));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    environment.insert(QStringLiteral("HOME"), scratch.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(scratch.path());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QString row = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        row += u':' + QString::fromLatin1(QTest::currentDataTag());
+    child.start(setpriv,
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), row });
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY(child.waitForFinished(-1));
+    const QByteArray output = child.readAll();
+    if (output.startsWith("setpriv: "))
+        QSKIP(qPrintable(QStringLiteral("Cannot run as an unprivileged user: ")
+            + QString::fromLocal8Bit(output.trimmed())));
+    QVERIFY2(
+        child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains(
+                 QByteArray("PASS   : tst_Documents::") + QTest::currentTestFunction() + '('),
+        output.constData());
+}
+
+// While it lives, no file written by this process grows beyond `bytes`
+// (none for 0): a write past the limit fails as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        m_active = ::getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = m_active && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        QVERIFY(m_active);
+    }
+    ~FileSizeLimit()
+    {
+        if (m_active) {
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+            std::signal(SIGXFSZ, m_oldHandler);
+        }
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved = {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
+bool needsUnprivilegedRun(bool permissionCase)
+{
+    return permissionCase && ::geteuid() == 0;
+}
+
+} // namespace
+
+class tst_Documents : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statusFollowsCommands();
+    void readDescribesFirstUnit_data();
+    void readDescribesFirstUnit();
+    void dialogsRememberTheirOwnNames();
+    void revertRightAfterStartDoesNothing();
+    void revertAfterCancelledOpenDoesNothing();
+    void revertReadsTheOpenedFileNotTheSavedOne();
+    void revertReadsTheFileAsItIsNow();
+    void newWarnsEveryTime();
+    void newGivesBlankTable_data();
+    void newGivesBlankTable();
+    void newNotConfirmedLeavesTable_data();
+    void newNotConfirmedLeavesTable();
+    void failedReadLeavesGrid_data();
+    void failedReadLeavesGrid();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void saveInReadOnlyFolderWritesFileInPlace();
+    void saveThroughSymlinkWritesTarget_data();
+    void saveThroughSymlinkWritesTarget();
+    void saveKeepsPermissions_data();
+    void saveKeepsPermissions();
+    void longPathsAreUsedWhole();
+    void bytesSurviveOpenAndSave_data();
+    void bytesSurviveOpenAndSave();
+};
+
+void tst_Documents::statusFollowsCommands()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    const QString a = f.path(QStringLiteral("a.csv"));
+    const QString b = f.path(QStringLiteral("b.csv"));
+    queueFiles(prompter, { a, f.path(QStringLiteral("edited.csv")), b, b, a });
+    prompter.modalAnswer = confirmColumns(3);
+    Ui::TForm1 &ui = f.ui();
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QString status;
+    };
+    const Step steps[] = {
+        { "start-up", [] {}, Unsaved },
+        { "Open", [&] { ui.Button_O->click(); }, NoChanges },
+        { "a cell written through the edit line",
+            [&] { writeThroughEditLine(ui, QStringLiteral("Tiger")); }, NoChanges },
+        { "Save", [&] { ui.Button_S->click(); }, Saved },
+        { "Duplicate", [&] { ui.Button_D->click(); }, Unsaved },
+        { "Save again", [&] { ui.Button_S->click(); }, Saved },
+        { "Insert", [&] { ui.Button_I->click(); }, Unsaved },
+        { "a search without a match", [&] { searchFor(ui, QStringLiteral("no such cell")); },
+            NoMatches },
+        { "Delete", [&] { ui.Button_C->click(); }, Unsaved },
+        { "a search with a match", [&] { searchFor(ui, QStringLiteral("jeep")); }, Unsaved },
+        { "New", [&] { ui.Button_N->click(); }, Unsaved },
+        { "Revert", [&] { ui.Button_R->click(); }, NoChanges },
+        { "a search without a match after a read",
+            [&] { searchFor(ui, QStringLiteral("no such cell")); }, NoMatches },
+        { "Save after a failed search", [&] { ui.Button_S->click(); }, Saved },
+        { "Open after a save", [&] { ui.Button_O->click(); }, NoChanges },
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QVERIFY2(f.status() == step.status,
+            qPrintable(QStringLiteral("after %1: \"%2\" instead of \"%3\"")
+                           .arg(QString::fromLatin1(step.what), f.status(), step.status)));
+    }
+    QVERIFY(prompter.failures.isEmpty());
+    QVERIFY(prompter.fileAnswers.isEmpty());
+    // The edit line really wrote its cell, as the first save shows; the last
+    // save came after Revert had dropped it again.
+    QCOMPARE(f.readFile(QStringLiteral("edited.csv")),
+        QByteArray("unit,speed,mounts\nTiger,int,list\nTank,30,gun\nJeep,60,none\n"));
+    QCOMPARE(f.readFile(QStringLiteral("b.csv")), UnitsFile);
+}
+
+void tst_Documents::readDescribesFirstUnit_data()
+{
+    QTest::addColumn<bool>("byRevert");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Table>("expected");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList none;
+    const QStringList mountNames = { QStringLiteral("Alpha"), QStringLiteral("Beta") };
+    const QString noList = QStringLiteral("Void: ");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        Table expected;
+        QString caption;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        { "two lines, each ended by a line feed", "name,type\nx,y\n",
+            { { "name", "type" }, { "x", "y" } }, noList, none },
+        { "two lines ended by CR LF", "name,type\r\nx,y\r\n", { { "name", "type" }, { "x", "y" } },
+            noList, none },
+        { "last line without a line feed", "a,b\nc,d", { { "a", "b" }, { "c", "d" } }, noList,
+            none },
+        { "last byte a carriage return", "a,b\nc,d\r", { { "a", "b" }, { "c", "d" } }, noList,
+            none },
+        { "lines ended by carriage returns alone", "a,b\rc,d\r", { { "a", "bc", "d" } }, noList,
+            none },
+        { "empty file", "", { { "" } }, noList, none },
+        { "one line", "solo,line\n", { { "solo", "line" } }, noList, none },
+        { "three lines, a keyword column first", "MOUNTS,x\nmount list,y\nTank,z\n",
+            { { "MOUNTS", "x" }, { "mount list", "y" }, { "Tank", "z" } },
+            QStringLiteral("Mounts: "), mountNames },
+    };
+    for (const Case &c : cases) {
+        for (const bool byRevert : { false, true })
+            QTest::addRow("%s, by %s", c.what, byRevert ? "Revert" : "Open")
+                << byRevert << c.bytes << c.expected << c.caption << c.entries;
+    }
+}
+
+// Whatever the previous document showed, a completed read leaves the
+// controls around the grid describing the new document's first unit.
+void tst_Documents::readDescribesFirstUnit()
+{
+    QFETCH(bool, byRevert);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Table, expected);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, entries);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    // A previous document with its own texts everywhere, ended by a line
+    // feed, with (0, 1) current.
+    f.writeFile(QStringLiteral("previous.csv"), "cargo,old\nold description,o\nold unit,p\n");
+    f.writeFile(QStringLiteral("new.csv"), bytes);
+    queueFiles(prompter, { f.path(QStringLiteral("previous.csv")) });
+    f.ui().Button_O->click();
+    QCOMPARE(f.ui().Edit->text(), QStringLiteral("old description"));
+    QCOMPARE(f.ui().Label5->text(), QStringLiteral("Cargo: "));
+    f.ui().Button_O->setFocus();
+
+    if (byRevert) {
+        f.writeFile(QStringLiteral("previous.csv"), bytes);
+        f.ui().Button_R->click();
+    } else {
+        queueFiles(prompter, { f.path(QStringLiteral("new.csv")) });
+        f.ui().Button_O->click();
+    }
+    QVERIFY(prompter.failures.isEmpty());
+
+    const StringGrid &grid = f.grid();
+    QCOMPARE(render(cellsOf(grid)), render(expected));
+    const int firstUnitRow = expected.size() > 1 ? 1 : 0;
+    QCOMPARE(grid.fixedRows(), firstUnitRow);
+    QCOMPARE(grid.currentColumn(), 0);
+    QCOMPARE(grid.currentRow(), firstUnitRow);
+    QVERIFY(grid.isVisible());
+    QCOMPARE(f.window->focusWidget(), static_cast<QWidget *>(&f.grid()));
+    QCOMPARE(f.status(), NoChanges);
+
+    const auto text = [&](int row) { return QString::fromUtf8(expected[row][0]); };
+    QCOMPARE(f.ui().StatPanel1->text(), QStringLiteral("Current Unit: ") + text(firstUnitRow));
+    QCOMPARE(f.ui().StatPanel2->text(), QStringLiteral("Field Description: ") + text(0));
+    QCOMPARE(f.ui().tipo->toPlainText(), expected.size() > 1 ? text(1) : QString());
+    QCOMPARE(f.ui().Edit->text(), text(firstUnitRow));
+    QCOMPARE(f.ui().Label5->text(), caption);
+    QCOMPARE(entriesOf(*f.ui().Elements), entries);
+    QCOMPARE(f.ui().Elements->currentIndex(), -1);
+}
+
+void tst_Documents::dialogsRememberTheirOwnNames()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    const QString a = f.path(QStringLiteral("a.csv"));
+    const QString b = f.path(QStringLiteral("b.csv"));
+    const QString c = f.path(QStringLiteral("c.csv"));
+    const QString d = f.path(QStringLiteral("d.csv"));
+    Ui::TForm1 &ui = f.ui();
+
+    queueFiles(prompter, { a, b, c, a, QString(), d, QString(), a });
+    ui.Button_O->click(); // a
+    ui.Button_S->click(); // b: starts empty although a file is open
+    ui.Button_S->click(); // c: offers b
+    ui.Button_R->click(); // no dialog
+    ui.Button_O->click(); // a again: offers a
+    QCOMPARE(f.window->SaveD.FileName, c);
+    ui.Button_S->click(); // cancelled: offers c
+    QCOMPARE(f.window->SaveD.FileName, QString());
+    QCOMPARE(f.window->OpenD.FileName, a);
+    ui.Button_S->click(); // d: starts empty again
+    ui.Button_O->click(); // cancelled: offers a
+    QCOMPARE(f.window->OpenD.FileName, QString());
+    QCOMPARE(f.window->SaveD.FileName, d);
+    ui.Button_O->click(); // a: starts empty again
+
+    QCOMPARE(prompter.dialogTitles,
+        QStringList({ OpenTitle, SaveTitle, SaveTitle, OpenTitle, SaveTitle, SaveTitle, OpenTitle,
+            OpenTitle }));
+    QCOMPARE(prompter.dialogStartNames,
+        QStringList({ QString(), QString(), b, a, c, QString(), a, QString() }));
+    QCOMPARE(f.window->OpenD.FileName, a);
+    QVERIFY(prompter.failures.isEmpty());
+    // Each chosen save name was written; the cancelled save wrote nothing new.
+    for (const QString &name :
+        { QStringLiteral("b.csv"), QStringLiteral("c.csv"), QStringLiteral("d.csv") })
+        QCOMPARE(f.readFile(name), UnitsFile);
+    QCOMPARE(QDir(f.folder.path()).entryList({ QStringLiteral("*.csv") }, QDir::Files),
+        QStringList({ QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv"),
+            QStringLiteral("d.csv") }));
+}
+
+void tst_Documents::revertRightAfterStartDoesNothing()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const WindowState before = stateOf(f);
+    f.ui().Button_R->click();
+    compareStates(stateOf(f), before);
+    QCOMPARE(f.status(), Unsaved);
+    QVERIFY(prompter.dialogTitles.isEmpty());
+    QVERIFY(prompter.messages.isEmpty());
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::revertAfterCancelledOpenDoesNothing()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), QString() });
+    f.ui().Button_O->click();
+    f.ui().Button_O->click();
+    QCOMPARE(f.window->OpenD.FileName, QString());
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+
+    // Even with the file changed on disk, Revert has no file to read.
+    f.writeFile(QStringLiteral("a.csv"), "changed,file\n");
+    f.grid().selectCell(2, 3);
+    const WindowState before = stateOf(f);
+    f.ui().Button_R->click();
+    compareStates(stateOf(f), before);
+    QCOMPARE(f.status(), NoChanges);
+    QCOMPARE(prompter.dialogTitles.size(), 2);
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::revertReadsTheOpenedFileNotTheSavedOne()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), f.path(QStringLiteral("b.csv")) });
+    f.ui().Button_O->click();
+    f.ui().Button_S->click();
+    QCOMPARE(f.readFile(QStringLiteral("b.csv")), UnitsFile);
+    f.writeFile(QStringLiteral("b.csv"), "the,saved,copy\nchanged,on,disk\n");
+    f.grid().selectCell(1, 2);
+    f.ui().Button_D->click();
+    QCOMPARE(f.grid().rowCount(), UnitsTable.size() + 1);
+    QCOMPARE(f.status(), Unsaved);
+
+    f.ui().Button_R->click();
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    QCOMPARE(f.grid().currentRow(), 1);
+    QCOMPARE(f.ui().Edit->text(), QStringLiteral("name"));
+    QCOMPARE(f.status(), NoChanges);
+    QCOMPARE(prompter.dialogTitles, QStringList({ OpenTitle, SaveTitle }));
+    QVERIFY(prompter.messages.isEmpty());
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::revertReadsTheFileAsItIsNow()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")) });
+    prompter.modalAnswer = confirmColumns(4);
+    f.ui().Button_O->click();
+
+    // Replaced on disk by a wider table, while the grid is moved and edited.
+    f.writeFile(QStringLiteral("a.csv"), "id,cargo,a,b,c\ncode,goods,,,\nT1,oil,1,2,3\n");
+    f.grid().selectCell(2, 3);
+    writeThroughEditLine(f.ui(), QStringLiteral("edited"));
+    f.ui().Button_R->click();
+    const Table fromDisk = { { "id", "cargo", "a", "b", "c" }, { "code", "goods", "", "", "" },
+        { "T1", "oil", "1", "2", "3" } };
+    QCOMPARE(render(cellsOf(f.grid())), render(fromDisk));
+    QCOMPARE(f.grid().fixedRows(), 1);
+    QCOMPARE(f.grid().currentColumn(), 0);
+    QCOMPARE(f.grid().currentRow(), 1);
+    QCOMPARE(f.ui().Edit->text(), QStringLiteral("code"));
+    QCOMPARE(f.status(), NoChanges);
+
+    // A blank table from New is replaced too.
+    f.ui().Button_N->click();
+    QCOMPARE(f.grid().columnCount(), 4);
+    QCOMPARE(f.grid().fixedRows(), 0);
+    f.ui().Button_R->click();
+    QCOMPARE(render(cellsOf(f.grid())), render(fromDisk));
+    QCOMPARE(f.grid().fixedRows(), 1);
+    QCOMPARE(f.ui().StatPanel1->text(), QStringLiteral("Current Unit: code"));
+
+    QCOMPARE(prompter.dialogTitles, QStringList({ OpenTitle }));
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::newWarnsEveryTime()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")) });
+    int dialogShowings = 0;
+    prompter.modalAnswer = [&](QDialog &dialog) {
+        ++dialogShowings;
+        // The warning comes first, before the column count is asked.
+        QCOMPARE(prompter.messages.size(), dialogShowings);
+        confirmColumns(3)(dialog);
+    };
+
+    f.ui().Button_N->click(); // at start-up, unsaved
+    f.ui().Button_O->click();
+    f.ui().Button_N->click(); // after a read: no changes
+    f.ui().Button_N->click(); // on a blank table
+    QCOMPARE(prompter.messages, QStringList({ NewWarning, NewWarning, NewWarning }));
+    QCOMPARE(dialogShowings, 3);
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::newGivesBlankTable_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("insertedRows");
+    QTest::addColumn<QPoint>("selected");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("expectedRow");
+
+    QTest::newRow("start-up table, second row current")
+        << QByteArray() << 0 << QPoint(0, 1) << 5 << 1;
+    QTest::newRow("header row and a mounts column current, 5 columns")
+        << UnitsFile << 0 << QPoint(2, 3) << 5 << 0;
+    QTest::newRow("one row read, 2 columns") << QByteArray("a,b\n") << 0 << QPoint(1, 0) << 2 << 0;
+    QTest::newRow("three rows without a header, last current, 3 columns")
+        << QByteArray("a,b\n") << 2 << QPoint(1, 2) << 3 << 1;
+    QTest::newRow("header row, 256 columns") << UnitsFile << 0 << QPoint(1, 1) << 256 << 0;
+}
+
+void tst_Documents::newGivesBlankTable()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, insertedRows);
+    QFETCH(QPoint, selected);
+    QFETCH(int, columns);
+    QFETCH(int, expectedRow);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    if (!file.isNull()) {
+        f.writeFile(QStringLiteral("a.csv"), file);
+        queueFiles(prompter, { f.path(QStringLiteral("a.csv")) });
+        f.ui().Button_O->click();
+    }
+    for (int i = 0; i < insertedRows; ++i)
+        f.ui().Button_I->click();
+    f.grid().selectCell(selected.x(), selected.y());
+    QCOMPARE(f.grid().currentRow(), selected.y());
+    const QString status = f.status();
+    const QString openName = f.window->OpenD.FileName;
+
+    prompter.modalAnswer = confirmColumns(columns);
+    f.ui().Button_N->click();
+
+    const StringGrid &grid = f.grid();
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.columnCount(), columns);
+    QCOMPARE(render(cellsOf(grid)), render(Table(2, QByteArrayList(columns))));
+    QCOMPARE(grid.fixedRows(), 0);
+    QCOMPARE(grid.currentColumn(), 0);
+    QCOMPARE(grid.currentRow(), expectedRow);
+    QVERIFY(grid.isVisible());
+    QCOMPARE(f.status(), status);
+    QCOMPARE(f.ui().StatPanel1->text(), QStringLiteral("Current Unit: "));
+    QCOMPARE(f.ui().StatPanel2->text(), QStringLiteral("Field Description: "));
+    QCOMPARE(f.ui().Edit->text(), QString());
+    QCOMPARE(f.ui().tipo->toPlainText(), QString());
+    QCOMPARE(f.ui().Label5->text(), QStringLiteral("Void: "));
+    QCOMPARE(f.ui().Elements->count(), 0);
+    QCOMPARE(f.window->OpenD.FileName, openName);
+    QCOMPARE(f.window->SaveD.FileName, QString());
+    QCOMPARE(prompter.messages, QStringList({ NewWarning }));
+}
+
+void tst_Documents::newNotConfirmedLeavesTable_data()
+{
+    QTest::addColumn<bool>("confirmedBefore");
+    QTest::newRow("column-count dialog closed at its first showing") << false;
+    QTest::newRow("column-count dialog closed after a confirmed New") << true;
+}
+
+void tst_Documents::newNotConfirmedLeavesTable()
+{
+    QFETCH(bool, confirmedBefore);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")) });
+    if (confirmedBefore) {
+        prompter.modalAnswer = confirmColumns(3);
+        f.ui().Button_N->click();
+        QCOMPARE(f.grid().columnCount(), 3);
+    }
+    f.ui().Button_O->click();
+    f.grid().selectCell(2, 2);
+    f.ui().Button_D->click();
+    const WindowState before = stateOf(f);
+    prompter.messages.clear();
+
+    prompter.modalAnswer = [](QDialog &dialog) {
+        columnCountBox(dialog).setValue(7);
+        QVERIFY(dialog.close());
+    };
+    f.ui().Button_N->click();
+    compareStates(stateOf(f), before);
+    QCOMPARE(prompter.messages, QStringList({ NewWarning }));
+}
+
+void tst_Documents::failedReadLeavesGrid_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("byRevert");
+    QTest::addColumn<QString>("reason"); // empty: any text the system gives
+    QTest::addColumn<bool>("permissionCase");
+
+    QTest::newRow("Open of a missing file")
+        << QStringLiteral("missing.csv") << false << systemText(ENOENT) << false;
+    QTest::newRow("Open in a missing folder")
+        << QStringLiteral("nowhere/a.csv") << false << systemText(ENOENT) << false;
+    QTest::newRow("Revert of a file removed since it was opened")
+        << QStringLiteral("removed.csv") << true << systemText(ENOENT) << false;
+    QTest::newRow("Open of a folder") << QStringLiteral("folder") << false << QString() << false;
+    QTest::newRow("Open of a file without read permission")
+        << QStringLiteral("locked.csv") << false << systemText(EACCES) << true;
+    QTest::newRow("Revert of a file whose read permission was taken")
+        << QStringLiteral("locked.csv") << true << systemText(EACCES) << true;
+}
+
+void tst_Documents::failedReadLeavesGrid()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, byRevert);
+    QFETCH(QString, reason);
+    QFETCH(bool, permissionCase);
+    if (needsUnprivilegedRun(permissionCase)) {
+        runCurrentRowUnprivileged();
+        return;
+    }
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString path = f.path(target);
+    f.writeFile(QStringLiteral("units.csv"), UnitsFile);
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder")));
+    if (byRevert)
+        f.writeFile(target, "name,type\nx,y\n");
+    queueFiles(prompter, { f.path(byRevert ? target : QStringLiteral("units.csv")) });
+    f.ui().Button_O->click();
+    f.grid().selectCell(2, 3);
+    f.ui().Button_D->click();
+    if (target == u"removed.csv")
+        QVERIFY(QFile::remove(path));
+    if (target == u"locked.csv") {
+        if (!byRevert)
+            f.writeFile(target, "name,type\nx,y\n");
+        QVERIFY(setMode(path, 0));
+    }
+    WindowState before = stateOf(f);
+
+    queueFiles(prompter, { path });
+    if (byRevert)
+        f.ui().Button_R->click();
+    else
+        f.ui().Button_O->click();
+
+    QCOMPARE(prompter.failures.size(), 1);
+    const QString failure = prompter.failures.constFirst();
+    QVERIFY2(isFailureBox(failure), qPrintable(failure));
+    if (!reason.isEmpty())
+        QCOMPARE(failure, reason + FailureTail);
+    before.status = Reading;
+    compareStates(stateOf(f), before);
+    // The dialog still names the file, so Revert tries it again.
+    QCOMPARE(f.window->OpenD.FileName, path);
+    f.ui().Button_R->click();
+    QCOMPARE(prompter.failures.size(), 2);
+    compareStates(stateOf(f), before);
+}
+
+void tst_Documents::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::addColumn<bool>("permissionCase");
+    QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to; 0 for no limit
+
+    QTest::newRow("folder does not exist")
+        << QStringLiteral("missing/out.csv") << false << false << false << 0;
+    QTest::newRow("path names a folder") << QStringLiteral("sub") << false << false << false << 0;
+    QTest::newRow("new file in a read-only folder")
+        << QStringLiteral("sub/new.csv") << true << false << true << 0;
+    QTest::newRow("read-only file") << QStringLiteral("sub/old.csv") << false << true << true << 0;
+    QTest::newRow("read-only file in a read-only folder")
+        << QStringLiteral("sub/old.csv") << true << true << true << 0;
+    // The system refuses the write after the first bytes, as on a full disk.
+    QTest::newRow("write cut short part-way")
+        << QStringLiteral("sub/old.csv") << false << false << false << 16;
+}
+
+void tst_Documents::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(bool, readOnlyFile);
+    QFETCH(bool, permissionCase);
+    QFETCH(int, sizeLimit);
+    if (needsUnprivilegedRun(permissionCase)) {
+        runCurrentRowUnprivileged();
+        return;
+    }
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString sub = f.path(QStringLiteral("sub"));
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("sub")));
+    const QByteArray old = "old,file\nmust,stay\n";
+    f.writeFile(QStringLiteral("sub/old.csv"), old);
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    if (readOnlyFile)
+        QVERIFY(setMode(f.path(QStringLiteral("sub/old.csv")), 0444));
+    if (readOnlyFolder)
+        QVERIFY(setMode(sub, 0555));
+    const auto restore = qScopeGuard([&] { setMode(sub, 0755); });
+
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")) });
+    f.ui().Button_O->click();
+    f.ui().Button_D->click();
+    const WindowState before = stateOf(f);
+    const QStringList topListing = folderListing(f.folder.path());
+    const QStringList subListing = folderListing(sub);
+
+    const QString path = f.path(target);
+    queueFiles(prompter, { path });
+    {
+        const FileSizeLimit limit(sizeLimit);
+        f.ui().Button_S->click();
+    }
+
+    QCOMPARE(prompter.failures.size(), 1);
+    QVERIFY2(
+        isFailureBox(prompter.failures.constFirst()), qPrintable(prompter.failures.constFirst()));
+    compareStates(stateOf(f), before);
+    QCOMPARE(f.status(), Unsaved);
+    QCOMPARE(f.window->SaveD.FileName, path);
+    QCOMPARE(folderListing(f.folder.path()), topListing);
+    QCOMPARE(folderListing(sub), subListing);
+    QCOMPARE(f.readFile(QStringLiteral("sub/old.csv")), old);
+    QVERIFY(QFileInfo(sub).isDir());
+}
+
+// A folder that refuses a new file still lets a writable file in it be saved.
+void tst_Documents::saveInReadOnlyFolderWritesFileInPlace()
+{
+    if (needsUnprivilegedRun(true)) {
+        runCurrentRowUnprivileged();
+        return;
+    }
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString sub = f.path(QStringLiteral("sub"));
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("sub")));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.writeFile(QStringLiteral("sub/old.csv"), "old,file\n");
+    QVERIFY(setMode(f.path(QStringLiteral("sub/old.csv")), 0640));
+    QVERIFY(setMode(sub, 0555));
+    const auto restore = qScopeGuard([&] { setMode(sub, 0755); });
+
+    queueFiles(
+        prompter, { f.path(QStringLiteral("a.csv")), f.path(QStringLiteral("sub/old.csv")) });
+    f.ui().Button_O->click();
+    f.ui().Button_S->click();
+    QVERIFY(prompter.failures.isEmpty());
+    QCOMPARE(f.status(), Saved);
+    QCOMPARE(folderListing(sub),
+        QStringList({ QStringLiteral("old.csv=") + QString::fromLatin1(UnitsFile.toHex()) }));
+    QCOMPARE(uint(modeOf(f.path(QStringLiteral("sub/old.csv")))), 0640u);
+}
+
+void tst_Documents::saveThroughSymlinkWritesTarget_data()
+{
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("relative link beside the file")
+        << QStringLiteral("real.csv") << QStringLiteral("link.csv");
+    QTest::newRow("link in another folder to an absolute path")
+        << QStringLiteral("@/real.csv") << QStringLiteral("other/link.csv");
+    QTest::newRow("link to a link") << QStringLiteral("link1.csv") << QStringLiteral("link2.csv");
+}
+
+void tst_Documents::saveThroughSymlinkWritesTarget()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(QString, link);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    linkTarget.replace(u'@', f.folder.path());
+    const QString real = f.path(QStringLiteral("real.csv"));
+    f.writeFile(QStringLiteral("real.csv"), "old,text\n");
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("other")));
+    QVERIFY(QFile::link(QStringLiteral("real.csv"), f.path(QStringLiteral("link1.csv"))));
+    QVERIFY(QFile::link(linkTarget, f.path(link)));
+
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), f.path(link) });
+    f.ui().Button_O->click();
+    f.ui().Button_S->click();
+    QVERIFY(prompter.failures.isEmpty());
+    QCOMPARE(f.status(), Saved);
+
+    QCOMPARE(readBytes(real), UnitsFile);
+    const QFileInfo linkInfo(f.path(link));
+    QVERIFY(linkInfo.isSymLink());
+    QCOMPARE(linkText(f.path(link)), QFile::encodeName(linkTarget));
+    QVERIFY(QFileInfo(f.path(QStringLiteral("link1.csv"))).isSymLink());
+    QVERIFY(!QFileInfo(real).isSymLink());
+}
+
+void tst_Documents::saveKeepsPermissions_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("0640") << 0640u;
+    QTest::newRow("0600") << 0600u;
+    QTest::newRow("0604") << 0604u;
+    QTest::newRow("0755") << 0755u;
+}
+
+void tst_Documents::saveKeepsPermissions()
+{
+    QFETCH(uint, mode);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.writeFile(QStringLiteral("kept.csv"), "old\n");
+    const QString kept = f.path(QStringLiteral("kept.csv"));
+    QVERIFY(setMode(kept, mode_t(mode)));
+
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), kept });
+    f.ui().Button_O->click();
+    f.ui().Button_S->click();
+    QVERIFY(prompter.failures.isEmpty());
+    QCOMPARE(f.readFile(QStringLiteral("kept.csv")), UnitsFile);
+    QCOMPARE(uint(modeOf(kept)), mode);
+}
+
+// A path longer than 255 characters is opened, re-read and saved whole: a
+// decoy at the path cut to 255 characters is neither read nor written.
+void tst_Documents::longPathsAreUsedWhole()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    QString folder = f.folder.path();
+    while (folder.size() < 200)
+        folder += u'/' + QString(40, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    // Both names share the part that a cut at 255 characters keeps.
+    const QString stem = folder + u'/' + QString(255 - folder.size() + 10, u'f');
+    const QString source = stem + QStringLiteral("-source.csv");
+    const QString copy = stem + QStringLiteral("-copy.csv");
+    const QString decoy = source.left(255);
+    QCOMPARE(copy.left(255), decoy);
+    QVERIFY(QFileInfo(decoy).absolutePath() == folder);
+    QVERIFY(writeBytes(source, UnitsFile));
+    const QByteArray decoyBytes = "decoy,file\nnot,this\n";
+    QVERIFY(writeBytes(decoy, decoyBytes));
+
+    queueFiles(prompter, { source, copy });
+    f.ui().Button_O->click();
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    f.ui().Button_D->click();
+    f.ui().Button_R->click();
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    f.ui().Button_S->click();
+    QVERIFY(prompter.failures.isEmpty());
+    QCOMPARE(f.window->OpenD.FileName, source);
+    QCOMPARE(f.window->SaveD.FileName, copy);
+    QCOMPARE(readBytes(copy), UnitsFile);
+    QCOMPARE(readBytes(decoy), decoyBytes);
+}
+
+void tst_Documents::bytesSurviveOpenAndSave_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray high;
+    for (int b = 128; b < 256; ++b)
+        high += char(b);
+    QTest::newRow("every byte from 128 to 255")
+        << QByteArray("name,data\n" + high + ",x\nlow," + high + "\n");
+
+    const QByteArray invalid[] = {
+        "\xC3\x28",
+        "\xE2\x82",
+        "\xF0\x28\x8C\xBC",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF8\x88\x80\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF\xFE",
+        "\xE2\x82\xAC\x80",
+        // A character from the range that shows other bytes on screen.
+        "\xEF\x9E\x80",
+    };
+    QByteArray invalidRow;
+    for (const QByteArray &sequence : invalid)
+        invalidRow += sequence + ',';
+    invalidRow.chop(1);
+    const QByteArray header = "a,b,c,d,e,f,g,h,i,j\n";
+    QTest::newRow("invalid UTF-8 sequences")
+        << QByteArray(header + invalidRow + '\n' + invalidRow + '\n' + "end,,,,,,,,,x\n");
+    QTest::newRow("valid UTF-8 next to stray bytes")
+        << QByteArray("caf\xC3\xA9,\xE9t\xE9\n\xE2\x82\xAC\xA4,na\xC3\xAFve\xFF\n");
+
+    QByteArray control;
+    for (int b = 0; b < 32; ++b) {
+        if (b != '\n' && b != '\r' && b != 26)
+            control += char(b);
+    }
+    control += char(127);
+    QTest::newRow("NUL and other control bytes")
+        << QByteArray("name,data\n" + control + ",x\nunit," + control + "\n");
+}
+
+// Opened and saved again, a file comes back byte for byte, also after its
+// cells went through the edit line unchanged.
+void tst_Documents::bytesSurviveOpenAndSave()
+{
+    QFETCH(QByteArray, bytes);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("in.csv"), bytes);
+    queueFiles(prompter,
+        { f.path(QStringLiteral("in.csv")), f.path(QStringLiteral("out.csv")),
+            f.path(QStringLiteral("edited.csv")) });
+    f.ui().Button_O->click();
+    f.ui().Button_S->click();
+    QCOMPARE(f.readFile(QStringLiteral("out.csv")).toHex(' '), bytes.toHex(' '));
+
+    // Every unit's cell shown in the edit line and written back unchanged.
+    StringGrid &grid = f.grid();
+    for (int row = grid.fixedRows(); row < grid.rowCount(); ++row) {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            grid.selectCell(column, row);
+            QTest::keyClick(f.ui().Edit, Qt::Key_Return);
+        }
+    }
+    f.ui().Button_S->click();
+    QCOMPARE(f.readFile(QStringLiteral("edited.csv")).toHex(' '), bytes.toHex(' '));
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+QTEST_MAIN(tst_Documents)
+#include "tst_documents.moc"
