@@ -1,0 +1,21 @@
+#pragma once
+
+#include "celltable.h"
+
+#include <QByteArray>
+
+namespace tabwick {
+
+// Cell ends are 32-bit offsets from the start of their line.
+constexpr qsizetype LongestCsvLine = 0xFFFFFFFF;
+
+// Splits the bytes of a CSV document into rows and cells. The table keeps
+// the buffer and points into it, so no cell is copied. The data ends at the
+// first byte 26; carriage returns are dropped; a line feed always ends a row;
+// a comma ends a field unless a double quote has opened quoting (quotes stay
+// in the text and a line feed does not close them). Empty data gives one
+// empty cell. A line longer than longestLine bytes (carriage returns not
+// counted; never more than LongestCsvLine) throws FileError.
+CellTable parseCsv(QByteArray bytes, qsizetype longestLine = LongestCsvLine);
+
+} // namespace tabwick

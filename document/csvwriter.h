@@ -1,0 +1,21 @@
+#pragma once
+
+#include "celltable.h"
+
+#include <QByteArray>
+
+QT_BEGIN_NAMESPACE
+class QIODevice;
+QT_END_NAMESPACE
+
+namespace tabwick {
+
+// Writes every row with all its columns joined by commas and ended by a line
+// feed; the last row only when it holds text. Cells go out byte for byte,
+// never quoted. Throws FileError with the device's text when a write fails.
+void writeCsv(const CellTable &table, QIODevice &out);
+
+// The bytes writeCsv would write.
+QByteArray csvBytes(const CellTable &table);
+
+} // namespace tabwick
