@@ -1,0 +1,397 @@
+#include "caseless.h"
+#include "celltable.h"
+#include "columnkeywords.h"
+#include "editline.h"
+#include "elementpicker.h"
+#include "referencefiles.h"
+#include "search.h"
+#include "textcodec.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+using namespace tabwick;
+
+namespace {
+
+// Rows given as lines of comma-separated cells; the widest line sets the
+// column count. A line's cells are stored as written, so a short line keeps
+// fewer stored cells than the table has columns.
+CellTable tableOf(const QList<QByteArray> &lines)
+{
+    qsizetype columns = 0;
+    for (const QByteArray &line : lines)
+        columns = std::max(columns, line.split(',').size());
+    CellTable table(int(columns), int(lines.size()));
+    for (int row = 0; row < lines.size(); ++row) {
+        const QList<QByteArray> cells = lines[row].split(',');
+        for (int column = 0; column < cells.size(); ++column)
+            table.setCell(column, row, cells[column]);
+    }
+    return table;
+}
+
+QByteArray stemOf(int list)
+{
+    const QByteArray file(ReferenceFileNames[size_t(list)]);
+    return file.left(file.indexOf('.'));
+}
+
+// Every list names its own file in its values, so a value taken from the
+// wrong list shows. Names has one entry more than Values (an odd-length
+// file), and the entry at 1 has an empty value.
+ReferenceLists distinctLists()
+{
+    ReferenceLists lists;
+    for (int i = 0; i < ReferenceFileCount; ++i) {
+        const QByteArray stem = stemOf(i);
+        lists[size_t(i)].Names
+            = { stem + " first", stem + " blank", stem + " second", stem + " odd" };
+        lists[size_t(i)].Values = { stem + "=1", QByteArray(), stem + "=2" };
+    }
+    return lists;
+}
+
+QByteArray allHighBytes()
+{
+    QByteArray bytes;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
+} // namespace
+
+class TestEditing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameTextIgnoringCase_data();
+    void sameTextIgnoringCase();
+    void columnKeywordFor_data();
+    void columnKeywordFor();
+    void findCell_data();
+    void findCell();
+    void pickedText_data();
+    void pickedText();
+    void cellTextFromEditLine_data();
+    void cellTextFromEditLine();
+    void editLineRoundTripsCellBytes_data();
+    void editLineRoundTripsCellBytes();
+};
+
+void TestEditing::sameTextIgnoringCase_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("identical") << QByteArray("cargo") << QByteArray("cargo") << true;
+    QTest::newRow("all capitals") << QByteArray("mounts") << QByteArray("MOUNTS") << true;
+    QTest::newRow("mixed case both sides") << QByteArray("aBcD") << QByteArray("AbCd") << true;
+    QTest::newRow("every ASCII letter") << QByteArray("abcdefghijklmnopqrstuvwxyz")
+                                        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << true;
+    QTest::newRow("digits and punctuation exact")
+        << QByteArray("sub_units 2!") << QByteArray("SUB_UNITS 2!") << true;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+    QTest::newRow("different letter") << QByteArray("abc") << QByteArray("abd") << false;
+    QTest::newRow("empty and non-empty") << QByteArray() << QByteArray("a") << false;
+    QTest::newRow("trailing blank") << QByteArray("abc") << QByteArray("abc ") << false;
+    QTest::newRow("leading blank") << QByteArray(" abc") << QByteArray("abc") << false;
+    QTest::newRow("prefix only") << QByteArray("cargo") << QByteArray("cargo_import") << false;
+    // Pairs 0x20 apart that are not letters must stay different.
+    QTest::newRow("@ and backquote") << QByteArray("@") << QByteArray("`") << false;
+    QTest::newRow("brackets and braces") << QByteArray("[\\]") << QByteArray("{|}") << false;
+    QTest::newRow("caret and tilde") << QByteArray("^") << QByteArray("~") << false;
+    QTest::newRow("underscore and DEL") << QByteArray("_") << QByteArray("\x7f") << false;
+    QTest::newRow("blank and NUL") << QByteArray(" ") << QByteArray("\0", 1) << false;
+    QTest::newRow("E acute in UTF-8")
+        << QByteArray("\xC3\x89T\xC3\x89") << QByteArray("\xC3\xA9t\xC3\xA9") << false;
+    QTest::newRow("E acute in Latin-1") << QByteArray("\xC9") << QByteArray("\xE9") << false;
+    QTest::newRow("high bytes identical") << QByteArray("caf\xE9") << QByteArray("CAF\xE9") << true;
+    QTest::newRow("high byte and ASCII 0x20 below")
+        << QByteArray("\xC1") << QByteArray("\xE1") << false;
+    QTest::newRow("NUL inside, same") << QByteArray("a\0b", 3) << QByteArray("A\0B", 3) << true;
+    QTest::newRow("NUL inside, different")
+        << QByteArray("a\0b", 3) << QByteArray("a\0c", 3) << false;
+}
+
+void TestEditing::sameTextIgnoringCase()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, same);
+
+    QCOMPARE(tabwick::sameTextIgnoringCase(a, b), same);
+    QCOMPARE(tabwick::sameTextIgnoringCase(b, a), same);
+}
+
+void TestEditing::columnKeywordFor_data()
+{
+    QTest::addColumn<QByteArray>("fieldName");
+    QTest::addColumn<QByteArray>("file"); // empty: no list
+    QTest::addColumn<QString>("caption");
+
+    const QString none = NoKeywordCaption.toString();
+    QTest::newRow("mounts") << QByteArray("mounts") << QByteArray("mounts.txt")
+                            << QStringLiteral("Mounts: ");
+    QTest::newRow("MOUNTS") << QByteArray("MOUNTS") << QByteArray("mounts.txt")
+                            << QStringLiteral("Mounts: ");
+    QTest::newRow("Mounts") << QByteArray("Mounts") << QByteArray("mounts.txt")
+                            << QStringLiteral("Mounts: ");
+    QTest::newRow("sub_units") << QByteArray("sub_units") << QByteArray("subunits.txt")
+                               << QStringLiteral("SubUnits: ");
+    QTest::newRow("light") << QByteArray("light") << QByteArray("lights.txt")
+                           << QStringLiteral("Lights: ");
+    QTest::newRow("upgrades") << QByteArray("UpGrades") << QByteArray("upgrades.txt")
+                              << QStringLiteral("Upgrades: ");
+    QTest::newRow("cargo_import is not cargo")
+        << QByteArray("cargo_import") << QByteArray("cargoimport.txt")
+        << QStringLiteral("Cargo Imp: ");
+    QTest::newRow("CARGO_IMPORT") << QByteArray("CARGO_IMPORT") << QByteArray("cargoimport.txt")
+                                  << QStringLiteral("Cargo Imp: ");
+    QTest::newRow("cargo") << QByteArray("cargo") << QByteArray("cargo.txt")
+                           << QStringLiteral("Cargo: ");
+    QTest::newRow("Cargo") << QByteArray("Cargo") << QByteArray("cargo.txt")
+                           << QStringLiteral("Cargo: ");
+    QTest::newRow("leading blank") << QByteArray(" mounts") << QByteArray() << none;
+    QTest::newRow("trailing blank") << QByteArray("mounts ") << QByteArray() << none;
+    QTest::newRow("plural cargos") << QByteArray("cargos") << QByteArray() << none;
+    QTest::newRow("cargo_import2") << QByteArray("cargo_import2") << QByteArray() << none;
+    QTest::newRow("empty field name") << QByteArray() << QByteArray() << none;
+    QTest::newRow("mount, one letter short") << QByteArray("mount") << QByteArray() << none;
+    QTest::newRow("file stem lights") << QByteArray("lights") << QByteArray() << none;
+    QTest::newRow("file stem subunits") << QByteArray("subunits") << QByteArray() << none;
+    QTest::newRow("file stem cargoimport") << QByteArray("cargoimport") << QByteArray() << none;
+    QTest::newRow("trailing NUL") << QByteArray("cargo\0", 6) << QByteArray() << none;
+    QTest::newRow("quoted") << QByteArray("\"cargo\"") << QByteArray() << none;
+}
+
+void TestEditing::columnKeywordFor()
+{
+    QFETCH(QByteArray, fieldName);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, caption);
+
+    QCOMPARE(NoKeywordCaption, u"Void: ");
+    const ColumnKeyword *keyword = tabwick::columnKeywordFor(fieldName);
+    if (file.isEmpty()) {
+        QVERIFY(!keyword);
+        return;
+    }
+    QVERIFY(keyword);
+    QVERIFY(keyword->referenceList >= 0 && keyword->referenceList < ReferenceFileCount);
+    QCOMPARE(QByteArray(ReferenceFileNames[size_t(keyword->referenceList)]), file);
+    QCOMPARE(keyword->caption.toString(), caption);
+    QVERIFY(tabwick::sameTextIgnoringCase(keyword->keyword, fieldName));
+}
+
+void TestEditing::findCell_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<int>("startColumn");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+
+    const QList<QByteArray> units {
+        "name,kind,size", // 0
+        "type,desc,num", // 1
+        "tank,Armor,abc ", // 2
+        "jeep,ABC,xabcx", // 3
+        "ship,abc,\xC3\x89T\xC3\x89", // 4
+    };
+    QTest::newRow("start cell itself matches")
+        << units << 1 << 3 << QByteArray("abc") << true << 1 << 3;
+    QTest::newRow("rest of the start row")
+        << units << 0 << 3 << QByteArray("abc") << true << 1 << 3;
+    QTest::newRow("next row when the start row has none after it")
+        << units << 2 << 3 << QByteArray("abc") << true << 1 << 4;
+    QTest::newRow("blank-padded and contained texts do not match")
+        << units << 0 << 2 << QByteArray("abc") << true << 1 << 3;
+    QTest::newRow("search text keeps its blanks")
+        << units << 0 << 3 << QByteArray("ABC ") << true << 2 << 2;
+    QTest::newRow("wraps from the last row to a row above")
+        << units << 2 << 4 << QByteArray("armor") << true << 1 << 2;
+    QTest::newRow("wraps to cell (0, 0)")
+        << units << 1 << 1 << QByteArray("NAME") << true << 0 << 0;
+    QTest::newRow("wraps to the start row, left of the start")
+        << units << 2 << 3 << QByteArray("Jeep") << true << 0 << 3;
+    QTest::newRow("field name in row 0") << units << 0 << 2 << QByteArray("size") << true << 2 << 0;
+    QTest::newRow("description in row 1")
+        << units << 0 << 2 << QByteArray("DESC") << true << 1 << 1;
+    QTest::newRow("non-ASCII letters keep their case")
+        << units << 0 << 0 << QByteArray("\xC3\xA9t\xC3\xA9") << false << -1 << -1;
+    QTest::newRow("non-ASCII bytes equal")
+        << units << 0 << 0 << QByteArray("\xC3\x89t\xC3\x89") << true << 2 << 4;
+    QTest::newRow("part of a cell does not match")
+        << units << 0 << 0 << QByteArray("tan") << false << -1 << -1;
+    QTest::newRow("empty text finds nothing, not even empty cells")
+        << QList<QByteArray> { "a,,b", ",c," } << 0 << 0 << QByteArray() << false << -1 << -1;
+    QTest::newRow("single cell that matches")
+        << QList<QByteArray> { "x" } << 0 << 0 << QByteArray("X") << true << 0 << 0;
+    QTest::newRow("single cell that does not")
+        << QList<QByteArray> { "x" } << 0 << 0 << QByteArray("y") << false << -1 << -1;
+
+    // Row 1 stores one cell of three; row 2 stores all three.
+    const QList<QByteArray> shortRow { "a,b,c", "d", "e,f,g" };
+    QTest::newRow("start beyond the stored cells of its row")
+        << shortRow << 2 << 1 << QByteArray("g") << true << 2 << 2;
+    QTest::newRow("wrap back to the stored cell of the start row")
+        << shortRow << 2 << 1 << QByteArray("d") << true << 0 << 1;
+    QTest::newRow("wrap back through every row")
+        << shortRow << 1 << 1 << QByteArray("b") << true << 1 << 0;
+}
+
+void TestEditing::findCell()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, startColumn);
+    QFETCH(int, startRow);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, found);
+    QFETCH(int, column);
+    QFETCH(int, row);
+
+    const CellTable table = tableOf(lines);
+    const std::optional<CellPosition> match
+        = tabwick::findCell(table, { startColumn, startRow }, text);
+    QCOMPARE(match.has_value(), found);
+    if (found)
+        QCOMPARE(*match, (CellPosition { column, row }));
+}
+
+void TestEditing::pickedText_data()
+{
+    QTest::addColumn<QByteArray>("fieldName");
+    QTest::addColumn<QByteArray>("cellText");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<std::optional<QByteArray>>("expected");
+
+    using Text = std::optional<QByteArray>;
+    QTest::newRow("mounts, first entry")
+        << QByteArray("mounts") << QByteArray("abc") << 2 << 0 << Text("abcmounts=1");
+    QTest::newRow("MOUNTS selects the same list")
+        << QByteArray("MOUNTS") << QByteArray("abc") << 2 << 2 << Text("abcmounts=2");
+    QTest::newRow("sub_units") << QByteArray("sub_units") << QByteArray("x") << 2 << 0
+                               << Text("xsubunits=1");
+    QTest::newRow("light") << QByteArray("light") << QByteArray("x") << 2 << 2 << Text("xlights=2");
+    QTest::newRow("upgrades") << QByteArray("upgrades") << QByteArray("x") << 2 << 0
+                              << Text("xupgrades=1");
+    QTest::newRow("cargo_import takes cargoimport")
+        << QByteArray("cargo_import") << QByteArray("x") << 2 << 0 << Text("xcargoimport=1");
+    QTest::newRow("Cargo takes cargo")
+        << QByteArray("Cargo") << QByteArray("x") << 2 << 2 << Text("xcargo=2");
+    QTest::newRow("empty cell takes the value alone")
+        << QByteArray("mounts") << QByteArray() << 2 << 0 << Text("mounts=1");
+    QTest::newRow("empty value leaves the stored text")
+        << QByteArray("mounts") << QByteArray("abc") << 2 << 1 << Text("abc");
+    QTest::newRow("cell bytes kept exactly") << QByteArray("cargo") << QByteArray("caf\xE9,\"q\"")
+                                             << 2 << 0 << Text("caf\xE9,\"q\"cargo=1");
+    QTest::newRow("header row: the field name itself")
+        << QByteArray("mounts") << QByteArray() << 0 << 2 << Text("mountsmounts=2");
+    QTest::newRow("no keyword: stored text alone")
+        << QByteArray("name") << QByteArray("abc") << 2 << 0 << Text("abc");
+    QTest::newRow("no keyword, nothing selected: stored text alone")
+        << QByteArray("name") << QByteArray("abc") << 2 << -1 << Text("abc");
+    QTest::newRow("trailing blank in field name: no keyword")
+        << QByteArray("mounts ") << QByteArray("abc") << 2 << 0 << Text("abc");
+    QTest::newRow("mount: no keyword")
+        << QByteArray("mount") << QByteArray("abc") << 2 << 0 << Text("abc");
+    QTest::newRow("nothing selected")
+        << QByteArray("mounts") << QByteArray("abc") << 2 << -1 << Text();
+    QTest::newRow("last name of an odd-length list has no value")
+        << QByteArray("cargo") << QByteArray("abc") << 2 << 3 << Text();
+    QTest::newRow("position past every name")
+        << QByteArray("light") << QByteArray("abc") << 2 << 9 << Text();
+}
+
+void TestEditing::pickedText()
+{
+    QFETCH(QByteArray, fieldName);
+    QFETCH(QByteArray, cellText);
+    QFETCH(int, row);
+    QFETCH(int, selected);
+    QFETCH(std::optional<QByteArray>, expected);
+
+    // Neighbouring cells hold text of their own, so text taken from
+    // anywhere but the cell itself shows.
+    CellTable table(3, 4);
+    const QList<QByteArray> names { "name", fieldName, "cargo" };
+    for (int column = 0; column < 3; ++column) {
+        table.setCell(column, 0, names[column]);
+        table.setCell(column, 1, "desc" + QByteArray::number(column));
+        table.setCell(column, 2, "unit" + QByteArray::number(column));
+        table.setCell(column, 3, "next" + QByteArray::number(column));
+    }
+    if (row != 0)
+        table.setCell(1, row, cellText);
+
+    const ReferenceLists lists = distinctLists();
+    QCOMPARE(tabwick::pickedText(table, 1, row, selected, lists), expected);
+    // Nothing in the table changes.
+    QCOMPARE(table.cell(1, row), row == 0 ? fieldName : cellText);
+}
+
+void TestEditing::cellTextFromEditLine_data()
+{
+    QTest::addColumn<QString>("editText");
+    QTest::addColumn<QByteArray>("cell");
+
+    QTest::newRow("plain ASCII") << QStringLiteral("tank 42") << QByteArray("tank 42");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("line feed dropped") << QStringLiteral("one\ntwo") << QByteArray("onetwo");
+    QTest::newRow("CR LF dropped") << QStringLiteral("one\r\ntwo\r\n") << QByteArray("onetwo");
+    QTest::newRow("lone CR dropped") << QStringLiteral("\rone\rtwo") << QByteArray("onetwo");
+    QTest::newRow("only line breaks") << QStringLiteral("\r\n\n\r") << QByteArray();
+    QTest::newRow("other control characters kept")
+        << QStringLiteral("a\tb\x1A") << QByteArray("a\tb\x1A");
+    QTest::newRow("quotes and commas kept") << QStringLiteral("\"a,b\"") << QByteArray("\"a,b\"");
+    QTest::newRow("typed accent stored as UTF-8")
+        << QStringView(u"caf\u00E9").toString() << QByteArray("caf\xC3\xA9");
+    QTest::newRow("stand-in character back to its byte")
+        << QStringView(u"caf\uF7E9").toString() << QByteArray("caf\xE9");
+    QTest::newRow("stand-ins and a line break")
+        << QStringView(u"\uF780\n\uF7FF").toString() << QByteArray("\x80\xFF");
+}
+
+void TestEditing::cellTextFromEditLine()
+{
+    QFETCH(QString, editText);
+    QFETCH(QByteArray, cell);
+
+    const QByteArray bytes = tabwick::cellTextFromEditLine(editText);
+    QCOMPARE(bytes, cell);
+    QVERIFY(!bytes.contains('\r'));
+    QVERIFY(!bytes.contains('\n'));
+}
+
+void TestEditing::editLineRoundTripsCellBytes_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+
+    QTest::newRow("ASCII") << QByteArray("Heavy Tank, Mk 2");
+    QTest::newRow("valid UTF-8") << QByteArray("\xC3\x89T\xC3\x89 \xE2\x82\xAC");
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9 na\xEFve");
+    QTest::newRow("every byte from 128 to 255") << allHighBytes();
+    QTest::newRow("truncated UTF-8 sequence") << QByteArray("a\xC3");
+    QTest::newRow("overlong encoding") << QByteArray("\xC0\xAF");
+    QTest::newRow("UTF-8 of a stand-in character") << QByteArray("\xEF\x9F\xA9");
+    QTest::newRow("NUL and control bytes") << QByteArray("a\0\x1A\tb", 5);
+}
+
+void TestEditing::editLineRoundTripsCellBytes()
+{
+    QFETCH(QByteArray, cell);
+
+    QCOMPARE(tabwick::cellTextFromEditLine(bytesToText(cell)), cell);
+}
+
+QTEST_GUILESS_MAIN(TestEditing)
+#include "tst_editing.moc"

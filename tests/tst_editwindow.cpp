@@ -1,0 +1,851 @@
+#include "mainwindowfixture.h"
+#include "scriptedprompter.h"
+
+#include "referencefiles.h"
+#include "textcodec.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace tabwick;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString NoChanges = QStringLiteral(" File has no changes");
+const QString Unsaved = QStringLiteral(" File has unsaved changes");
+const QString NoMatches = QStringLiteral(" No matches found");
+
+QByteArray stemOf(int list)
+{
+    const QByteArray file(ReferenceFileNames[size_t(list)]);
+    return file.left(file.indexOf('.'));
+}
+
+// Four names and three values: the second value is empty and the last name
+// has none, as in a file with an odd number of fields.
+QByteArray referenceFile(const QByteArray &stem)
+{
+    return '"' + stem + " first\",\"" + stem + "=1\",\n\"" + stem + " blank\",\"\",\n\"" + stem
+        + " second\",\"" + stem + "=2\",\n\"" + stem + " odd\",\n";
+}
+
+QStringList namesOf(const char *stem)
+{
+    const QString s = QString::fromLatin1(stem);
+    return { s + u" first"_s, s + u" blank"_s, s + u" second"_s, s + u" odd"_s };
+}
+
+// Columns: 0 unit names, then one column for each way a field name can
+// meet the keywords. Row 3 has no unit name; row 4 is empty.
+const QByteArray Units = "name,MOUNTS,Cargo,cargo_import,light, mounts,cargos,,sub_units,upgrades\n"
+                         "type,mount list,cargo list,import list,light list,blank mounts,plural,"
+                         "no name,subs,ups\n"
+                         "tank,m1,c1,ci1,l1,bm1,cs1,e1,s1,u1\n"
+                         ",m2,c2,ci2,l2,bm2,cs2,e2,s2,caf\xE9\n"
+                         ",,,,,,,,,\n";
+
+// A file of a single line: its one row is not fixed and row 0 can be current.
+const QByteArray HeaderOnly = "name,mounts\n";
+
+enum class Trigger { Button, Enter };
+
+// The main window with reference files that differ from one another, so an
+// entry taken from the wrong file shows.
+class EditWindow : public MainWindowFixture
+{
+public:
+    EditWindow()
+    {
+        for (int i = 0; i < ReferenceFileCount; ++i)
+            writeFile(QString::fromLatin1(ReferenceFileNames[size_t(i)]), referenceFile(stemOf(i)));
+        // The lists are read when the window is created, so it starts again.
+        Unit2::Form2 = nullptr;
+        window.reset();
+        window = std::make_unique<TForm1>();
+        Unit2::Form2 = new TForm2(window.get());
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void open(const QByteArray &csv)
+    {
+        writeFile(QStringLiteral("units.csv"), csv);
+        prompter.fileAnswers.enqueue(path(QStringLiteral("units.csv")));
+        ui().Button_O->click();
+        QCOMPARE(status(), NoChanges);
+    }
+
+    QModelIndex indexOf(int column, int row) const
+    {
+        return grid().model()->index(row - grid().fixedRows(), column);
+    }
+
+    void clickCell(int column, int row) const
+    {
+        const QModelIndex index = indexOf(column, row);
+        QVERIFY(index.isValid());
+        grid().scrollTo(index);
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(index).center());
+    }
+
+    QByteArray cell(int column, int row) const { return grid().cell(column, row).toByteArray(); }
+
+    // Each row as its cells joined by commas.
+    QList<QByteArray> rows() const
+    {
+        QList<QByteArray> rows;
+        for (int row = 0; row < grid().rowCount(); ++row) {
+            QByteArrayList cells;
+            for (int column = 0; column < grid().columnCount(); ++column)
+                cells.append(cell(column, row));
+            rows.append(cells.join(','));
+        }
+        return rows;
+    }
+
+    QStringList entries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < ui().Elements->count(); ++i)
+            entries.append(ui().Elements->itemText(i));
+        return entries;
+    }
+
+    // Everything the selection handler shows about the selected cell.
+    QStringList shown() const
+    {
+        return { ui().StatPanel1->text(), ui().StatPanel2->text(), ui().tipo->toPlainText(),
+            QString::number(ui().tipo->document()->blockCount()), ui().Edit->text(),
+            ui().Label5->text(), entries().join(u'|'),
+            QString::number(ui().Elements->currentIndex()) };
+    }
+
+    QPoint current() const { return { grid().currentColumn(), grid().currentRow() }; }
+
+    ScriptedPrompter prompter;
+};
+
+// Types each character as its own key, also where keyClicks knows no key.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+void pressEnter(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(widget, Qt::Key_Return, modifiers);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+
+class TestEditWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void selectingShowsCell_data();
+    void selectingShowsCell();
+    void reselectingReloads();
+    void enterInGrid_data();
+    void enterInGrid();
+    void typingInGridChangesNothing();
+    void enterInEditLine_data();
+    void enterInEditLine();
+    void picker_data();
+    void picker();
+    void pickerAppendsToWrittenText();
+    void rowCommands_data();
+    void rowCommands();
+    void emptyTable();
+    void headerOnlyTable();
+    void search_data();
+    void search();
+    void searchStatus();
+};
+
+void TestEditWindow::selectingShowsCell_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("entries");
+
+    const QString mounts = QStringLiteral("Mounts: ");
+    const QString none = QStringLiteral("Void: ");
+    QTest::newRow("MOUNTS") << Units << 1 << 2 << u"tank"_s << u"MOUNTS"_s << u"mount list"_s
+                            << u"m1"_s << mounts << namesOf("mounts");
+    QTest::newRow("Cargo, row without a unit name")
+        << Units << 2 << 3 << u""_s << u"Cargo"_s << u"cargo list"_s << u"c2"_s << u"Cargo: "_s
+        << namesOf("cargo");
+    QTest::newRow("cargo_import is not cargo")
+        << Units << 3 << 2 << u"tank"_s << u"cargo_import"_s << u"import list"_s << u"ci1"_s
+        << u"Cargo Imp: "_s << namesOf("cargoimport");
+    QTest::newRow("light") << Units << 4 << 3 << u""_s << u"light"_s << u"light list"_s << u"l2"_s
+                           << u"Lights: "_s << namesOf("lights");
+    QTest::newRow("sub_units") << Units << 8 << 2 << u"tank"_s << u"sub_units"_s << u"subs"_s
+                               << u"s1"_s << u"SubUnits: "_s << namesOf("subunits");
+    QTest::newRow("upgrades") << Units << 9 << 2 << u"tank"_s << u"upgrades"_s << u"ups"_s
+                              << u"u1"_s << u"Upgrades: "_s << namesOf("upgrades");
+    QTest::newRow("blank before mounts") << Units << 5 << 2 << u"tank"_s << u" mounts"_s
+                                         << u"blank mounts"_s << u"bm1"_s << none << QStringList();
+    QTest::newRow("cargos") << Units << 6 << 2 << u"tank"_s << u"cargos"_s << u"plural"_s
+                            << u"cs1"_s << none << QStringList();
+    QTest::newRow("empty field name")
+        << Units << 7 << 3 << u""_s << u""_s << u"no name"_s << u"e2"_s << none << QStringList();
+    QTest::newRow("unit name column") << Units << 0 << 2 << u"tank"_s << u"name"_s << u"type"_s
+                                      << u"tank"_s << none << QStringList();
+    QTest::newRow("description row")
+        << Units << 1 << 1 << u"type"_s << u"MOUNTS"_s << u"mount list"_s << u"mount list"_s
+        << mounts << namesOf("mounts");
+    QTest::newRow("empty row") << Units << 1 << 4 << u""_s << u"MOUNTS"_s << u"mount list"_s
+                               << u""_s << mounts << namesOf("mounts");
+    QTest::newRow("one-row table, row 0") << HeaderOnly << 1 << 0 << u"name"_s << u"mounts"_s
+                                          << u""_s << u"mounts"_s << mounts << namesOf("mounts");
+}
+
+void TestEditWindow::selectingShowsCell()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, description);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, entries);
+
+    EditWindow w;
+    w.open(csv);
+    // Leave a picked entry and typed text behind: selecting replaces both.
+    w.clickCell(1, w.grid().rowCount() - 1);
+    w.ui().Elements->setCurrentIndex(1);
+    w.ui().Edit->setText(QStringLiteral("typed, not written"));
+
+    w.clickCell(column, row);
+    QCOMPARE(w.current(), QPoint(column, row));
+    QCOMPARE(w.ui().StatPanel1->text(), u"Current Unit: "_s + unit);
+    QCOMPARE(w.ui().StatPanel2->text(), u"Field Description: "_s + field);
+    QCOMPARE(w.ui().tipo->toPlainText(), description);
+    QCOMPARE(w.ui().tipo->document()->blockCount(), 1);
+    QCOMPARE(w.ui().Edit->text(), text);
+    QCOMPARE(w.ui().Label5->text(), caption);
+    QCOMPARE(w.entries(), entries);
+    QCOMPARE(w.ui().Elements->currentIndex(), -1);
+    QCOMPARE(w.status(), NoChanges);
+}
+
+void TestEditWindow::reselectingReloads()
+{
+    EditWindow w;
+    w.open(Units);
+
+    // Clicking the current cell again throws away what was typed.
+    w.clickCell(2, 2);
+    QTest::keyClicks(w.ui().Edit, QStringLiteral(" and more"));
+    QCOMPARE(w.ui().Edit->text(), u"c1 and more"_s);
+    w.clickCell(2, 2);
+    QCOMPARE(w.ui().Edit->text(), u"c1"_s);
+    QCOMPARE(w.cell(2, 2), "c1");
+
+    // Within a list column the drop-down is filled again with nothing
+    // picked; an ordinary column empties it.
+    w.clickCell(1, 2);
+    w.ui().Elements->setCurrentIndex(2);
+    w.clickCell(1, 3);
+    QCOMPARE(w.entries(), namesOf("mounts"));
+    QCOMPARE(w.ui().Elements->currentIndex(), -1);
+    w.clickCell(6, 3);
+    QCOMPARE(w.entries(), QStringList());
+    QCOMPARE(w.ui().Label5->text(), u"Void: "_s);
+    w.clickCell(3, 3);
+    QCOMPARE(w.entries(), namesOf("cargoimport"));
+    QCOMPARE(w.ui().Label5->text(), u"Cargo Imp: "_s);
+    QCOMPARE(w.status(), NoChanges);
+}
+
+void TestEditWindow::enterInGrid_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText"); // null: what the key types by itself
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << QString();
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << QString();
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << QString();
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << QString();
+    QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                << QString();
+    QTest::newRow("line feed, Ctrl+J")
+        << int(Qt::Key_J) << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("\n");
+}
+
+void TestEditWindow::enterInGrid()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(3, 3);
+    const QStringList before = w.shown();
+    const QList<QByteArray> rows = w.rows();
+    w.ui().Edit->setText(QStringLiteral("typed, not written"));
+    QVERIFY(w.grid().hasFocus());
+
+    if (keyText.isNull()) {
+        QTest::keyClick(&w.grid(), Qt::Key(key), modifiers);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, &w.grid(), Qt::Key(key), keyText, modifiers);
+        QTest::sendKeyEvent(QTest::Release, &w.grid(), Qt::Key(key), keyText, modifiers);
+    }
+    QCOMPARE(w.ui().Edit->text(), u"ci2"_s);
+    QVERIFY(w.ui().Edit->hasFocus());
+    QCOMPARE(w.current(), QPoint(3, 3));
+    QCOMPARE(w.shown(), before);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.status(), NoChanges);
+}
+
+void TestEditWindow::typingInGridChangesNothing()
+{
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(2, 2);
+    const QStringList before = w.shown();
+    const QList<QByteArray> rows = w.rows();
+
+    // Letters that begin other cells of the row and of the column.
+    QTest::keyClicks(&w.grid(), QStringLiteral("c2 ship tank"));
+    QTest::keyClick(&w.grid(), Qt::Key_Delete);
+    QTest::keyClick(&w.grid(), Qt::Key_F2);
+    QCOMPARE(w.current(), QPoint(2, 2));
+    QCOMPARE(w.shown(), before);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.status(), NoChanges);
+    QVERIFY(w.grid().hasFocus());
+}
+
+enum class Fill { Keep, Type, Paste, Clear };
+Q_DECLARE_METATYPE(Fill)
+
+void TestEditWindow::enterInEditLine_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Fill>("fill");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText"); // null: what the key types by itself
+    QTest::addColumn<QByteArray>("cell");
+
+    const int ret = Qt::Key_Return;
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("typed text") << 2 << 2 << Fill::Type << u"ammo"_s << ret << none << QString()
+                                << QByteArray("c1ammo");
+    QTest::newRow("keypad Enter") << 2 << 2 << Fill::Type << u"ammo"_s << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString()
+                                  << QByteArray("c1ammo");
+    QTest::newRow("Shift+Return") << 2 << 2 << Fill::Type << u"ammo"_s << ret
+                                  << Qt::KeyboardModifiers(Qt::ShiftModifier) << QString()
+                                  << QByteArray("c1ammo");
+    QTest::newRow("Ctrl+Return") << 2 << 2 << Fill::Type << u"ammo"_s << ret
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier) << QString()
+                                 << QByteArray("c1ammo");
+    QTest::newRow("line feed, Ctrl+J") << 2 << 2 << Fill::Type << u"ammo"_s << int(Qt::Key_J)
+                                       << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                       << QStringLiteral("\n") << QByteArray("c1ammo");
+    QTest::newRow("emptied edit line")
+        << 2 << 2 << Fill::Clear << u""_s << ret << none << QString() << QByteArray();
+    QTest::newRow("pasted line breaks dropped")
+        << 2 << 2 << Fill::Paste << u"one\r\ntwo\nthree\r"_s << ret << none << QString()
+        << QByteArray("c1onetwothree");
+    QTest::newRow("typed accents stored as UTF-8")
+        << 2 << 2 << Fill::Type << QStringView(u"\u00E9t\u00E9").toString() << ret << none
+        << QString() << QByteArray("c1\xC3\xA9t\xC3\xA9");
+    QTest::newRow("unchanged Latin-1 cell keeps its bytes")
+        << 9 << 3 << Fill::Keep << u""_s << ret << none << QString() << QByteArray("caf\xE9");
+    QTest::newRow("into the descriptions row")
+        << 3 << 1 << Fill::Type << u"!"_s << ret << none << QString() << QByteArray("import list!");
+}
+
+void TestEditWindow::enterInEditLine()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(Fill, fill);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(QByteArray, cell);
+
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(column, row);
+    QLineEdit *edit = w.ui().Edit;
+    edit->setFocus();
+    edit->end(false);
+    switch (fill) {
+    case Fill::Keep:
+        break;
+    case Fill::Type:
+        typeText(edit, text);
+        break;
+    case Fill::Paste:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        break;
+    case Fill::Clear:
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        break;
+    }
+    const QStringList before = w.shown();
+
+    if (keyText.isNull()) {
+        QTest::keyClick(edit, Qt::Key(key), modifiers);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key(key), keyText, modifiers);
+        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key(key), keyText, modifiers);
+    }
+    QCOMPARE(w.cell(column, row), cell);
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.current(), QPoint(column, row));
+    // Nothing is selected anew and the document status stays.
+    QCOMPARE(w.shown(), before);
+    QCOMPARE(w.status(), NoChanges);
+    // The grid shows the new text.
+    QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell));
+}
+
+void TestEditWindow::picker_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QString>("edit"); // null: nothing inserted
+
+    struct Case
+    {
+        const char *name;
+        QByteArray csv;
+        int column;
+        int row;
+        int selected;
+        QString edit;
+    };
+    const Case cases[] = {
+        { "MOUNTS, first entry", Units, 1, 2, 0, QStringLiteral("m1mounts=1") },
+        { "cargo_import takes cargoimport", Units, 3, 2, 2, QStringLiteral("ci1cargoimport=2") },
+        { "Cargo takes cargo", Units, 2, 3, 0, QStringLiteral("c2cargo=1") },
+        { "light takes lights", Units, 4, 2, 2, QStringLiteral("l1lights=2") },
+        { "empty cell takes the value alone", Units, 1, 4, 0, QStringLiteral("mounts=1") },
+        { "empty value leaves the stored text", Units, 1, 2, 1, QStringLiteral("m1") },
+        { "no list: stored text again", Units, 6, 2, -1, QStringLiteral("cs1") },
+        { "field names row of a one-row table", HeaderOnly, 1, 0, 2,
+            QStringLiteral("mountsmounts=2") },
+        { "nothing selected", Units, 1, 2, -1, QString() },
+        { "last name has no value", Units, 8, 2, 3, QString() },
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s, Ins", c.name)
+            << c.csv << c.column << c.row << c.selected << Trigger::Button << c.edit;
+        QTest::addRow("%s, Enter", c.name)
+            << c.csv << c.column << c.row << c.selected << Trigger::Enter << c.edit;
+    }
+}
+
+void TestEditWindow::picker()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(int, selected);
+    QFETCH(Trigger, trigger);
+    QFETCH(QString, edit);
+
+    EditWindow w;
+    w.open(csv);
+    w.clickCell(column, row);
+    const QList<QByteArray> rows = w.rows();
+    const QStringList entries = w.entries();
+    w.ui().Edit->setText(QStringLiteral("typed, not written"));
+    w.ui().Elements->setCurrentIndex(selected);
+    w.ui().Elements->setFocus();
+
+    if (trigger == Trigger::Button)
+        w.ui().ElemIns->click();
+    else
+        pressEnter(w.ui().Elements);
+
+    if (edit.isNull()) {
+        QCOMPARE(w.ui().Edit->text(), u"typed, not written"_s);
+        QVERIFY(w.ui().Elements->hasFocus());
+    } else {
+        QCOMPARE(w.ui().Edit->text(), edit);
+        QVERIFY(w.ui().Edit->hasFocus());
+    }
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.current(), QPoint(column, row));
+    QCOMPARE(w.entries(), entries);
+    QCOMPARE(w.ui().Elements->currentIndex(), selected);
+    QCOMPARE(w.status(), NoChanges);
+}
+
+void TestEditWindow::pickerAppendsToWrittenText()
+{
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(1, 2);
+    PickList *elements = w.ui().Elements;
+
+    elements->setCurrentIndex(0);
+    w.ui().ElemIns->click();
+    QCOMPARE(w.ui().Edit->text(), u"m1mounts=1"_s);
+    // Inserting again starts from the cell, not from the edit line.
+    w.ui().ElemIns->click();
+    QCOMPARE(w.ui().Edit->text(), u"m1mounts=1"_s);
+    elements->setCurrentIndex(2);
+    pressEnter(elements);
+    QCOMPARE(w.ui().Edit->text(), u"m1mounts=2"_s);
+    QCOMPARE(w.cell(1, 2), "m1");
+
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.cell(1, 2), "m1mounts=2");
+    QVERIFY(w.grid().hasFocus());
+
+    elements->setCurrentIndex(0);
+    w.ui().ElemIns->click();
+    QCOMPARE(w.ui().Edit->text(), u"m1mounts=2mounts=1"_s);
+    QVERIFY(w.ui().Edit->hasFocus());
+    QCOMPARE(w.cell(1, 2), "m1mounts=2");
+}
+
+void TestEditWindow::rowCommands_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QString>("commands"); // D Duplicate, I Insert, C Delete
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<QPoint>("current"); // meaningless without rows
+    QTest::addColumn<int>("fixedRows");
+
+    const QByteArray five = "name,kind\ntype,desc\ntank,t\njeep,j\nship,s\n";
+    const QByteArray solo = "solo,one\n";
+    using Rows = QList<QByteArray>;
+    QTest::newRow("Duplicate row 2 of 5")
+        << five << QPoint(1, 2) << u"D"_s
+        << Rows { "name,kind", "type,desc", "tank,t", "jeep,j", "ship,s", "tank,t" } << QPoint(0, 5)
+        << 1;
+    QTest::newRow("Duplicate the descriptions")
+        << five << QPoint(1, 1) << u"D"_s
+        << Rows { "name,kind", "type,desc", "tank,t", "jeep,j", "ship,s", "type,desc" }
+        << QPoint(0, 5) << 1;
+    QTest::newRow("Duplicate the last row twice")
+        << five << QPoint(1, 4) << u"DD"_s
+        << Rows { "name,kind", "type,desc", "tank,t", "jeep,j", "ship,s", "ship,s", "ship,s" }
+        << QPoint(0, 6) << 1;
+    QTest::newRow("Insert at row 2")
+        << five << QPoint(1, 2) << u"I"_s
+        << Rows { "name,kind", "type,desc", ",", "tank,t", "jeep,j", "ship,s" } << QPoint(1, 2)
+        << 1;
+    QTest::newRow("Insert at the last row")
+        << five << QPoint(0, 4) << u"I"_s
+        << Rows { "name,kind", "type,desc", "tank,t", "jeep,j", ",", "ship,s" } << QPoint(0, 4)
+        << 1;
+    QTest::newRow("Insert at the descriptions")
+        << five << QPoint(1, 1) << u"I"_s
+        << Rows { "name,kind", ",", "type,desc", "tank,t", "jeep,j", "ship,s" } << QPoint(1, 1)
+        << 1;
+    QTest::newRow("Delete row 2") << five << QPoint(1, 2) << u"C"_s
+                                  << Rows { "name,kind", "type,desc", "jeep,j", "ship,s" }
+                                  << QPoint(1, 2) << 1;
+    QTest::newRow("Delete the last row")
+        << five << QPoint(1, 4) << u"C"_s << Rows { "name,kind", "type,desc", "tank,t", "jeep,j" }
+        << QPoint(1, 3) << 1;
+    QTest::newRow("Delete the descriptions")
+        << five << QPoint(0, 1) << u"C"_s << Rows { "name,kind", "tank,t", "jeep,j", "ship,s" }
+        << QPoint(0, 1) << 1;
+    QTest::newRow("Delete down to the field names row")
+        << five << QPoint(1, 1) << u"CCCC"_s << Rows { "name,kind" } << QPoint(1, 0) << 0;
+    QTest::newRow("Delete to the field names row, then Duplicate it")
+        << five << QPoint(1, 3) << u"CCCCD"_s << Rows { "name,kind", "name,kind" } << QPoint(0, 1)
+        << 0;
+    QTest::newRow("Insert above a lone field names row")
+        << HeaderOnly << QPoint(1, 0) << u"I"_s << Rows { ",", "name,mounts" } << QPoint(1, 0) << 0;
+    QTest::newRow("Delete the only row")
+        << solo << QPoint(1, 0) << u"C"_s << Rows {} << QPoint() << 0;
+    QTest::newRow("Duplicate without rows")
+        << solo << QPoint(0, 0) << u"CD"_s << Rows {} << QPoint() << 0;
+    QTest::newRow("Delete without rows")
+        << solo << QPoint(0, 0) << u"CC"_s << Rows {} << QPoint() << 0;
+    QTest::newRow("Insert without rows")
+        << solo << QPoint(1, 0) << u"CI"_s << Rows { "," } << QPoint(1, 0) << 0;
+    QTest::newRow("Insert twice without rows")
+        << solo << QPoint(1, 0) << u"CII"_s << Rows { ",", "," } << QPoint(1, 0) << 0;
+}
+
+void TestEditWindow::rowCommands()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QPoint, start);
+    QFETCH(QString, commands);
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(QPoint, current);
+    QFETCH(int, fixedRows);
+
+    EditWindow w;
+    w.open(csv);
+    w.clickCell(start.x(), start.y());
+    QCOMPARE(w.current(), start);
+    w.ui().Edit->setText(QStringLiteral("typed"));
+    const QStringList before = w.shown();
+
+    for (const QChar command : commands) {
+        QPushButton *button = command == u'D' ? w.ui().Button_D
+            : command == u'I'                 ? w.ui().Button_I
+                                              : w.ui().Button_C;
+        button->click();
+        QCOMPARE(w.status(), Unsaved);
+    }
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.grid().columnCount(), 2);
+    QCOMPARE(w.grid().fixedRows(), fixedRows);
+    QCOMPARE(w.grid().model()->rowCount(), rows.size() - fixedRows);
+    // The commands select nothing: the controls still describe the cell
+    // selected before them.
+    QCOMPARE(w.shown(), before);
+    QVERIFY(w.grid().isVisible());
+    if (rows.isEmpty()) {
+        QVERIFY(!w.grid().hasCurrentCell());
+        QVERIFY(!w.grid().currentIndex().isValid());
+        return;
+    }
+    QCOMPARE(w.current(), current);
+    QCOMPARE(w.grid().currentIndex(), w.indexOf(current.x(), current.y()));
+
+    // Text typed before the commands goes into whatever cell is current now.
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.cell(current.x(), current.y()), "typed");
+    QCOMPARE(w.status(), Unsaved);
+}
+
+void TestEditWindow::emptyTable()
+{
+    EditWindow w;
+    w.open("solo,mounts\n");
+    w.clickCell(1, 0);
+    w.ui().Elements->setCurrentIndex(0);
+    w.ui().Button_C->click();
+    QCOMPARE(w.grid().rowCount(), 0);
+    QCOMPARE(w.status(), Unsaved);
+    QLineEdit *edit = w.ui().Edit;
+    edit->setText(QStringLiteral("typed"));
+    const QStringList shown = w.shown();
+
+    // Enter in the grid and in the edit line, the picker and a click on the
+    // grid find no cell and do nothing.
+    w.grid().setFocus();
+    pressEnter(&w.grid());
+    QVERIFY(w.grid().hasFocus());
+    edit->setFocus();
+    pressEnter(edit);
+    QVERIFY(edit->hasFocus());
+    w.ui().Elements->setFocus();
+    w.ui().ElemIns->click();
+    pressEnter(w.ui().Elements);
+    QVERIFY(w.ui().Elements->hasFocus());
+    QTest::mouseClick(w.grid().viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(w.shown(), shown);
+    QCOMPARE(w.grid().rowCount(), 0);
+    QCOMPARE(w.status(), Unsaved);
+
+    // Nothing to find.
+    w.ui().search->setText(QStringLiteral("solo"));
+    w.ui().search->setFocus();
+    pressEnter(w.ui().search);
+    QCOMPARE(w.status(), NoMatches);
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.shown(), shown);
+
+    // Insert brings back one row as wide as the table was.
+    w.ui().Button_I->click();
+    QCOMPARE(w.status(), Unsaved);
+    QCOMPARE(w.rows(), QList<QByteArray> { "," });
+    // The current column stays, as with every Insert.
+    QCOMPARE(w.current(), QPoint(1, 0));
+    QCOMPARE(w.shown(), shown);
+    pressEnter(edit);
+    QCOMPARE(w.rows(), QList<QByteArray> { ",typed" });
+}
+
+void TestEditWindow::headerOnlyTable()
+{
+    EditWindow w;
+    w.open("name,mounts\ntank,m1\n");
+    QCOMPARE(w.grid().fixedRows(), 1);
+    w.ui().Button_C->click();
+    QCOMPARE(w.grid().fixedRows(), 0);
+    QCOMPARE(w.current(), QPoint(0, 0));
+
+    // The field names row can be selected, edited and searched now.
+    w.clickCell(1, 0);
+    QCOMPARE(w.ui().StatPanel1->text(), u"Current Unit: name"_s);
+    QCOMPARE(w.ui().StatPanel2->text(), u"Field Description: mounts"_s);
+    QCOMPARE(w.ui().tipo->toPlainText(), QString());
+    QCOMPARE(w.ui().tipo->document()->blockCount(), 1);
+    QCOMPARE(w.ui().Edit->text(), u"mounts"_s);
+
+    w.ui().Edit->setText(QStringLiteral("weapons"));
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.rows(), QList<QByteArray> { "name,weapons" });
+
+    w.ui().search->setText(QStringLiteral("NAME"));
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(0, 0));
+    QCOMPARE(w.ui().Edit->text(), u"name"_s);
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.status(), Unsaved);
+}
+
+void TestEditWindow::search_data()
+{
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QPoint>("found"); // null: no match
+
+    struct Case
+    {
+        const char *name;
+        QPoint start;
+        QString text;
+        QPoint found;
+    };
+    const Case cases[] = {
+        { "current cell first", QPoint(1, 3), QStringLiteral("abc"), QPoint(1, 3) },
+        { "rest of the row", QPoint(0, 3), QStringLiteral("ABC"), QPoint(1, 3) },
+        { "blank-padded and contained texts do not match", QPoint(0, 2), QStringLiteral("abc"),
+            QPoint(1, 3) },
+        { "following row", QPoint(2, 3), QStringLiteral("abc"), QPoint(1, 4) },
+        { "wraps to a row above", QPoint(2, 4), QStringLiteral("armor"), QPoint(1, 2) },
+        { "blanks in the search text count", QPoint(0, 3), QStringLiteral("abc "), QPoint(2, 2) },
+        { "unit name", QPoint(2, 4), QStringLiteral("JEEP"), QPoint(0, 3) },
+        { "description", QPoint(0, 2), QStringLiteral("Desc"), QPoint(1, 1) },
+        { "field name lands on row 1", QPoint(0, 3), QStringLiteral("size"), QPoint(2, 1) },
+        { "accented capitals found as typed", QPoint(0, 2),
+            QStringView(u"\u00C9T\u00C9").toString(), QPoint(2, 4) },
+        { "accented letters keep their case", QPoint(0, 2),
+            QStringView(u"\u00E9t\u00E9").toString(), QPoint() },
+        { "part of a cell", QPoint(0, 2), QStringLiteral("tan"), QPoint() },
+        { "nothing like it", QPoint(1, 3), QStringLiteral("zzz"), QPoint() },
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s, Enter", c.name) << c.start << c.text << Trigger::Enter << c.found;
+        QTest::addRow("%s, Find", c.name) << c.start << c.text << Trigger::Button << c.found;
+    }
+}
+
+void TestEditWindow::search()
+{
+    QFETCH(QPoint, start);
+    QFETCH(QString, text);
+    QFETCH(Trigger, trigger);
+    QFETCH(QPoint, found);
+
+    EditWindow w;
+    w.open("name,kind,size\n"
+           "type,desc,num\n"
+           "tank,Armor,abc \n"
+           "jeep,ABC,xabcx\n"
+           "ship,abc,\xC3\x89T\xC3\x89\n");
+    w.clickCell(start.x(), start.y());
+    const QStringList before = w.shown();
+    w.ui().search->setText(text);
+    w.ui().search->setFocus();
+
+    if (trigger == Trigger::Button)
+        w.ui().Button_F->click();
+    else
+        pressEnter(w.ui().search);
+
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.ui().search->text(), text);
+    if (found.isNull()) {
+        QCOMPARE(w.status(), NoMatches);
+        QCOMPARE(w.current(), start);
+        QCOMPARE(w.shown(), before);
+        return;
+    }
+    QCOMPARE(w.status(), NoChanges);
+    QCOMPARE(w.current(), found);
+    QCOMPARE(w.grid().currentIndex(), w.indexOf(found.x(), found.y()));
+    QCOMPARE(
+        w.ui().StatPanel1->text(), u"Current Unit: "_s + bytesToText(w.grid().cell(0, found.y())));
+    QCOMPARE(w.ui().StatPanel2->text(),
+        u"Field Description: "_s + bytesToText(w.grid().cell(found.x(), 0)));
+    QCOMPARE(w.ui().tipo->toPlainText(), bytesToText(w.grid().cell(found.x(), 1)));
+    QCOMPARE(w.ui().Edit->text(), bytesToText(w.grid().cell(found.x(), found.y())));
+}
+
+void TestEditWindow::searchStatus()
+{
+    EditWindow w;
+    w.open("name,kind\ntype,desc\ntank,abc\njeep,ABC\n");
+    w.clickCell(0, 2);
+    QLineEdit *search = w.ui().search;
+
+    // An empty search box does nothing at all.
+    const QStringList shown = w.shown();
+    search->setFocus();
+    pressEnter(search);
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(0, 2));
+    QCOMPARE(w.shown(), shown);
+    QCOMPARE(w.status(), NoChanges);
+    QVERIFY(search->hasFocus());
+
+    search->setText(QStringLiteral("none"));
+    pressEnter(search);
+    QCOMPARE(w.status(), NoMatches);
+
+    // Found cells leave the failure showing; searching again stays put.
+    search->setText(QStringLiteral("abc"));
+    pressEnter(search);
+    QCOMPARE(w.current(), QPoint(1, 2));
+    QCOMPARE(w.status(), NoMatches);
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(1, 2));
+    // Moving past the match reaches the next one.
+    QTest::keyClick(&w.grid(), Qt::Key_Down);
+    QTest::keyClick(&w.grid(), Qt::Key_Left);
+    QCOMPARE(w.current(), QPoint(0, 3));
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(1, 3));
+    QCOMPARE(w.status(), NoMatches);
+}
+
+QTEST_MAIN(TestEditWindow)
+#include "tst_editwindow.moc"
