@@ -272,21 +272,13 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
     while (pos + 64 <= size) {
         builder.makeRoom(pos);
         const Block block(data + pos);
-        // Carriage returns and byte 26 are rare: one test per block, and no
-        // pass over the file before the split.
+        // Carriage returns and byte 26 are rare: one test per block instead
+        // of a pass over the file first. No carriage return lies before this
+        // block, so dropping them from here on moves no byte already split.
         if (Q_UNLIKELY(block.contains(returns, marks))) {
-            const quint64 mark = block.find(marks);
-            const quint64 beforeMark = mark ? (mark & (quint64(0) - mark)) - 1 : ~quint64(0);
-            if (!(block.find(returns) & beforeMark)) {
-                size = pos + qCountTrailingZeroBits(mark);
-                break; // the rest of the data is shorter than a block
-            }
-            // No carriage return lies before this block, so dropping them
-            // from here on moves no byte already split; then split this block
-            // again.
             size = cleanUp(bytes, pos, size);
             data = bytes.constData();
-            continue;
+            continue; // split this block again, now clean
         }
         quint64 comma = block.find(commas);
         const quint64 quote = block.find(quotes);
