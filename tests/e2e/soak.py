@@ -1,0 +1,811 @@
+#!/usr/bin/env python3
+"""Soak test: a long random session with the real program, checked byte by byte.
+
+Starts the built program on the X display named by DISPLAY, in a fresh
+temporary folder with the six reference files and a few generated units
+files, and drives it with real input events from xdotool: opens through the
+open dialog, moves of the current cell with the keyboard and the mouse, cell
+edits through the edit line, Duplicate / Insert / Delete, searches, reverts
+and saves through the save dialog, each save to a new file name. Beside the
+program runs a small model of the table, its header row, the current cell and
+the keyboard focus; every saved file must hold exactly the bytes that the
+model says. The command sequence depends only on --seed, so a failure is
+reproduced by running the same seed again.
+
+The short run is registered with CTest (e2e_soak_short). A long run:
+
+    python3 tests/e2e/soak.py --program build/app/tabwick --commands 3000 --seed 7
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no X server or no xdotool).
+On a failure it prints the seed, the index of the failing command, the tail
+of the command history and the expected and written bytes, and saves a
+screenshot of the screen as soak-failure.png in the current folder.
+
+Python 3 standard library only.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+# Client coordinates of the main window's controls (920x600 design size).
+GRID_X, GRID_Y, GRID_FRAME = 8, 8, 1
+ROW_HEIGHT, COLUMN_WIDTH = 24, 128
+OPEN_BUTTON = (88, 486)
+SAVE_BUTTON = (144, 486)
+REVERT_BUTTON = (200, 486)
+DUPLICATE_BUTTON = (300, 486)
+INSERT_BUTTON = (364, 486)
+DELETE_BUTTON = (428, 486)
+FIND_BUTTON = (696, 486)
+SEARCH_BOX = (792, 487)
+EXIT_BUTTON = (892, 486)
+EDIT_LINE = (476, 515)
+
+MAIN_TITLE = "Tabwick"
+OPEN_TITLE = "Open existing file"
+SAVE_TITLE = "Save file as"
+
+# The table stays small enough to be seen whole: no scrolling, so a click at
+# a cell's place always hits that cell.
+MAX_ROWS = 12
+MAX_COLUMNS = 7
+
+# The six reference files, as the program needs them at start-up.
+REFERENCE_FILES = {
+    "mounts.txt": b'"Laser","+LSR",\r\n"Twin Gun","+GUN2",\r\n"Rack","+RCK3",\r\n',
+    "subunits.txt": b'"Scout","sub:scout",\r\n"Tender","sub:tender",\r\n',
+    "lights.txt": b'"Lamp","light:lamp",\r\n"Beacon","light:beacon",\r\n',
+    "upgrades.txt": b'"Armour","upg:armour",\r\n"Engine","upg:engine",\r\n',
+    "cargoimport.txt": b'"Ore in","imp:ore",\r\n"Fuel in","imp:fuel",\r\n',
+    "cargo.txt": b'"Ore","cargo:ore",\r\n"Fuel","cargo:fuel",\r\n',
+}
+
+# A small vocabulary, so that equal texts (in other letter cases) turn up in
+# several cells and searches have more than one candidate.
+WORDS = [b"alpha", b"Beta", b"GAMMA", b"tank", b"Scout", b"mounts", b"cargo",
+         b"light", b"x", b"Laser", b"10", b"2.5", b"name", b"type", b"Crew Mk2",
+         b"ore", b"ORE", b"fuel in", b"a b", b"zeta"]
+# Bytes above 127 as they come from files in other encodings: a few valid
+# UTF-8 letters and, on their own, any single byte (shown by the program as a
+# stand-in character). These are never typed: only kept, moved and saved.
+UTF8_LETTERS = [b"\xc3\xa9", b"\xc3\xb1", b"\xc3\x9f", b"\xe2\x82\xac", b"\xc2\xb0"]
+# What the edit line and the search box get typed: ASCII that every keymap has.
+TYPED_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.:+/()#!"
+
+
+class Failure(Exception):
+    """The program did something the model says it must not."""
+
+
+class Skip(Exception):
+    pass
+
+
+# --------------------------------------------------------------------------
+# The file format, as the program reads and writes it.
+
+def read_table(data):
+    """Rows of cells (bytes) that reading the file gives, all of one width, or
+    None for the files this test does not use (empty, or ending in a carriage
+    return without a line feed)."""
+    end = data.find(b"\x1a")
+    if end >= 0:
+        data = data[:end]
+    if not data or data[-1] == 13:
+        return None
+    rows = [[]]
+    field = bytearray()
+    quoted = False
+    for byte in data:
+        if byte == 34:
+            quoted = not quoted
+            field.append(byte)
+        elif byte == 44 and not quoted:
+            rows[-1].append(bytes(field))
+            field.clear()
+        elif byte == 10:
+            rows[-1].append(bytes(field))
+            field.clear()
+            rows.append([])
+        elif byte != 13:
+            field.append(byte)
+    if data[-1] == 10:
+        rows.pop()
+    else:
+        rows[-1].append(bytes(field))
+    width = max(len(row) for row in rows)
+    return [row + [b""] * (width - len(row)) for row in rows]
+
+
+def write_table(rows):
+    """The bytes that saving the table writes: every row but the last, and the
+    last only when one of its cells holds text; cells joined by commas, a line
+    feed after each line."""
+    if not rows:
+        return b""
+    count = len(rows) if any(rows[-1]) else len(rows) - 1
+    return b"".join(b",".join(row) + b"\n" for row in rows[:count])
+
+
+def ascii_lower(data):
+    return data.lower()  # bytes.lower() changes only A-Z
+
+
+def printable_ascii(data):
+    return all(32 <= byte < 127 for byte in data)
+
+
+# --------------------------------------------------------------------------
+# The model of what the program holds.
+
+class Model:
+    def __init__(self):
+        self.rows = []          # list of rows, each a list of bytes
+        self.fixed = False      # row 0 is the fixed header row
+        self.column = 0
+        self.row = 0
+        self.focus = "other"    # "grid", "edit" or "other"
+        self.open_path = None   # what Revert reads
+        self.loaded = False
+
+    @property
+    def row_count(self):
+        return len(self.rows)
+
+    @property
+    def column_count(self):
+        return len(self.rows[0]) if self.rows else 0
+
+    @property
+    def first_row(self):
+        return 1 if self.fixed else 0
+
+    def load(self, rows, path):
+        self.rows = [list(row) for row in rows]
+        self.fixed = len(rows) > 1
+        self.column = 0
+        self.row = 1 if len(rows) > 1 else 0
+        self.focus = "grid"
+        self.open_path = path
+        self.loaded = True
+
+    def cell(self):
+        return self.rows[self.row][self.column]
+
+    def set_cell(self, text):
+        self.rows[self.row][self.column] = text
+
+    def move(self, key):
+        last_row, last_column = self.row_count - 1, self.column_count - 1
+        if key == "Up":
+            self.row = max(self.first_row, self.row - 1)
+        elif key == "Down":
+            self.row = min(last_row, self.row + 1)
+        elif key == "Left":
+            self.column = max(0, self.column - 1)
+        elif key == "Right":
+            self.column = min(last_column, self.column + 1)
+        elif key == "Home":
+            self.column = 0
+        elif key == "End":
+            self.column = last_column
+        elif key == "ctrl+Home":
+            self.column, self.row = 0, self.first_row
+        elif key == "ctrl+End":
+            self.column, self.row = last_column, last_row
+        else:
+            raise ValueError(key)
+
+    def duplicate(self):
+        self.rows.append(list(self.rows[self.row]))
+        self.column, self.row = 0, self.row_count - 1
+
+    def insert(self):
+        self.rows.insert(self.row, [b""] * self.column_count)
+
+    def delete(self):
+        del self.rows[self.row]
+        if self.fixed and self.row_count == 1:
+            # Only the header row is left: it stops being the header.
+            self.fixed = False
+        self.row = min(self.row, self.row_count - 1)
+
+    def search(self, text):
+        """Moves the current cell as a search for text does; True if found."""
+        wanted = ascii_lower(text)
+        start = (self.column, self.row)
+        column, row = start
+        wrapped = False
+        while True:
+            if wrapped and (column, row) == start:
+                return False
+            cell = self.rows[row][column]
+            if len(cell) == len(wanted) and ascii_lower(cell) == wanted:
+                self.column = column
+                self.row = max(row, self.first_row)
+                return True
+            if column < self.column_count - 1:
+                column += 1
+            elif row < self.row_count - 1:
+                column, row = 0, row + 1
+            else:
+                column, row = 0, 0
+                wrapped = True
+
+    def saved_bytes(self):
+        return write_table(self.rows)
+
+
+# --------------------------------------------------------------------------
+# Generated units files.
+
+def random_cell(rng):
+    kind = rng.random()
+    if kind < 0.18:
+        return b""
+    if kind < 0.52:
+        return rng.choice(WORDS)
+    if kind < 0.62:
+        return b"%d" % rng.randrange(0, 1000)
+    if kind < 0.72:
+        # A quoted comma: one cell, quotes included.
+        return b'"' + rng.choice(WORDS) + b", " + rng.choice(WORDS) + b'"'
+    if kind < 0.76:
+        # A doubled quote inside quotes.
+        return b'"' + rng.choice(WORDS) + b'""' + rng.choice(WORDS) + b'"'
+    if kind < 0.79:
+        # A carriage return inside a cell is dropped on reading.
+        word = rng.choice(WORDS)
+        cut = rng.randrange(0, len(word) + 1)
+        return word[:cut] + b"\r" + word[cut:]
+    # Bytes above 127: valid UTF-8 letters and lone bytes, with ASCII between.
+    parts = []
+    for _ in range(rng.randrange(1, 4)):
+        if rng.random() < 0.4:
+            parts.append(rng.choice(UTF8_LETTERS))
+        else:
+            parts.append(bytes([rng.randrange(0x80, 0x100)]))
+        if rng.random() < 0.7:
+            parts.append(rng.choice(WORDS)[:3])
+    return b"".join(parts)
+
+
+def random_units_file(rng):
+    """Bytes of a units file: a few rows and columns, LF or CR LF line ends,
+    lines of fewer fields than the widest, quoted commas, bytes above 127,
+    sometimes no line feed after the last line, sometimes a byte 26 with
+    text after it."""
+    rows = 1 if rng.random() < 0.06 else rng.randrange(2, 10)
+    columns = rng.randrange(1, 6)
+    line_end = rng.choice([b"\n", b"\r\n", None])
+    lines = []
+    for index in range(rows):
+        fields = columns if index == 0 or rng.random() < 0.75 else rng.randrange(1, columns + 1)
+        if rng.random() < 0.05:
+            lines.append(b"")                       # an empty line
+            continue
+        if index == 0:
+            cells = [rng.choice(WORDS) for _ in range(fields)]
+        else:
+            cells = [random_cell(rng) for _ in range(fields)]
+        lines.append(b",".join(cells))
+    data = bytearray()
+    for index, line in enumerate(lines):
+        data += line
+        if index < len(lines) - 1 or rng.random() < 0.75:
+            data += line_end if line_end else rng.choice([b"\n", b"\r\n"])
+    if data.endswith(b"\r"):
+        data += b"\n"
+    if rng.random() < 0.1:
+        data += b"\x1aafter,the\nend,"
+    if read_table(bytes(data)) is None:
+        data = bytearray(b"name,value\n") + data
+    return bytes(data)
+
+
+def random_typed_text(rng):
+    """ASCII for the edit line: words of the vocabulary, or random characters,
+    now and then with a comma or a double quote."""
+    if rng.random() < 0.5:
+        text = rng.choice(WORDS).decode()
+        if rng.random() < 0.3:
+            text = swap_case(rng, text)
+    else:
+        text = "".join(rng.choice(TYPED_CHARS) for _ in range(rng.randrange(1, 10)))
+    if rng.random() < 0.08:
+        cut = rng.randrange(0, len(text) + 1)
+        text = text[:cut] + rng.choice([",", '"']) + text[cut:]
+    return text
+
+
+def swap_case(rng, text):
+    return "".join(c.swapcase() if rng.random() < 0.5 else c for c in text)
+
+
+# --------------------------------------------------------------------------
+# The program under X, driven by xdotool.
+
+class Program:
+    def __init__(self, path, folder, wait, type_delay):
+        self.path = path
+        self.folder = folder
+        self.wait = wait
+        self.type_delay = type_delay
+        self.process = None
+        self.window = None
+        self.log_path = os.path.join(folder, "tabwick.log")
+
+    def start(self):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([self.path], cwd=self.folder, env=env,
+                                            stdout=log, stderr=subprocess.STDOUT)
+        self.window = self.wait_for_window(MAIN_TITLE)
+        self.wait_active(self.window)
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def check_running(self, what):
+        if not self.running():
+            raise Failure("the program ended (exit code %s) %s"
+                          % (self.process.returncode, what))
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as log:
+                return log.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    @staticmethod
+    def xdotool(*args, check=True):
+        result = subprocess.run(["xdotool", *map(str, args)], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, check=False)
+        if check and result.returncode != 0:
+            raise Failure("xdotool %s failed" % " ".join(map(str, args)))
+        return result.stdout.decode("utf-8", "replace")
+
+    def windows(self, title):
+        """The program's visible windows with exactly that title (xdotool
+        matches names ignoring case, so they are compared again)."""
+        found = self.xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid,
+                             "--name", "^%s$" % title, check=False).split()
+        return [w for w in found
+                if self.xdotool("getwindowname", w, check=False).rstrip("\n") == title]
+
+    def wait_until(self, condition, what):
+        deadline = time.monotonic() + self.wait
+        while True:
+            self.check_running("while waiting for " + what)
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise Failure("%s: not within %ss" % (what, self.wait))
+            time.sleep(0.03)
+
+    def wait_for_window(self, title):
+        return self.wait_until(lambda: (self.windows(title) or [None])[0],
+                               "a window titled '%s'" % title)
+
+    def wait_window_gone(self, title):
+        self.wait_until(lambda: not self.windows(title),
+                        "the window '%s' to close" % title)
+
+    def wait_active(self, window):
+        def active():
+            if self.xdotool("getactivewindow", check=False).strip() == str(window):
+                return True
+            self.xdotool("windowactivate", window, check=False)
+            return False
+        self.wait_until(active, "window %s to become active" % window)
+
+    def click(self, at):
+        self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 1)
+
+    def click_cell(self, column, row):
+        # The header row, when fixed, takes the place of row 0 at the top.
+        self.click((GRID_X + GRID_FRAME + COLUMN_WIDTH * column + COLUMN_WIDTH // 2,
+                    GRID_Y + GRID_FRAME + ROW_HEIGHT * row + ROW_HEIGHT // 2))
+
+    def keys(self, *names):
+        self.xdotool("key", "--clearmodifiers", *names)
+        time.sleep(0.01)
+
+    def type_text(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", self.type_delay, "--", text)
+        time.sleep(0.01)
+
+    def file_dialog(self, title, path):
+        """In the file dialog that the last click opened: the full path in
+        place of the file name, then Return; or Escape when path is None."""
+        dialog = self.wait_for_window(title)
+        self.wait_active(dialog)
+        if path is None:
+            self.keys("Escape")
+        else:
+            self.keys("ctrl+a")
+            self.type_text(path)
+            self.keys("Return")
+        self.wait_window_gone(title)
+        self.wait_active(self.window)
+
+    def wait_for_file(self, path):
+        self.wait_until(lambda: os.path.exists(path), "the file %s to be written" % path)
+
+    def exit(self):
+        self.click(EXIT_BUTTON)
+        deadline = time.monotonic() + self.wait
+        while self.running() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if self.running():
+            raise Failure("the program did not end within %ss after Exit" % self.wait)
+        if self.process.returncode != 0:
+            raise Failure("the program ended with exit code %d after Exit, not 0"
+                          % self.process.returncode)
+
+
+# --------------------------------------------------------------------------
+# The session.
+
+def show_bytes(data, other):
+    """data line by line; lines that differ from those of other are marked."""
+    lines, others = data.split(b"\n"), other.split(b"\n")
+    return "\n".join("%s %3d: %r" % ("*" if i >= len(others) or line != others[i] else " ",
+                                     i, line)
+                     for i, line in enumerate(lines))
+
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.model = Model()
+        self.history = []
+        self.index = 0
+        self.saves = 0
+        self.since_save = 0
+        self.folder = tempfile.mkdtemp(prefix="tabwick-soak.")
+        self.program = Program(os.path.realpath(args.program), self.folder,
+                               args.wait, args.type_delay)
+        self.files = []          # paths that may be opened, with their tables
+        self.tables = {}
+
+    # -- bookkeeping
+
+    def note(self, text):
+        entry = "#%d %s" % (self.index, text)
+        self.history.append(entry)
+        if self.args.verbose:
+            print(entry, flush=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def add_file(self, path, data):
+        table = read_table(data)
+        if table and len(table) <= MAX_ROWS and len(table[0]) <= MAX_COLUMNS:
+            self.files.append(path)
+            self.tables[path] = table
+
+    # -- commands
+
+    def cmd_open(self):
+        path = self.rng.choice(self.files)
+        self.note("open %s" % os.path.basename(path))
+        self.program.click(OPEN_BUTTON)
+        self.program.file_dialog(OPEN_TITLE, path)
+        self.model.load(self.tables[path], path)
+
+    def cmd_open_cancel(self):
+        self.note("open, cancelled")
+        self.program.click(OPEN_BUTTON)
+        self.program.file_dialog(OPEN_TITLE, None)
+        self.model.open_path = None
+        self.model.focus = "other"
+
+    def cmd_revert(self):
+        path = self.model.open_path
+        self.note("revert (%s)" % (os.path.basename(path) if path else "no file"))
+        self.program.click(REVERT_BUTTON)
+        if path:
+            self.model.load(self.tables[path], path)
+        else:
+            self.model.focus = "other"
+
+    def cmd_save(self):
+        self.saves += 1
+        self.since_save = 0
+        name = "save-%05d.csv" % self.saves
+        path = self.path(name)
+        self.note("save as %s" % name)
+        self.program.click(SAVE_BUTTON)
+        self.program.file_dialog(SAVE_TITLE, path)
+        self.program.wait_for_file(path)
+        self.model.focus = "other"
+        expected = self.model.saved_bytes()
+        actual = self.read_settled(path, expected)
+        if actual != expected:
+            self.fail_bytes(path, expected, actual)
+        self.add_file(path, actual)
+
+    def read_settled(self, path, expected):
+        """The file's bytes, read again for a while if they differ, in case
+        the writing is not finished yet."""
+        deadline = time.monotonic() + 3
+        while True:
+            with open(path, "rb") as f:
+                actual = f.read()
+            if actual == expected or time.monotonic() > deadline:
+                return actual
+            time.sleep(0.1)
+
+    def cmd_save_cancel(self):
+        self.note("save, cancelled")
+        self.program.click(SAVE_BUTTON)
+        self.program.file_dialog(SAVE_TITLE, None)
+        self.model.focus = "other"
+
+    def cmd_move(self):
+        count = self.rng.choice([1, 1, 1, 2, 3])
+        keys = [self.rng.choice(["Up", "Down", "Left", "Right"] * 4
+                                + ["Home", "End", "ctrl+Home", "ctrl+End"])
+                for _ in range(count)]
+        for key in keys:
+            self.model.move(key)
+        self.note("keys %s -> cell (%d,%d)" % (" ".join(keys), self.model.column, self.model.row))
+        self.program.keys(*keys)
+
+    def cmd_click_cell(self):
+        column = self.rng.randrange(self.model.column_count)
+        row = self.rng.randrange(self.model.first_row, self.model.row_count)
+        self.note("click cell (%d,%d)" % (column, row))
+        self.program.click_cell(column, row)
+        self.model.column, self.model.row = column, row
+        self.model.focus = "grid"
+
+    def cmd_edit(self):
+        """Enter in the grid, then a change in the edit line, then Enter."""
+        how = self.rng.choice(["replace"] * 5 + ["append"] * 2 + ["keep", "clear"])
+        old = self.model.cell()
+        self.program.keys("Return")
+        if how == "replace":
+            text = random_typed_text(self.rng)
+            self.program.keys("ctrl+a")
+            self.program.type_text(text)
+            new = text.encode()
+        elif how == "append":
+            text = random_typed_text(self.rng)
+            self.program.keys("End")
+            self.program.type_text(text)
+            new = old + text.encode()
+        elif how == "clear":
+            self.program.keys("ctrl+a", "BackSpace")
+            new = b""
+        else:
+            new = old
+        self.program.keys("Return")
+        self.note("edit cell (%d,%d), %s: %r -> %r"
+                  % (self.model.column, self.model.row, how, old, new))
+        self.model.set_cell(new)
+        self.model.focus = "grid"
+
+    def cmd_edit_line(self):
+        """A click into the edit line, new text, Enter: written into the
+        current cell, whatever the edit line showed before."""
+        text = random_typed_text(self.rng)
+        self.note("edit line %r into cell (%d,%d)" % (text, self.model.column, self.model.row))
+        self.program.click(EDIT_LINE)
+        self.program.keys("ctrl+a")
+        self.program.type_text(text)
+        self.program.keys("Return")
+        self.model.set_cell(text.encode())
+        self.model.focus = "grid"
+
+    def cmd_row(self, what):
+        before = (self.model.column, self.model.row)
+        getattr(self.model, what)()
+        self.note("%s at row %d -> %d rows, cell (%d,%d)"
+                  % (what, before[1], self.model.row_count, self.model.column, self.model.row))
+        self.program.click({"duplicate": DUPLICATE_BUTTON, "insert": INSERT_BUTTON,
+                            "delete": DELETE_BUTTON}[what])
+        self.model.focus = "other"
+
+    def search_text(self, findable):
+        if findable:
+            cells = [cell for row in self.model.rows for cell in row
+                     if cell and printable_ascii(cell)]
+            if cells:
+                return swap_case(self.rng, self.rng.choice(cells).decode())
+        if self.rng.random() < 0.5:
+            return swap_case(self.rng, self.rng.choice(WORDS).decode())
+        return "nothing-" + "".join(self.rng.choice("qxz") for _ in range(4))
+
+    def cmd_search(self, findable=None):
+        if findable is None:
+            findable = self.rng.random() < 0.6
+        text = self.search_text(findable)
+        by_button = self.rng.random() < 0.4
+        before = (self.model.column, self.model.row)
+        found = self.model.search(text.encode())
+        self.note("search %r (%s) from (%d,%d): %s"
+                  % (text, "Find" if by_button else "Return", before[0], before[1],
+                     "cell (%d,%d)" % (self.model.column, self.model.row) if found
+                     else "no match"))
+        self.program.click(SEARCH_BOX)
+        self.program.keys("ctrl+a")
+        self.program.type_text(text)
+        if by_button:
+            self.program.click(FIND_BUTTON)
+        else:
+            self.program.keys("Return")
+        self.model.focus = "grid"
+
+    def give_grid_focus(self):
+        """Brings the keyboard focus back to the grid in a way the user would:
+        a click on a cell, or a search that finds nothing (which leaves the
+        current cell where it is)."""
+        if self.rng.random() < 0.25:
+            self.cmd_click_cell()
+        else:
+            self.cmd_search(findable=False)
+
+    # -- the run
+
+    def choose(self):
+        m = self.model
+        if not m.loaded:
+            return self.cmd_open, False
+        room = m.row_count < MAX_ROWS
+        can_delete = m.row_count > 1
+        choices = [
+            (26, self.cmd_move, True),
+            (5, self.cmd_click_cell, False),
+            (13, self.cmd_edit, True),
+            (5, self.cmd_edit_line, False),
+            (5 if room else 0, lambda: self.cmd_row("duplicate"), False),
+            (5 if room else 0, lambda: self.cmd_row("insert"), False),
+            (6 if can_delete else 0, lambda: self.cmd_row("delete"), False),
+            (9, self.cmd_search, False),
+            (6, self.cmd_save, False),
+            (3, self.cmd_open, False),
+            (3, self.cmd_revert, False),
+            (0.5, self.cmd_open_cancel, False),
+            (0.5, self.cmd_save_cancel, False),
+        ]
+        pick = self.rng.uniform(0, sum(weight for weight, _, _ in choices))
+        for weight, command, needs_grid in choices:
+            if pick < weight:
+                return command, needs_grid
+            pick -= weight
+        return choices[0][1], choices[0][2]
+
+    def run(self):
+        for name, data in REFERENCE_FILES.items():
+            with open(self.path(name), "wb") as f:
+                f.write(data)
+        for number in range(1, 5):
+            path = self.path("units-%d.csv" % number)
+            data = random_units_file(self.rng)
+            with open(path, "wb") as f:
+                f.write(data)
+            self.add_file(path, data)
+        self.program.start()
+        while self.index < self.args.commands:
+            if self.since_save >= 20 and self.model.loaded:
+                command, needs_grid = self.cmd_save, False
+            else:
+                command, needs_grid = self.choose()
+            if needs_grid and self.model.focus != "grid":
+                command = self.give_grid_focus
+            command()
+            self.index += 1
+            self.since_save += 1
+            self.program.check_running("after command #%d" % (self.index - 1))
+        self.cmd_save()
+        self.program.exit()
+
+    def fail_bytes(self, path, expected, actual):
+        raise Failure("%s does not hold what the table holds (lines split after each "
+                      "line feed, differing lines marked *)\n"
+                      "--- expected bytes ---\n%s\n--- bytes written ---\n%s"
+                      % (os.path.basename(path), show_bytes(expected, actual),
+                         show_bytes(actual, expected)))
+
+    def report(self, failure):
+        print("FAIL at command #%d of %d, seed %d: %s"
+              % (self.index, self.args.commands, self.args.seed, failure), file=sys.stderr)
+        print("--- last commands ---", file=sys.stderr)
+        for entry in self.history[-25:]:
+            print("  " + entry, file=sys.stderr)
+        m = self.model
+        if m.loaded:
+            print("--- the table as it should be (current cell (%d,%d), header row %s) ---"
+                  % (m.column, m.row, "fixed" if m.fixed else "not fixed"), file=sys.stderr)
+            for index, row in enumerate(m.rows):
+                print("  %3d: %r" % (index, row), file=sys.stderr)
+        if shutil.which("import"):
+            shot = os.path.join(os.getcwd(), "soak-failure.png")
+            if subprocess.run(["import", "-window", "root", shot], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                print("screen at the failure: %s" % shot, file=sys.stderr)
+        log = self.program.log()
+        if log:
+            print("--- program output ---\n" + log, file=sys.stderr)
+        print("files kept in %s" % self.folder, file=sys.stderr)
+        print("to run it again: %s --program %s --seed %d --commands %d"
+              % (sys.argv[0], self.args.program, self.args.seed, self.args.commands),
+              file=sys.stderr)
+
+    def cleanup(self, keep):
+        self.program.kill()
+        if not keep:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def check_environment(program):
+    if not os.environ.get("DISPLAY"):
+        raise Skip("DISPLAY is not set: this test needs an X server")
+    if not shutil.which("xdotool"):
+        raise Skip("xdotool is not installed")
+    if subprocess.run(["xdotool", "getmouselocation"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        raise Skip("no X server answers on %s" % os.environ["DISPLAY"])
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        raise Failure("program not found: %r" % program)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True, help="the built tabwick")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--commands", type=int, default=150)
+    parser.add_argument("--wait", type=float, default=30,
+                        help="seconds to wait for a window or a file before failing")
+    parser.add_argument("--type-delay", type=int, default=8,
+                        help="milliseconds between typed characters")
+    parser.add_argument("--verbose", action="store_true", help="print every command")
+    args = parser.parse_args()
+
+    try:
+        check_environment(args.program)
+    except Skip as skip:
+        print("SKIP: %s" % skip)
+        return SKIP
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+
+    soak = Soak(args)
+    started = time.monotonic()
+    try:
+        soak.run()
+    except Failure as failure:
+        soak.report(failure)
+        soak.cleanup(keep=True)
+        return 1
+    except BaseException:
+        soak.cleanup(keep=False)
+        raise
+    soak.cleanup(keep=False)
+    print("passed: seed %d, %d commands, %d saves compared, %.0fs"
+          % (args.seed, soak.index, soak.saves, time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
