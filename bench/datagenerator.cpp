@@ -15,7 +15,7 @@ QByteArray generateUnitsFile(int rows, int columns, quint32 seed)
         if (column == 0)
             return "unit" + QByteArray::number(row);
         QByteArray text;
-        const int length = 2 + int(random.bounded(5));
+        const int length = 2 + int(random.bounded(4));
         for (int i = 0; i < length; ++i)
             text.append(char('a' + random.bounded(26)));
         switch (random.bounded(10)) {

@@ -1,6 +1,7 @@
 #include "csvparser.h"
 
 #include "fileerror.h"
+#include "hugepages.h"
 
 #include <QtAlgorithms>
 #include <QtGlobal>
@@ -11,9 +12,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
 #endif
 
 namespace tabwick {
@@ -39,22 +37,14 @@ constexpr size_t MaxRows = size_t(std::numeric_limits<int>::max());
     throw FileError(what);
 }
 
-// Reserves room for count items. First touching fresh memory page by page
-// costs more than the whole split of a large file, so large arrays ask for
-// huge pages before anything is written to them.
+// Reserves room for count items, in huge pages where the system has them.
 template <typename T> void reserveExactly(std::vector<T> &items, size_t count)
 {
     if (count <= items.capacity())
         return;
     std::vector<T> larger;
     larger.reserve(count);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    constexpr quintptr HugePage = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(larger.data()) + HugePage - 1) & ~(HugePage - 1);
-    const quintptr end = (quintptr(larger.data() + count)) & ~(HugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    adviseHugePages(larger.data(), count * sizeof(T));
     larger.insert(larger.end(), items.begin(), items.end());
     items.swap(larger);
 }

@@ -4,6 +4,7 @@
 #include "csvwriter.h"
 #include "documentstatus.h"
 #include "fileerror.h"
+#include "hugepages.h"
 #include "stringgrid.h"
 
 #include <QFile>
@@ -18,9 +19,22 @@ namespace {
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError(file.errorString());
-    QByteArray bytes = file.readAll();
+    // One read into a buffer of the file's size; a file that changes size
+    // meanwhile is read to its end all the same.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    if (file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(file.errorString());
     return bytes;
