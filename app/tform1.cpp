@@ -196,10 +196,10 @@ void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
 {
     Ui::TForm1 &ui = *m_ui;
     const CellHelp help = describeCell(ui.csv->table(), aCol, aRow);
-    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + bytesToText(help.unitName));
-    ui.StatPanel2->setText(QStringLiteral("Field Description: ") + bytesToText(help.fieldName));
-    ui.tipo->setPlainText(bytesToText(help.description));
-    ui.Edit->setText(bytesToText(help.text));
+    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + previewText(help.unitName));
+    ui.StatPanel2->setText(QStringLiteral("Field Description: ") + previewText(help.fieldName));
+    ui.tipo->setPlainText(previewText(help.description));
+    showInEditLine(help.text);
     if (help.keyword) {
         ui.Elements->setEntries(Unit1::References->shownNames[size_t(help.keyword->referenceList)]);
         ui.Label5->setText(help.keyword->caption.toString());
@@ -214,14 +214,14 @@ void TForm1::csvKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
     StringGrid &grid = *m_ui->csv;
     if (!isEnter(Key) || !grid.hasCurrentCell())
         return;
-    m_ui->Edit->setText(bytesToText(grid.cell(grid.currentColumn(), grid.currentRow())));
+    showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
     m_ui->Edit->setFocus();
 }
 
 void TForm1::EditKeyPress(QObject *, char &Key)
 {
     StringGrid &grid = *m_ui->csv;
-    if (!isEnter(Key) || !grid.hasCurrentCell())
+    if (!isEnter(Key) || !grid.hasCurrentCell() || m_ui->Edit->isReadOnly())
         return;
     grid.setCell(grid.currentColumn(), grid.currentRow(), cellTextFromEditLine(m_ui->Edit->text()));
     grid.setFocus();
@@ -248,8 +248,16 @@ void TForm1::insertElement()
                        m_ui->Elements->currentIndex(), Unit1::References->lists);
     if (!text)
         return;
-    m_ui->Edit->setText(bytesToText(*text));
+    showInEditLine(*text);
     m_ui->Edit->setFocus();
+}
+
+void TForm1::showInEditLine(QByteArrayView cell)
+{
+    const EditLineText shown = editLineText(cell);
+    m_ui->Edit->setText(shown.text);
+    // A cut text must never be written over the whole cell.
+    m_ui->Edit->setReadOnly(!shown.complete);
 }
 
 void TForm1::searchKeyPress(QObject *, char &Key)

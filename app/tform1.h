@@ -50,6 +50,7 @@ protected:
 private:
     void wireEvents();
     void insertElement();
+    void showInEditLine(QByteArrayView cell);
     void search();
 
     std::unique_ptr<Ui::TForm1> m_ui;

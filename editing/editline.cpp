@@ -4,6 +4,13 @@
 
 namespace tabwick {
 
+EditLineText editLineText(QByteArrayView cell)
+{
+    if (cell.size() <= EditLineLimit)
+        return { bytesToText(cell), true };
+    return { bytesToText(cell.first(EditLineLimit)), false };
+}
+
 QByteArray cellTextFromEditLine(QStringView editText)
 {
     QByteArray bytes = textToBytes(editText);

@@ -1,9 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 namespace tabwick {
+
+// Cells longer than this are shown cut in the edit line and cannot be
+// written back from it: a line editor lays out all of its text on every
+// change, which takes seconds for a cell of megabytes.
+inline constexpr qsizetype EditLineLimit = 64 * 1024;
+
+// What the edit line shows for a cell's bytes.
+struct EditLineText
+{
+    QString text;
+    bool complete; // false when the cell was cut to EditLineLimit bytes
+};
+
+EditLineText editLineText(QByteArrayView cell);
 
 // The bytes a cell receives from the edit line. Line breaks are dropped: a
 // line feed in a cell would split its row when the file is read again.

@@ -27,7 +27,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return bytesToText(m_table.cell(index.column(), index.row() + m_fixedRows));
+    return previewText(m_table.cell(index.column(), index.row() + m_fixedRows));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -37,7 +37,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return bytesToText(m_table.cell(section, 0));
+    return previewText(m_table.cell(section, 0));
 }
 
 void GridModel::beginInsertTableRows(int first, int last)

@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include <algorithm>
+
 namespace tabwick {
 
 namespace {
@@ -75,8 +77,12 @@ QString bytesToText(QByteArrayView bytes)
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
-            text.append(QChar(char16_t(b)));
-            ++i;
+            // ASCII goes across in runs: cells are mostly ASCII.
+            qsizetype end = i + 1;
+            while (end < bytes.size() && uchar(bytes[end]) < 0x80)
+                ++end;
+            text.append(QLatin1StringView(bytes.sliced(i, end - i)));
+            i = end;
             continue;
         }
         char32_t codePoint;
@@ -89,6 +95,12 @@ QString bytesToText(QByteArrayView bytes)
         }
     }
     return text;
+}
+
+QString previewText(QByteArrayView bytes)
+{
+    constexpr qsizetype PreviewBytes = 2048;
+    return bytesToText(bytes.first(std::min(bytes.size(), PreviewBytes)));
 }
 
 QByteArray textToBytes(QStringView text)

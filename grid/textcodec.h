@@ -13,4 +13,9 @@ namespace tabwick {
 QString bytesToText(QByteArrayView bytes);
 QByteArray textToBytes(QStringView text);
 
+// The start of a cell as text, for places that show it on one line: the
+// grid, the status panels, the memo. Laying out a cell of many megabytes
+// would stall every repaint, and no screen shows more than this.
+QString previewText(QByteArrayView bytes);
+
 } // namespace tabwick
