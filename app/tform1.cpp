@@ -14,7 +14,6 @@
 #include "search.h"
 #include "textcodec.h"
 #include "tform2.h"
-#include "ui_tform2.h"
 #include "unit1.h"
 #include "unit2.h"
 
