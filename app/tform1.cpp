@@ -45,6 +45,7 @@ auto handled(Handler handler)
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
+    // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
 {
     Unit1::Form1 = this;
