@@ -14,8 +14,8 @@ Anchors::Anchors(QWidget &window, QSize designSize)
             continue;
         const QStringList sides = anchors.toString().split(u',');
         m_anchored.append({ child, child->geometry(), sides.contains(QStringLiteral("left")),
-                            sides.contains(QStringLiteral("top")), sides.contains(QStringLiteral("right")),
-                            sides.contains(QStringLiteral("bottom")) });
+            sides.contains(QStringLiteral("top")), sides.contains(QStringLiteral("right")),
+            sides.contains(QStringLiteral("bottom")) });
     }
 }
 

@@ -12,8 +12,9 @@ QString failureBoxText(QString failure)
 {
     if (!failure.endsWith(u'.'))
         failure += u'.';
-    return failure + QStringLiteral("\r\rPress Ok to ignore and risk data corruption.\r"
-                                    "Press Cancel to kill the program.");
+    return failure
+        + QStringLiteral("\r\rPress Ok to ignore and risk data corruption.\r"
+                         "Press Cancel to kill the program.");
 }
 
 void reportFailure(const QString &failure)

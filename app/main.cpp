@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
         std::fputs("tabwick needs a graphical display, and none was found.\n"
                    "Start it from a desktop session, or run it in a virtual one:\n"
                    "    xvfb-run -a tabwick\n",
-                   stderr);
+            stderr);
         return 1;
     }
     return runApplication(argc, argv);

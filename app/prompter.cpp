@@ -11,6 +11,14 @@ namespace tabwick {
 
 namespace {
 
+// Message texts separate their lines with carriage returns.
+QString messageBoxText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
+
 QString applicationTitle()
 {
     return QCoreApplication::applicationName();
@@ -22,14 +30,14 @@ public:
     void showMessage(const QString &text) override
     {
         QMessageBox box(QMessageBox::NoIcon, applicationTitle(), messageBoxText(text),
-                        QMessageBox::Ok, QApplication::activeWindow());
+            QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     }
 
     bool acceptFailure(const QString &text) override
     {
         QMessageBox box(QMessageBox::Critical, applicationTitle(), messageBoxText(text),
-                        QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+            QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
     }
@@ -67,13 +75,6 @@ Prompter &Prompter::current()
 void Prompter::install(Prompter *prompter)
 {
     currentPrompter = prompter ? prompter : &dialogPrompter;
-}
-
-QString messageBoxText(const QString &text)
-{
-    QString shown = text;
-    shown.replace(u'\r', u'\n');
-    return shown;
 }
 
 } // namespace tabwick

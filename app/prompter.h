@@ -28,7 +28,4 @@ public:
     static void install(Prompter *prompter);
 };
 
-// What a message box shows for a text whose lines are separated by carriage returns.
-QString messageBoxText(const QString &text);
-
 } // namespace tabwick

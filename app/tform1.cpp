@@ -30,8 +30,7 @@ constexpr QSize DesignClientSize(920, 600);
 // Every event reaches its handler through here: not after the program has
 // begun to end (the reference lists are gone then), and never letting an
 // exception into the event loop.
-template<typename Handler>
-auto handled(Handler handler)
+template <typename Handler> auto handled(Handler handler)
 {
     return [handler](auto &&...args) {
         if (Unit1::terminationRequested())
@@ -65,7 +64,7 @@ void TForm1::wireEvents()
     Ui::TForm1 &ui = *m_ui;
     const auto onClick = [this](QPushButton *button, void (TForm1::*handler)(QObject *)) {
         connect(button, &QPushButton::clicked, this,
-                handled([this, button, handler](auto &&...) { (this->*handler)(button); }));
+            handled([this, button, handler](auto &&...) { (this->*handler)(button); }));
     };
     onClick(ui.Button_N, &TForm1::Button_NClick);
     onClick(ui.Button_O, &TForm1::Button_OClick);
@@ -79,27 +78,27 @@ void TForm1::wireEvents()
     onClick(ui.ElemIns, &TForm1::ElemInsClick);
 
     connect(ui.csv, &StringGrid::cellSelecting, this,
-            handled([this](int column, int row, bool &canSelect) {
-                csvSelectCell(m_ui->csv, column, row, canSelect);
-            }));
+        handled([this](int column, int row, bool &canSelect) {
+            csvSelectCell(m_ui->csv, column, row, canSelect);
+        }));
 
-    const auto onKeyDown = [this](QWidget *control,
-                                  void (TForm1::*handler)(QObject *, quint16 &,
-                                                          Qt::KeyboardModifiers)) {
-        new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
-                             quint16 key = keyCode(event);
-                             (this->*handler)(control, key, event.modifiers());
-                         }));
-    };
+    const auto onKeyDown
+        = [this](QWidget *control,
+              void (TForm1::*handler)(QObject *, quint16 &, Qt::KeyboardModifiers)) {
+              new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
+                  quint16 key = keyCode(event);
+                  (this->*handler)(control, key, event.modifiers());
+              }));
+          };
     onKeyDown(ui.csv, &TForm1::csvKeyDown);
     onKeyDown(ui.Elements, &TForm1::ElementsKeyDown);
 
     const auto onKeyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, char &)) {
         new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
-                             char key = keyChar(event);
-                             if (key != 0)
-                                 (this->*handler)(control, key);
-                         }));
+            char key = keyChar(event);
+            if (key != 0)
+                (this->*handler)(control, key);
+        }));
     };
     onKeyPress(ui.Edit, &TForm1::EditKeyPress);
     onKeyPress(ui.search, &TForm1::searchKeyPress);
@@ -149,8 +148,8 @@ void TForm1::Button_QClick(QObject *)
 void TForm1::Button_NClick(QObject *)
 {
     Prompter::current().showMessage(
-            QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
-                           "next dialog\rit will permanently delete all Your work!"));
+        QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
+                       "next dialog\rit will permanently delete all Your work!"));
     TForm2 &dialog = *Unit2::Form2;
     Prompter::current().runModal(dialog);
     if (dialog.Confirmed)
@@ -243,9 +242,8 @@ void TForm1::insertElement()
     const StringGrid &grid = *m_ui->csv;
     if (!grid.hasCurrentCell())
         return;
-    const std::optional<QByteArray> text =
-            pickedText(grid.table(), grid.currentColumn(), grid.currentRow(),
-                       m_ui->Elements->currentIndex(), Unit1::References->lists);
+    const std::optional<QByteArray> text = pickedText(grid.table(), grid.currentColumn(),
+        grid.currentRow(), m_ui->Elements->currentIndex(), Unit1::References->lists);
     if (!text)
         return;
     showInEditLine(*text);

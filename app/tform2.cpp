@@ -9,8 +9,8 @@ TForm2::TForm2(QWidget *parent)
     , m_ui(std::make_unique<Ui::TForm2>())
 {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     move(483, 261);
     connect(m_ui->Sel_OK, &QPushButton::clicked, this, [this] { Sel_OKClick(m_ui->Sel_OK); });

@@ -17,7 +17,7 @@ void QuitApplication()
     quitRequested = true;
     // Queued, so that it also ends a loop that has not started yet.
     QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool terminationRequested()

@@ -34,8 +34,8 @@ double median(std::vector<double> values)
 }
 
 // Median milliseconds of `runs` runs; `prepare` runs untimed before each.
-double measure(int runs, const std::function<void()> &work,
-               const std::function<void()> &prepare = {})
+double measure(
+    int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -57,8 +57,12 @@ qint64 statusBytes(const char *field)
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong()
-                    * 1024;
+            return line.mid(qsizetype(std::strlen(field)))
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toLongLong()
+                * 1024;
     }
     return 0;
 }
@@ -78,7 +82,7 @@ public:
     }
 
     void add(const QString &name, double ms, const QString &detail, double ratio = 0,
-             qint64 peakBytes = 0)
+        qint64 peakBytes = 0)
     {
         QJsonObject entry { { QStringLiteral("ms"), ms } };
         if (ratio > 0)
@@ -95,7 +99,8 @@ public:
     void finish() const
     {
         if (m_json)
-            std::printf("%s\n", QJsonDocument(m_results).toJson(QJsonDocument::Compact).constData());
+            std::printf(
+                "%s\n", QJsonDocument(m_results).toJson(QJsonDocument::Compact).constData());
     }
 
 private:
@@ -135,8 +140,8 @@ int main(int argc, char *argv[])
         qFatal("no temporary folder");
     QDir::setCurrent(folder.path());
     writeFile(QStringLiteral("mounts.txt"), generateReferenceFile(10000));
-    for (const char *name : { "subunits.txt", "lights.txt", "upgrades.txt", "cargoimport.txt",
-                              "cargo.txt" })
+    for (const char *name :
+        { "subunits.txt", "lights.txt", "upgrades.txt", "cargoimport.txt", "cargo.txt" })
         writeFile(QString::fromLatin1(name), generateReferenceFile(5));
 
     TForm1 window;
@@ -172,77 +177,84 @@ int main(int argc, char *argv[])
         });
         if (lineFeeds != rows)
             qFatal("generated %lld lines, not %d", qlonglong(lineFeeds), rows);
-        report.add(QStringLiteral("floor_read_%1").arg(tag), readFloor, throughput(size, readFloor));
-        report.add(QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor,
-                   throughput(size, memchrFloor));
+        report.add(
+            QStringLiteral("floor_read_%1").arg(tag), readFloor, throughput(size, readFloor));
+        report.add(
+            QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor, throughput(size, memchrFloor));
 
         // Each open starts from a small table, as after start-up.
         const auto fromSmallTable = [&] { tabwick::readCsvFile(grid, status, small); };
         const double open = measure(
-                runs, [&] { tabwick::readCsvFile(grid, status, path); }, fromSmallTable);
+            runs, [&] { tabwick::readCsvFile(grid, status, path); }, fromSmallTable);
         fromSmallTable();
         const bool peakKnown = resetPeakMemory();
         const qint64 before = statusBytes("VmRSS:");
         tabwick::readCsvFile(grid, status, path);
         const qint64 peak = peakKnown ? statusBytes("VmHWM:") - before : 0;
         report.add(QStringLiteral("open_%1").arg(tag), open,
-                   QStringLiteral("%1, %2, peak +%3 MB for a %4 MB file")
-                           .arg(throughput(size, open), ratioText(open / memchrFloor, "memchr"))
-                           .arg(double(peak) / 1e6, 0, 'f', 0)
-                           .arg(double(size) / 1e6, 0, 'f', 0),
-                   open / memchrFloor, peak);
+            QStringLiteral("%1, %2, peak +%3 MB for a %4 MB file")
+                .arg(throughput(size, open), ratioText(open / memchrFloor, "memchr"))
+                .arg(double(peak) / 1e6, 0, 'f', 0)
+                .arg(double(size) / 1e6, 0, 'f', 0),
+            open / memchrFloor, peak);
 
-        const double paint = measure(runs, [&] {
-            tabwick::readCsvFile(grid, status, path);
-            window.grab();
-        }, fromSmallTable);
+        const double paint = measure(
+            runs,
+            [&] {
+                tabwick::readCsvFile(grid, status, path);
+                window.grab();
+            },
+            fromSmallTable);
         report.add(QStringLiteral("open_and_paint_%1").arg(tag), paint,
-                   QStringLiteral("open, then the whole window painted"));
+            QStringLiteral("open, then the whole window painted"));
 
         tabwick::readCsvFile(grid, status, path);
         const QString saved = folder.filePath(QStringLiteral("saved.csv"));
         const double save = measure(runs, [&] { tabwick::writeCsvFile(grid, status, saved); });
         report.add(QStringLiteral("save_%1").arg(tag), save,
-                   QStringLiteral("%1, %2").arg(throughput(size, save),
-                                               ratioText(save / readFloor, "read")),
-                   save / readFloor);
+            QStringLiteral("%1, %2").arg(
+                throughput(size, save), ratioText(save / readFloor, "read")),
+            save / readFloor);
 
         window.ui().search->setText(QStringLiteral("no such cell"));
         const auto fromFirstCell = [&] { grid.selectCell(0, 1); };
-        const double miss = measure(runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
+        const double miss = measure(
+            runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
         report.add(QStringLiteral("search_no_match_%1").arg(tag), miss,
-                   QStringLiteral("every cell compared, %1").arg(ratioText(miss / memchrFloor,
-                                                                            "memchr")),
-                   miss / memchrFloor);
+            QStringLiteral("every cell compared, %1").arg(ratioText(miss / memchrFloor, "memchr")),
+            miss / memchrFloor);
         window.ui().search->setText(QString::fromLatin1(LastCellText));
-        const double last = measure(runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
+        const double last = measure(
+            runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
         if (grid.currentRow() != rows - 1)
             qFatal("the search did not find the last cell");
         report.add(QStringLiteral("search_last_cell_%1").arg(tag), last,
-                   QStringLiteral("the only match is the last cell"));
+            QStringLiteral("the only match is the last cell"));
 
         if (rows < 1000000)
             continue;
 
-        const double insert = measure(runs, [&] { window.Button_IClick(nullptr); }, fromFirstCell);
-        const double remove = measure(runs, [&] { window.Button_CClick(nullptr); }, fromFirstCell);
+        const double insert = measure(
+            runs, [&] { window.Button_IClick(nullptr); }, fromFirstCell);
+        const double remove = measure(
+            runs, [&] { window.Button_CClick(nullptr); }, fromFirstCell);
         report.add(QStringLiteral("insert_row_1_%1").arg(tag), insert, QStringLiteral("Insert"));
         report.add(QStringLiteral("delete_row_1_%1").arg(tag), remove, QStringLiteral("Delete"));
         const double duplicate = measure(
-                runs, [&] { window.Button_DClick(nullptr); },
-                [&] { grid.selectCell(0, grid.rowCount() - 1); });
-        report.add(QStringLiteral("duplicate_last_%1").arg(tag), duplicate,
-                   QStringLiteral("Duplicate"));
+            runs, [&] { window.Button_DClick(nullptr); },
+            [&] { grid.selectCell(0, grid.rowCount() - 1); });
+        report.add(
+            QStringLiteral("duplicate_last_%1").arg(tag), duplicate, QStringLiteral("Duplicate"));
 
         // Mounts cells after an ordinary one, so every selection fills the
         // drop-down with all 10,000 entries.
         int row = 2;
-        const double select = measure(runs, [&] { grid.selectCell(1, row); },
-                                      [&] { grid.selectCell(2, ++row); });
+        const double select = measure(
+            runs, [&] { grid.selectCell(1, row); }, [&] { grid.selectCell(2, ++row); });
         if (window.ui().Elements->count() != 10000)
             qFatal("the drop-down was not filled");
         report.add(QStringLiteral("select_mounts_cell"), select,
-                   QStringLiteral("drop-down filled with 10,000 entries"));
+            QStringLiteral("drop-down filled with 10,000 entries"));
     }
     report.finish();
     return 0;

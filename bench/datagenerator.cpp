@@ -19,10 +19,14 @@ QByteArray generateUnitsFile(int rows, int columns, quint32 seed)
         for (int i = 0; i < length; ++i)
             text.append(char('a' + random.bounded(26)));
         switch (random.bounded(10)) {
-        case 0: return '"' + text + ", " + text + '"'; // a quoted comma
-        case 1: return text + "\xe9\xff"; // not UTF-8
-        case 2: return text + "\xc3\xa9"; // UTF-8
-        default: return text;
+        case 0:
+            return '"' + text + ", " + text + '"'; // a quoted comma
+        case 1:
+            return text + "\xe9\xff"; // not UTF-8
+        case 2:
+            return text + "\xc3\xa9"; // UTF-8
+        default:
+            return text;
         }
     };
     for (int row = 0; row < rows; ++row) {

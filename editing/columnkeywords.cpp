@@ -9,12 +9,12 @@ namespace tabwick {
 namespace {
 // "cargo_import" comes before "cargo"; whole-name matching keeps them apart anyway.
 constexpr std::array<ColumnKeyword, 6> Keywords { {
-        { "mounts", 0, u"Mounts: " },
-        { "sub_units", 1, u"SubUnits: " },
-        { "light", 2, u"Lights: " },
-        { "upgrades", 3, u"Upgrades: " },
-        { "cargo_import", 4, u"Cargo Imp: " },
-        { "cargo", 5, u"Cargo: " },
+    { "mounts", 0, u"Mounts: " },
+    { "sub_units", 1, u"SubUnits: " },
+    { "light", 2, u"Lights: " },
+    { "upgrades", 3, u"Upgrades: " },
+    { "cargo_import", 4, u"Cargo Imp: " },
+    { "cargo", 5, u"Cargo: " },
 } };
 }
 

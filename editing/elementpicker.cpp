@@ -5,8 +5,8 @@
 
 namespace tabwick {
 
-std::optional<QByteArray> pickedText(const CellTable &table, int column, int row, int selected,
-                                     const ReferenceLists &lists)
+std::optional<QByteArray> pickedText(
+    const CellTable &table, int column, int row, int selected, const ReferenceLists &lists)
 {
     QByteArray text = table.cell(column, row).toByteArray();
     const ColumnKeyword *keyword = columnKeywordFor(table.cell(column, 0));

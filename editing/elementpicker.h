@@ -15,7 +15,7 @@ class CellTable;
 // that entry's value from the list its column's field name selects. Only the
 // stored text for a column without a list; nothing when a list column has no
 // value at that position.
-std::optional<QByteArray> pickedText(const CellTable &table, int column, int row, int selected,
-                                     const ReferenceLists &lists);
+std::optional<QByteArray> pickedText(
+    const CellTable &table, int column, int row, int selected, const ReferenceLists &lists);
 
 } // namespace tabwick

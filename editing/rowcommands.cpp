@@ -9,7 +9,7 @@ namespace tabwick {
 
 namespace {
 
-template<typename Command>
+template <typename Command>
 void runHidden(StringGrid &grid, QLabel &documentStatus, Command command)
 {
     grid.hide();
@@ -35,9 +35,8 @@ void duplicateRow(StringGrid &grid, QLabel &documentStatus)
 void insertRow(StringGrid &grid, QLabel &documentStatus)
 {
     // Without rows there is no current row: the table gets its first one.
-    runHidden(grid, documentStatus, [&] {
-        grid.insertEmptyRow(grid.hasCurrentCell() ? grid.currentRow() : grid.rowCount());
-    });
+    runHidden(grid, documentStatus,
+        [&] { grid.insertEmptyRow(grid.hasCurrentCell() ? grid.currentRow() : grid.rowCount()); });
 }
 
 void deleteRow(StringGrid &grid, QLabel &documentStatus)

@@ -22,8 +22,8 @@ int matchInRow(const CellTable &table, int row, int from, int to, QByteArrayView
 
 } // namespace
 
-std::optional<CellPosition> findCell(const CellTable &table, CellPosition start,
-                                     QByteArrayView text)
+std::optional<CellPosition> findCell(
+    const CellTable &table, CellPosition start, QByteArrayView text)
 {
     const int columns = table.columnCount();
     const int rows = table.rowCount();

@@ -21,8 +21,8 @@ struct CellPosition
 // The first cell whose whole text equals `text` (ASCII letters in any case),
 // scanning from `start` itself to the end of the table, then on from the
 // first cell back to just before `start`.
-std::optional<CellPosition> findCell(const CellTable &table, CellPosition start,
-                                     QByteArrayView text);
+std::optional<CellPosition> findCell(
+    const CellTable &table, CellPosition start, QByteArrayView text);
 
 // Moves the grid's current cell to the match, or reports that there is none.
 // An empty text does nothing at all.

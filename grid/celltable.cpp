@@ -10,8 +10,8 @@ CellTable::CellTable(int columns, int rows)
 {
 }
 
-CellTable CellTable::fromSlices(QByteArray bytes, std::vector<quint32> cellEnds,
-                                std::vector<RowSlice> rows, int columns)
+CellTable CellTable::fromSlices(
+    QByteArray bytes, std::vector<quint32> cellEnds, std::vector<RowSlice> rows, int columns)
 {
     CellTable table;
     table.m_loaded.bytes = std::move(bytes);

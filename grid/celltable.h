@@ -29,8 +29,8 @@ public:
     CellTable(int columns, int rows);
 
     // A table over bytes already split into rows: the reader's fast path.
-    static CellTable fromSlices(QByteArray bytes, std::vector<quint32> cellEnds,
-                                std::vector<RowSlice> rows, int columns);
+    static CellTable fromSlices(
+        QByteArray bytes, std::vector<quint32> cellEnds, std::vector<RowSlice> rows, int columns);
 
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
@@ -45,8 +45,7 @@ public:
 
     // The first column in [from, to) of `row` whose stored cell `match`
     // accepts, or -1. Cells past the stored ones are empty and not offered.
-    template<typename Match>
-    int findInRow(int row, int from, int to, Match match) const;
+    template <typename Match> int findInRow(int row, int from, int to, Match match) const;
 
     void setRowCount(int rows);
     void setColumnCount(int columns);
@@ -69,8 +68,7 @@ private:
     int m_columns = 0;
 };
 
-template<typename Match>
-int CellTable::findInRow(int row, int from, int to, Match match) const
+template <typename Match> int CellTable::findInRow(int row, int from, int to, Match match) const
 {
     const RowSlice &slice = m_rows[size_t(row)];
     to = std::min(to, int(slice.cellCount));

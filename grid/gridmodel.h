@@ -18,14 +18,13 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     int fixedRows() const { return m_fixedRows; }
 
     // The grid changes the table and tells the views through these.
-    template<typename Change>
-    void reset(int fixedRows, Change change)
+    template <typename Change> void reset(int fixedRows, Change change)
     {
         beginResetModel();
         m_fixedRows = fixedRows;

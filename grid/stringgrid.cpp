@@ -117,7 +117,7 @@ void StringGrid::setFixedRows(int rows)
     rows = std::clamp(rows, 0, std::max(rowCount() - 1, 0));
     if (rows == fixedRows())
         return;
-    m_model->reset(rows, [] { });
+    m_model->reset(rows, [] {});
     m_row = rows;
     showFixedRows();
     showCurrentCell();
@@ -197,14 +197,30 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
 {
     CursorAction action;
     switch (event->key()) {
-    case Qt::Key_Up: action = MoveUp; break;
-    case Qt::Key_Down: action = MoveDown; break;
-    case Qt::Key_Left: action = MoveLeft; break;
-    case Qt::Key_Right: action = MoveRight; break;
-    case Qt::Key_PageUp: action = MovePageUp; break;
-    case Qt::Key_PageDown: action = MovePageDown; break;
-    case Qt::Key_Home: action = MoveHome; break;
-    case Qt::Key_End: action = MoveEnd; break;
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_Left:
+        action = MoveLeft;
+        break;
+    case Qt::Key_Right:
+        action = MoveRight;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
     default:
         // No cell editor and no type-to-find: other keys are left to the window.
         event->ignore();

@@ -10,7 +10,10 @@ constexpr char32_t StandInBase = 0xF700;
 constexpr char32_t FirstStandIn = StandInBase + 0x80;
 constexpr char32_t LastStandIn = StandInBase + 0xFF;
 
-bool isContinuation(uchar b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(uchar b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at bytes[i] and its code point, or 0
 // when the bytes there are not one (overlong forms, surrogates, beyond

@@ -23,7 +23,7 @@ public:
     {
         QVERIFY(folder.isValid());
         for (const char *name : { "mounts.txt", "subunits.txt", "lights.txt", "upgrades.txt",
-                                  "cargoimport.txt", "cargo.txt" })
+                 "cargoimport.txt", "cargo.txt" })
             writeFile(QString::fromLatin1(name), referenceBytes);
         QDir::setCurrent(folder.path());
         window = std::make_unique<TForm1>();
