@@ -195,38 +195,24 @@ void StringGrid::replaceTable(CellTable table)
 
 void StringGrid::keyPressEvent(QKeyEvent *event)
 {
-    CursorAction action;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        action = MoveUp;
-        break;
-    case Qt::Key_Down:
-        action = MoveDown;
-        break;
-    case Qt::Key_Left:
-        action = MoveLeft;
-        break;
-    case Qt::Key_Right:
-        action = MoveRight;
-        break;
-    case Qt::Key_PageUp:
-        action = MovePageUp;
-        break;
-    case Qt::Key_PageDown:
-        action = MovePageDown;
-        break;
-    case Qt::Key_Home:
-        action = MoveHome;
-        break;
-    case Qt::Key_End:
-        action = MoveEnd;
-        break;
-    default:
+    static constexpr std::pair<int, CursorAction> Moves[] = {
+        { Qt::Key_Up, MoveUp },
+        { Qt::Key_Down, MoveDown },
+        { Qt::Key_Left, MoveLeft },
+        { Qt::Key_Right, MoveRight },
+        { Qt::Key_PageUp, MovePageUp },
+        { Qt::Key_PageDown, MovePageDown },
+        { Qt::Key_Home, MoveHome },
+        { Qt::Key_End, MoveEnd },
+    };
+    const auto move = std::find_if(std::begin(Moves), std::end(Moves),
+        [event](const auto &m) { return m.first == event->key(); });
+    if (move == std::end(Moves)) {
         // No cell editor and no type-to-find: other keys are left to the window.
         event->ignore();
         return;
     }
-    const QModelIndex target = moveCursor(action, event->modifiers());
+    const QModelIndex target = moveCursor(move->second, event->modifiers());
     if (target.isValid())
         selectCell(target.column(), target.row() + fixedRows());
     event->accept();
