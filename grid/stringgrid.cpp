@@ -79,14 +79,8 @@ void StringGrid::setRowCount(int rows)
         m_model->beginInsertTableRows(old, rows - 1);
         m_table.setRowCount(rows);
         m_model->endInsertRows();
-    } else if (rows > fixedRows()) {
-        m_model->beginRemoveTableRows(rows, old - 1);
-        m_table.setRowCount(rows);
-        m_model->endRemoveRows();
     } else {
-        // No row would be left below the header row: it stops being fixed.
-        m_model->reset(0, [&] { m_table.setRowCount(rows); });
-        showFixedRows();
+        removeRows(rows, old - 1, [&] { m_table.setRowCount(rows); });
     }
     rowCountChanged();
 }
@@ -161,16 +155,7 @@ void StringGrid::removeRow(int at)
 {
     if (at < 0 || at >= rowCount())
         return;
-    if (at >= fixedRows() && rowCount() - 1 > fixedRows()) {
-        m_model->beginRemoveTableRows(at, at);
-        m_table.removeRow(at);
-        m_model->endRemoveRows();
-    } else {
-        // The header row goes, or it would be the only row left: it stops
-        // being fixed, so the table keeps a row that can be current.
-        m_model->reset(0, [&] { m_table.removeRow(at); });
-        showFixedRows();
-    }
+    removeRows(at, at, [&] { m_table.removeRow(at); });
     rowCountChanged();
 }
 
@@ -238,6 +223,20 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+}
+
+void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)
+{
+    if (first >= fixedRows() && rowCount() - (last - first + 1) > fixedRows()) {
+        m_model->beginRemoveTableRows(first, last);
+        remove();
+        m_model->endRemoveRows();
+        return;
+    }
+    // The header row goes, or it would be the only row left: it stops being
+    // fixed, so the table keeps a row that can be current.
+    m_model->reset(0, remove);
+    showFixedRows();
 }
 
 bool StringGrid::raiseCellSelecting(int column, int row)

@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+#include <functional>
+
 namespace tabwick {
 
 class GridModel;
@@ -69,6 +71,8 @@ protected:
     void keyboardSearch(const QString &) override { }
 
 private:
+    // Removes rows first..last through `remove`, telling the views.
+    void removeRows(int first, int last, const std::function<void()> &remove);
     bool raiseCellSelecting(int column, int row);
     void rowCountChanged();
     void showFixedRows();
