@@ -3,6 +3,7 @@
 #include "ui_tform1.h"
 
 #include "cellhelp.h"
+#include "cellwrite.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "editline.h"
@@ -12,11 +13,13 @@
 #include "prompter.h"
 #include "rowcommands.h"
 #include "search.h"
+#include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
 #include "unit1.h"
 #include "unit2.h"
 
+#include <QAction>
 #include <QDir>
 #include <QKeyEvent>
 #include <QScreen>
@@ -46,6 +49,8 @@ TForm1::TForm1(QWidget *parent)
     , m_ui(std::make_unique<Ui::TForm1>())
     // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
+    , m_history(
+          new TableHistory(*m_ui->csv, *m_ui->StatPanel0, TableHistory::DefaultByteBudget, this))
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -53,6 +58,7 @@ TForm1::TForm1(QWidget *parent)
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     wireEvents();
+    wireHistory();
     m_ui->Button_O->setFocus();
     FormCreate(this);
 }
@@ -104,6 +110,26 @@ void TForm1::wireEvents()
     onKeyPress(ui.search, &TForm1::searchKeyPress);
 }
 
+void TForm1::wireHistory()
+{
+    QUndoStack &stack = m_history->stack();
+    const auto addStepAction
+        = [this](QAction *action, void (QUndoStack::*step)(), const QList<QKeySequence> &keys) {
+              // The stack's own action keeps its text and state; its trigger goes
+              // through the handler wrapper, as every event does.
+              disconnect(action, &QAction::triggered, nullptr, nullptr);
+              connect(action, &QAction::triggered, this,
+                  handled([this, step](auto &&...) { (m_history->stack().*step)(); }));
+              action->setShortcuts(keys);
+              action->setShortcutVisibleInContextMenu(true);
+              m_ui->csv->addAction(action);
+          };
+    addStepAction(stack.createUndoAction(this), &QUndoStack::undo, { QKeySequence::Undo });
+    addStepAction(stack.createRedoAction(this), &QUndoStack::redo,
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    m_ui->csv->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -152,8 +178,10 @@ void TForm1::Button_NClick(QObject *)
                        "next dialog\rit will permanently delete all Your work!"));
     TForm2 &dialog = *Unit2::Form2;
     Prompter::current().runModal(dialog);
-    if (dialog.Confirmed)
+    if (dialog.Confirmed) {
         newBlankTable(*m_ui->csv, dialog.columnCount());
+        m_history->startAfterNew();
+    }
     activateWindow();
     setFocus();
 }
@@ -161,34 +189,42 @@ void TForm1::Button_NClick(QObject *)
 void TForm1::Button_OClick(QObject *)
 {
     if (OpenD.Execute())
-        readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+        readDocument(OpenD.FileName);
 }
 
 void TForm1::Button_RClick(QObject *)
 {
     if (!OpenD.FileName.isEmpty())
-        readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+        readDocument(OpenD.FileName);
+}
+
+void TForm1::readDocument(const QString &path)
+{
+    readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
+    m_history->startAfterRead();
 }
 
 void TForm1::Button_SClick(QObject *)
 {
-    if (SaveD.Execute())
+    if (SaveD.Execute()) {
         writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, SaveD.FileName);
+        m_history->markSaved();
+    }
 }
 
 void TForm1::Button_DClick(QObject *)
 {
-    duplicateRow(*m_ui->csv, *m_ui->StatPanel0);
+    duplicateRow(*m_history);
 }
 
 void TForm1::Button_IClick(QObject *)
 {
-    insertRow(*m_ui->csv, *m_ui->StatPanel0);
+    insertRow(*m_history);
 }
 
 void TForm1::Button_CClick(QObject *)
 {
-    deleteRow(*m_ui->csv, *m_ui->StatPanel0);
+    deleteRow(*m_history);
 }
 
 void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
@@ -222,7 +258,8 @@ void TForm1::EditKeyPress(QObject *, char &Key)
     StringGrid &grid = *m_ui->csv;
     if (!isEnter(Key) || !grid.hasCurrentCell() || m_ui->Edit->isReadOnly())
         return;
-    grid.setCell(grid.currentColumn(), grid.currentRow(), cellTextFromEditLine(m_ui->Edit->text()));
+    writeCell(*m_history, grid.currentColumn(), grid.currentRow(),
+        cellTextFromEditLine(m_ui->Edit->text()));
     grid.setFocus();
 }
 

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace tabwick {
+class TableHistory;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -22,6 +26,7 @@ public:
     ~TForm1() override;
 
     Ui::TForm1 &ui() { return *m_ui; }
+    tabwick::TableHistory &history() { return *m_history; }
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -49,10 +54,13 @@ protected:
 
 private:
     void wireEvents();
+    void wireHistory();
+    void readDocument(const QString &path);
     void insertElement();
     void showInEditLine(QByteArrayView cell);
     void search();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
+    tabwick::TableHistory *m_history;
 };

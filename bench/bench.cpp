@@ -1,10 +1,12 @@
 // Measures the program's own code paths on generated units files: open,
-// save, search, row commands and cell selection, each against the floor of
+// save, search, row commands with their undo and redo, and cell selection,
+// each against the floor of
 // reading the file and one memchr pass over it.
 
 #include "datagenerator.h"
 #include "documentfile.h"
 #include "stringgrid.h"
+#include "tablehistory.h"
 #include "tform1.h"
 #include "ui_tform1.h"
 
@@ -245,6 +247,42 @@ int main(int argc, char *argv[])
             [&] { grid.selectCell(0, grid.rowCount() - 1); });
         report.add(
             QStringLiteral("duplicate_last_%1").arg(tag), duplicate, QStringLiteral("Duplicate"));
+
+        // Undo and redo of each kind of step, the step done afresh before each run.
+        QUndoStack &steps = window.history().stack();
+        const auto measureUndoRedo = [&](const char *name, const std::function<void()> &step) {
+            const double undo = measure(
+                runs, [&] { steps.undo(); }, step);
+            const double redo = measure(
+                runs, [&] { steps.redo(); },
+                [&] {
+                    step();
+                    steps.undo();
+                });
+            report.add(QStringLiteral("undo_%1_%2").arg(QLatin1StringView(name), tag), undo,
+                QStringLiteral("Undo ") + steps.text(steps.index()));
+            report.add(QStringLiteral("redo_%1_%2").arg(QLatin1StringView(name), tag), redo,
+                QStringLiteral("Redo ") + steps.text(steps.index() - 1));
+        };
+        measureUndoRedo("insert_row_1", [&] {
+            fromFirstCell();
+            window.Button_IClick(nullptr);
+        });
+        measureUndoRedo("delete_row_1", [&] {
+            fromFirstCell();
+            window.Button_CClick(nullptr);
+        });
+        measureUndoRedo("duplicate_last", [&] {
+            grid.selectCell(0, grid.rowCount() - 1);
+            window.Button_DClick(nullptr);
+        });
+        int edits = 0;
+        measureUndoRedo("edit_cell", [&] {
+            fromFirstCell();
+            window.ui().Edit->setText(QString::number(++edits));
+            char enter = '\r';
+            window.EditKeyPress(nullptr, enter);
+        });
 
         // Mounts cells after an ordinary one, so every selection fills the
         // drop-down with all 10,000 entries.

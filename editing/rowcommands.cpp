@@ -1,50 +1,147 @@
 #include "rowcommands.h"
 
-#include "documentstatus.h"
 #include "stringgrid.h"
-
-#include <QLabel>
+#include "tablecommand.h"
+#include "tablehistory.h"
 
 namespace tabwick {
 
 namespace {
 
-template <typename Command>
-void runHidden(StringGrid &grid, QLabel &documentStatus, Command command)
+QString rowStepText(const char *verb, int row)
 {
-    grid.hide();
-    command();
-    grid.show();
-    documentStatus.setText(DocumentStatus::UnsavedChanges.toString());
+    return QString::fromLatin1(verb) + QStringLiteral(" Row ") + QString::number(row);
 }
+
+// Insert and Delete are each other's inverse: one puts a row in at its
+// index, the other takes it out, keeping its cells and whether the header
+// row was fixed before it went.
+class RowCommand : public TableCommand
+{
+protected:
+    RowCommand(TableHistory &history, const char *verb, int column, int row)
+        : TableCommand(history, rowStepText(verb, row))
+        , m_column(column)
+        , m_row(row)
+    {
+    }
+
+    CellPosition putRow()
+    {
+        grid().insertRow(m_row, m_cells);
+        grid().setFixedRows(m_fixedRows);
+        m_cells = {};
+        return { m_column, m_row };
+    }
+
+    CellPosition takeRow()
+    {
+        m_cells = grid().table().rowCells(m_row);
+        m_fixedRows = grid().fixedRows();
+        grid().removeRow(m_row);
+        return { m_column, m_row };
+    }
+
+    qsizetype heldBytes() const override
+    {
+        return m_cells.bytes.size() + qsizetype(m_cells.ends.size() * sizeof(quint32));
+    }
+
+private:
+    int m_column;
+    int m_row;
+    CellTable::RowCells m_cells;
+    int m_fixedRows = grid().fixedRows();
+};
+
+class InsertRowCommand final : public RowCommand
+{
+public:
+    InsertRowCommand(TableHistory &history, int column, int row)
+        : RowCommand(history, "Insert", column, row)
+    {
+    }
+    TableCommand *clone() const override { return new InsertRowCommand(*this); }
+
+protected:
+    CellPosition forward() override { return putRow(); }
+    CellPosition backward() override { return takeRow(); }
+};
+
+class DeleteRowCommand final : public RowCommand
+{
+public:
+    DeleteRowCommand(TableHistory &history, int column, int row)
+        : RowCommand(history, "Delete", column, row)
+    {
+    }
+    TableCommand *clone() const override { return new DeleteRowCommand(*this); }
+
+protected:
+    CellPosition forward() override { return takeRow(); }
+    CellPosition backward() override { return putRow(); }
+};
+
+// The copy goes to the end of the table and becomes current at column 0;
+// going back drops the last row, so the command keeps no bytes.
+class DuplicateRowCommand final : public TableCommand
+{
+public:
+    DuplicateRowCommand(TableHistory &history, int column, int row)
+        : TableCommand(history, rowStepText("Duplicate", row))
+        , m_column(column)
+        , m_row(row)
+        , m_copy(grid().rowCount())
+    {
+    }
+    TableCommand *clone() const override { return new DuplicateRowCommand(*this); }
+
+protected:
+    CellPosition forward() override
+    {
+        grid().appendCopyOfRow(m_row);
+        grid().setCurrentColumn(0);
+        grid().setCurrentRow(m_copy);
+        return { 0, m_copy };
+    }
+
+    CellPosition backward() override
+    {
+        grid().removeRow(m_copy);
+        return { m_column, m_row };
+    }
+
+private:
+    int m_column;
+    int m_row;
+    int m_copy;
+};
 
 } // namespace
 
-void duplicateRow(StringGrid &grid, QLabel &documentStatus)
+void duplicateRow(TableHistory &history)
 {
-    runHidden(grid, documentStatus, [&] {
-        if (!grid.hasCurrentCell())
-            return;
-        const int copy = grid.rowCount();
-        grid.appendCopyOfRow(grid.currentRow());
-        grid.setCurrentColumn(0);
-        grid.setCurrentRow(copy);
-    });
+    const StringGrid &grid = history.grid();
+    if (grid.hasCurrentCell())
+        history.push(new DuplicateRowCommand(history, grid.currentColumn(), grid.currentRow()));
+    history.showUnsavedChanges();
 }
 
-void insertRow(StringGrid &grid, QLabel &documentStatus)
+void insertRow(TableHistory &history)
 {
+    const StringGrid &grid = history.grid();
     // Without rows there is no current row: the table gets its first one.
-    runHidden(grid, documentStatus,
-        [&] { grid.insertEmptyRow(grid.hasCurrentCell() ? grid.currentRow() : grid.rowCount()); });
+    const int row = grid.hasCurrentCell() ? grid.currentRow() : grid.rowCount();
+    history.push(new InsertRowCommand(history, grid.currentColumn(), row));
+    history.showUnsavedChanges();
 }
 
-void deleteRow(StringGrid &grid, QLabel &documentStatus)
+void deleteRow(TableHistory &history)
 {
-    runHidden(grid, documentStatus, [&] {
-        if (grid.hasCurrentCell())
-            grid.removeRow(grid.currentRow());
-    });
+    const StringGrid &grid = history.grid();
+    if (grid.hasCurrentCell())
+        history.push(new DeleteRowCommand(history, grid.currentColumn(), grid.currentRow()));
+    history.showUnsavedChanges();
 }
 
 } // namespace tabwick

@@ -1,16 +1,15 @@
 #pragma once
 
-class QLabel;
-
 namespace tabwick {
 
-class StringGrid;
+class TableHistory;
 
-// Whole-row commands at the grid's current row, across every column. The
-// grid is hidden while they work, so the moves they cause leave the
-// controls around it alone; afterwards the document status reads unsaved.
-void duplicateRow(StringGrid &grid, QLabel &documentStatus);
-void insertRow(StringGrid &grid, QLabel &documentStatus);
-void deleteRow(StringGrid &grid, QLabel &documentStatus);
+// Whole-row commands at the grid's current row, across every column, each a
+// step of the history. The grid is hidden while they work, so the moves they
+// cause leave the controls around it alone; afterwards the document status
+// reads unsaved.
+void duplicateRow(TableHistory &history);
+void insertRow(TableHistory &history);
+void deleteRow(TableHistory &history);
 
 } // namespace tabwick

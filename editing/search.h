@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cellposition.h"
+
 #include <QByteArrayView>
 
 #include <optional>
@@ -10,13 +12,6 @@ namespace tabwick {
 
 class CellTable;
 class StringGrid;
-
-struct CellPosition
-{
-    int column;
-    int row;
-    friend bool operator==(CellPosition, CellPosition) = default;
-};
 
 // The first cell whose whole text equals `text` (ASCII letters in any case),
 // scanning from `start` itself to the end of the table, then on from the

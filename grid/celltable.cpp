@@ -85,9 +85,33 @@ void CellTable::setColumnCount(int columns)
         row.cellCount = std::min(row.cellCount, quint32(m_columns));
 }
 
-void CellTable::insertEmptyRow(int at)
+void CellTable::insertRow(int at, const RowCells &cells)
 {
-    m_rows.insert(m_rows.begin() + std::clamp(at, 0, rowCount()), RowSlice {});
+    RowSlice row;
+    if (!cells.ends.empty()) {
+        row.start = m_edits.bytes.size();
+        row.firstCell = quint32(m_edits.ends.size());
+        row.cellCount = quint32(std::min(cells.ends.size(), size_t(m_columns)));
+        row.edited = 1;
+        m_edits.bytes.append(cells.bytes);
+        m_edits.ends.insert(m_edits.ends.end(), cells.ends.begin(), cells.ends.end());
+    }
+    m_rows.insert(m_rows.begin() + std::clamp(at, 0, rowCount()), row);
+}
+
+CellTable::RowCells CellTable::rowCells(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const RowSlice &slice = m_rows[size_t(row)];
+    if (slice.cellCount == 0)
+        return {};
+    const Pool &pool = poolOf(slice);
+    const auto firstEnd = pool.ends.begin() + slice.firstCell;
+    RowCells cells;
+    cells.ends.assign(firstEnd, firstEnd + slice.cellCount);
+    cells.bytes = pool.bytes.sliced(slice.start, cells.ends.back());
+    return cells;
 }
 
 void CellTable::removeRow(int at)

@@ -25,6 +25,14 @@ public:
         quint32 edited : 1 = 0; // cells live in the edit pool, not the loaded one
     };
 
+    // A row's cells taken out of the table: their bytes in the pool's own
+    // shape, so the row goes back in with one append.
+    struct RowCells
+    {
+        QByteArray bytes;
+        std::vector<quint32> ends;
+    };
+
     CellTable() = default;
     CellTable(int columns, int rows);
 
@@ -49,7 +57,8 @@ public:
 
     void setRowCount(int rows);
     void setColumnCount(int columns);
-    void insertEmptyRow(int at);
+    void insertRow(int at, const RowCells &cells);
+    RowCells rowCells(int row) const;
     void removeRow(int at);
     void appendCopyOfRow(int row);
 

@@ -142,11 +142,11 @@ void StringGrid::selectCell(int column, int row)
     showCurrentCell();
 }
 
-void StringGrid::insertEmptyRow(int at)
+void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
 {
     at = std::clamp(at, fixedRows(), rowCount());
     m_model->beginInsertTableRows(at, at);
-    m_table.insertEmptyRow(at);
+    m_table.insertRow(at, cells);
     m_model->endInsertRows();
     rowCountChanged();
 }
@@ -176,6 +176,17 @@ void StringGrid::replaceTable(CellTable table)
     m_row = 0;
     showFixedRows();
     showCurrentCell();
+}
+
+void StringGrid::runHidden(const std::function<void()> &change)
+{
+    const bool wasHidden = isHidden();
+    const bool hadFocus = hasFocus();
+    hide();
+    change();
+    setHidden(wasHidden);
+    if (hadFocus)
+        setFocus();
 }
 
 void StringGrid::keyPressEvent(QKeyEvent *event)

@@ -50,9 +50,14 @@ public:
     void selectCell(int column, int row);
 
     // Row operations that move row handles; each changes the row count.
-    void insertEmptyRow(int at);
+    void insertEmptyRow(int at) { insertRow(at, {}); }
+    void insertRow(int at, const CellTable::RowCells &cells);
     void removeRow(int at);
     void appendCopyOfRow(int row);
+
+    // Runs `change` with the grid hidden, so the moves it makes raise no
+    // cellSelecting; the grid keeps the keyboard focus if it had it.
+    void runHidden(const std::function<void()> &change);
 
     // Takes a whole new table with no fixed rows; the current cell becomes
     // (0, 0). Raises nothing: callers hide the grid while they rebuild it.

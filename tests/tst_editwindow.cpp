@@ -4,6 +4,7 @@
 #include "referencefiles.h"
 #include "textcodec.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -170,6 +171,10 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchStatus();
+    void undoShortcutsFollowTheFocus_data();
+    void undoShortcutsFollowTheFocus();
+    void undoSelectsWhatCameBack();
+    void contextMenuNamesTheSteps();
 };
 
 void TestEditWindow::selectingShowsCell_data()
@@ -421,6 +426,7 @@ void TestEditWindow::enterInEditLine()
         break;
     }
     const QStringList before = w.shown();
+    const QByteArray original = w.cell(column, row);
 
     if (keyText.isNull()) {
         QTest::keyClick(edit, Qt::Key(key), modifiers);
@@ -431,9 +437,9 @@ void TestEditWindow::enterInEditLine()
     QCOMPARE(w.cell(column, row), cell);
     QVERIFY(w.grid().hasFocus());
     QCOMPARE(w.current(), QPoint(column, row));
-    // Nothing is selected anew and the document status stays.
+    // Nothing is selected anew; the document status tells whether bytes changed.
     QCOMPARE(w.shown(), before);
-    QCOMPARE(w.status(), NoChanges);
+    QCOMPARE(w.status(), cell == original ? NoChanges : Unsaved);
     // The grid shows the new text.
     QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell));
 }
@@ -845,6 +851,153 @@ void TestEditWindow::searchStatus()
     w.ui().Button_F->click();
     QCOMPARE(w.current(), QPoint(1, 3));
     QCOMPARE(w.status(), NoMatches);
+}
+
+enum class Focus { Grid, DropDown, Memo, Button, EditLine, SearchBox };
+
+void TestEditWindow::undoShortcutsFollowTheFocus_data()
+{
+    QTest::addColumn<Focus>("focus");
+    QTest::addColumn<bool>("actsOnTable");
+    QTest::newRow("grid") << Focus::Grid << true;
+    QTest::newRow("drop-down") << Focus::DropDown << true;
+    QTest::newRow("memo") << Focus::Memo << true;
+    QTest::newRow("button") << Focus::Button << true;
+    QTest::newRow("edit line: undoes typing") << Focus::EditLine << false;
+    QTest::newRow("search box: undoes typing") << Focus::SearchBox << false;
+}
+
+// Ctrl+Z takes the Delete back, Ctrl+Y and Ctrl+Shift+Z do it again; in
+// the two line editors the same keys undo and redo the typing instead.
+void TestEditWindow::undoShortcutsFollowTheFocus()
+{
+    QFETCH(Focus, focus);
+    QFETCH(bool, actsOnTable);
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(1, 3);
+    w.ui().Button_C->click();
+    const QList<QByteArray> deleted = w.rows();
+    QCOMPARE(deleted.size(), 4);
+
+    QWidget *target = nullptr;
+    switch (focus) {
+    case Focus::Grid:
+        target = &w.grid();
+        break;
+    case Focus::DropDown:
+        target = w.ui().Elements;
+        break;
+    case Focus::Memo:
+        target = w.ui().tipo;
+        break;
+    case Focus::Button:
+        target = w.ui().Button_D;
+        break;
+    case Focus::EditLine:
+        target = w.ui().Edit;
+        break;
+    case Focus::SearchBox:
+        target = w.ui().search;
+        break;
+    }
+    auto *lineEdit = qobject_cast<QLineEdit *>(target);
+    target->setFocus();
+    if (lineEdit) {
+        lineEdit->setText(u"typed"_s);
+        typeText(lineEdit, u"!"_s);
+    }
+
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    if (actsOnTable) {
+        QCOMPARE(w.rows().size(), 5);
+        QCOMPARE(w.cell(1, 3), QByteArray("m2"));
+        QCOMPARE(w.status(), NoChanges);
+        QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(w.rows(), deleted);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.rows(), deleted);
+        QCOMPARE(w.status(), Unsaved);
+    } else {
+        QCOMPARE(lineEdit->text(), u"typed"_s);
+        QCOMPARE(w.rows(), deleted);
+        QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(lineEdit->text(), u"typed!"_s);
+        QCOMPARE(w.rows(), deleted);
+    }
+}
+
+// After an undo the controls around the grid describe the cell the step
+// touched, as a selection does; the focus stays where it was.
+void TestEditWindow::undoSelectsWhatCameBack()
+{
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(3, 2);
+    w.ui().Edit->setText(u"new"_s);
+    QTest::keyClick(w.ui().Edit, Qt::Key_Return);
+    w.clickCell(5, 3);
+    const QStringList elsewhere = w.shown();
+
+    QTest::keyClick(&w.grid(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.cell(3, 2), QByteArray("ci1"));
+    QCOMPARE(w.current(), QPoint(3, 2));
+    QVERIFY(w.grid().hasFocus());
+    QStringList shown = w.shown();
+    QVERIFY(shown != elsewhere);
+    QCOMPARE(shown.at(0), u"Current Unit: tank"_s);
+    QCOMPARE(shown.at(1), u"Field Description: cargo_import"_s);
+    QCOMPARE(shown.at(4), u"ci1"_s);
+
+    QTest::keyClick(&w.grid(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.current(), QPoint(3, 2));
+    QCOMPARE(w.ui().Edit->text(), u"new"_s);
+}
+
+void TestEditWindow::contextMenuNamesTheSteps()
+{
+    EditWindow w;
+    QCOMPARE(w.grid().contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction *> actions = w.grid().actions();
+    QCOMPARE(actions.size(), 2);
+    QAction *undo = actions.at(0);
+    QAction *redo = actions.at(1);
+    QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    QCOMPARE(redo->shortcuts(),
+        QList<QKeySequence>({ QKeySequence(u"Ctrl+Shift+Z"_s), QKeySequence(u"Ctrl+Y"_s) }));
+    QVERIFY(undo->isShortcutVisibleInContextMenu());
+
+    w.open(Units);
+    QCOMPARE(undo->text(), u"Undo"_s);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    w.clickCell(0, 4);
+    w.ui().Button_C->click();
+    QCOMPARE(undo->text(), u"Undo Delete Row 4"_s);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(redo->text(), u"Redo Delete Row 4"_s);
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(undo->text(), u"Undo"_s);
+    QVERIFY(!undo->isEnabled());
+
+    w.ui().Button_D->click();
+    QCOMPARE(undo->text(), u"Undo Duplicate Row 4"_s);
+    QVERIFY(!redo->isEnabled());
+    w.ui().Button_I->click();
+    QCOMPARE(undo->text(), u"Undo Insert Row 5"_s);
+    w.ui().Edit->setText(u"x"_s);
+    QTest::keyClick(w.ui().Edit, Qt::Key_Return);
+    QCOMPARE(undo->text(), u"Undo Edit Cell"_s);
+    undo->trigger();
+    QCOMPARE(redo->text(), u"Redo Edit Cell"_s);
+
+    // A new read starts a new history.
+    w.open(Units);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
 }
 
 QTEST_MAIN(TestEditWindow)

@@ -1,0 +1,51 @@
+#include "cellwrite.h"
+
+#include "stringgrid.h"
+#include "tablecommand.h"
+#include "tablehistory.h"
+
+namespace tabwick {
+
+namespace {
+
+// Doing and undoing are the same swap: the cell takes the text the command
+// holds, and the command keeps the cell's text from before.
+class EditCellCommand final : public TableCommand
+{
+public:
+    EditCellCommand(TableHistory &history, int column, int row, const QByteArray &text)
+        : TableCommand(history, QStringLiteral("Edit Cell"))
+        , m_cell { column, row }
+        , m_other(text)
+    {
+    }
+    TableCommand *clone() const override { return new EditCellCommand(*this); }
+
+protected:
+    CellPosition forward() override { return swap(); }
+    CellPosition backward() override { return swap(); }
+    qsizetype heldBytes() const override { return m_other.size(); }
+
+private:
+    CellPosition swap()
+    {
+        QByteArray previous = grid().cell(m_cell.column, m_cell.row).toByteArray();
+        grid().setCell(m_cell.column, m_cell.row, m_other);
+        m_other = std::move(previous);
+        return m_cell;
+    }
+
+    CellPosition m_cell;
+    QByteArray m_other;
+};
+
+} // namespace
+
+void writeCell(TableHistory &history, int column, int row, const QByteArray &text)
+{
+    if (history.grid().cell(column, row) == text)
+        return;
+    history.push(new EditCellCommand(history, column, row, text));
+}
+
+} // namespace tabwick

@@ -1,0 +1,55 @@
+#include "tablecommand.h"
+
+#include "stringgrid.h"
+#include "tablehistory.h"
+
+namespace tabwick {
+
+TableCommand::TableCommand(TableHistory &history, const QString &text)
+    : QUndoCommand(text)
+    , m_history(history)
+{
+}
+
+TableCommand::TableCommand(const TableCommand &other)
+    : QUndoCommand(other.text())
+    , m_history(other.m_history)
+    , m_done(other.m_done)
+{
+    m_history.account(m_accountedBytes, other.m_accountedBytes);
+}
+
+TableCommand::~TableCommand()
+{
+    m_history.account(m_accountedBytes, 0);
+}
+
+StringGrid &TableCommand::grid() const
+{
+    return m_history.grid();
+}
+
+void TableCommand::redo()
+{
+    apply(&TableCommand::forward);
+}
+
+void TableCommand::undo()
+{
+    apply(&TableCommand::backward);
+}
+
+void TableCommand::apply(CellPosition (TableCommand::*change)())
+{
+    // A history that rebuilds its stack moves steps that are done already.
+    if (m_history.isRebuilding())
+        return;
+    CellPosition touched {};
+    grid().runHidden([&] { touched = (this->*change)(); });
+    if (m_done)
+        grid().selectCell(touched.column, touched.row);
+    m_done = true;
+    m_history.account(m_accountedBytes, heldBytes());
+}
+
+} // namespace tabwick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cellposition.h"
+
+#include <QUndoCommand>
+
+namespace tabwick {
+
+class StringGrid;
+class TableHistory;
+
+// One change to the table as the history keeps it. The first redo() is the
+// command itself and leaves the controls around the grid alone, as every
+// command does; each later undo() or redo() selects the cell it touched, so
+// the controls show what came back. The grid is hidden while it changes.
+class TableCommand : public QUndoCommand
+{
+public:
+    ~TableCommand() override;
+
+    void redo() final;
+    void undo() final;
+
+    // A command in the same state, for a history that rebuilds its stack.
+    virtual TableCommand *clone() const = 0;
+
+protected:
+    TableCommand(TableHistory &history, const QString &text);
+    TableCommand(const TableCommand &other);
+
+    StringGrid &grid() const;
+
+    // Each makes its change and returns the cell to select afterwards.
+    virtual CellPosition forward() = 0;
+    virtual CellPosition backward() = 0;
+    // The bytes the command keeps so that it can go the other way.
+    virtual qsizetype heldBytes() const { return 0; }
+
+private:
+    friend class TableHistory;
+
+    void apply(CellPosition (TableCommand::*change)());
+
+    TableHistory &m_history;
+    qsizetype m_accountedBytes = 0;
+    bool m_done = false;
+};
+
+} // namespace tabwick

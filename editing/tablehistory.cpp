@@ -1,0 +1,116 @@
+#include "tablehistory.h"
+
+#include "documentstatus.h"
+#include "tablecommand.h"
+
+#include <QLabel>
+#include <QScopedValueRollback>
+
+#include <vector>
+
+namespace tabwick {
+
+TableHistory::TableHistory(
+    StringGrid &grid, QLabel &documentStatus, qsizetype byteBudget, QObject *parent)
+    : QObject(parent)
+    , m_grid(grid)
+    , m_documentStatus(documentStatus)
+    , m_byteBudget(byteBudget)
+{
+    connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
+        if (m_rebuilding)
+            return;
+        showStatus();
+        // Not from inside the stack's own signal: it still reads its list after it.
+        QMetaObject::invokeMethod(this, &TableHistory::dropOldestSteps, Qt::QueuedConnection);
+    });
+}
+
+TableHistory::~TableHistory()
+{
+    // The stack empties itself as it goes, long after the status label may be gone.
+    disconnect(&m_stack, nullptr, this, nullptr);
+}
+
+void TableHistory::push(TableCommand *command)
+{
+    m_stack.push(command);
+}
+
+void TableHistory::showUnsavedChanges()
+{
+    m_documentStatus.setText(DocumentStatus::UnsavedChanges.toString());
+}
+
+void TableHistory::startAfterRead()
+{
+    clear();
+    m_cleanStatus = DocumentStatus::NoChanges.toString();
+}
+
+void TableHistory::startAfterNew()
+{
+    clear();
+    m_stack.resetClean();
+}
+
+void TableHistory::markSaved()
+{
+    m_stack.setClean();
+    m_cleanStatus = DocumentStatus::Saved.toString();
+}
+
+void TableHistory::account(qsizetype &accounted, qsizetype now)
+{
+    m_heldBytes += now - accounted;
+    accounted = now;
+}
+
+void TableHistory::showStatus()
+{
+    m_documentStatus.setText(
+        m_stack.isClean() ? m_cleanStatus : DocumentStatus::UnsavedChanges.toString());
+}
+
+void TableHistory::clear()
+{
+    QScopedValueRollback rebuilding(m_rebuilding, true);
+    m_stack.clear();
+}
+
+void TableHistory::dropOldestSteps()
+{
+    const auto step
+        = [this](int i) { return static_cast<const TableCommand *>(m_stack.command(i)); };
+    const int index = m_stack.index();
+    int dropped = 0;
+    for (qsizetype held = m_heldBytes; held > m_byteBudget && dropped < index; ++dropped)
+        held -= step(dropped)->m_accountedBytes;
+    if (dropped == 0)
+        return;
+
+    // QUndoStack drops nothing from the bottom of a full stack, so the steps
+    // that stay move to it anew, as steps already done.
+    std::vector<TableCommand *> kept;
+    for (int i = dropped; i < m_stack.count(); ++i)
+        kept.push_back(step(i)->clone());
+    const int clean = m_stack.cleanIndex() - dropped;
+    QScopedValueRollback rebuilding(m_rebuilding, true);
+    m_stack.clear();
+    m_stack.resetClean();
+    const auto markCleanHere = [&] {
+        if (m_stack.index() == clean)
+            m_stack.setClean();
+    };
+    markCleanHere();
+    for (TableCommand *command : kept) {
+        m_stack.push(command);
+        markCleanHere();
+    }
+    while (m_stack.index() > index - dropped) {
+        m_stack.undo();
+        markCleanHere();
+    }
+}
+
+} // namespace tabwick

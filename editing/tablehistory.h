@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+class QLabel;
+
+namespace tabwick {
+
+class StringGrid;
+class TableCommand;
+
+// The undo history of the table: every change is a TableCommand pushed here,
+// which runs it. The document status follows the history: back at the state
+// last read or saved it reads as it did then, anywhere else it reads unsaved.
+// When the steps hold more bytes than the budget, the oldest are dropped.
+class TableHistory : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype DefaultByteBudget = qsizetype(256) * 1024 * 1024;
+
+    TableHistory(StringGrid &grid, QLabel &documentStatus, qsizetype byteBudget = DefaultByteBudget,
+        QObject *parent = nullptr);
+    ~TableHistory() override;
+
+    StringGrid &grid() const { return m_grid; }
+    QUndoStack &stack() { return m_stack; }
+
+    // Runs the command, which becomes the newest step.
+    void push(TableCommand *command);
+    // A row command reads as a change even when it found no row to change.
+    void showUnsavedChanges();
+
+    // A new history starts at a table just read, or at a new blank table,
+    // which no file holds.
+    void startAfterRead();
+    void startAfterNew();
+    // The current state is the one on disk now.
+    void markSaved();
+
+    qsizetype heldBytes() const { return m_heldBytes; }
+    bool isRebuilding() const { return m_rebuilding; }
+
+private:
+    friend class TableCommand;
+
+    // Moves a command's count of held bytes to `now`.
+    void account(qsizetype &accounted, qsizetype now);
+    void showStatus();
+    void dropOldestSteps();
+    void clear();
+
+    StringGrid &m_grid;
+    QLabel &m_documentStatus;
+    const qsizetype m_byteBudget;
+    qsizetype m_heldBytes = 0;
+    QString m_cleanStatus;
+    bool m_rebuilding = false;
+    // Last, so that its commands, which report to m_heldBytes, go first.
+    QUndoStack m_stack;
+};
+
+} // namespace tabwick
