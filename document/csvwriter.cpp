@@ -6,57 +6,63 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
 namespace tabwick {
 
 namespace {
 
 // Gathers small pieces into large writes: one device call per megabyte
-// instead of one per cell.
+// instead of one per cell. The buffer grows with what is written, so a small
+// table never costs a megabyte.
 class ChunkedOutput
 {
 public:
     explicit ChunkedOutput(QIODevice &out)
         : m_out(out)
-        , m_buffer(std::make_unique_for_overwrite<char[]>(Capacity))
-        , m_cursor(m_buffer.get())
     {
     }
 
     void append(QByteArrayView bytes)
     {
-        if (bytes.isEmpty())
-            return;
         if (bytes.size() > room()) {
-            flush();
-            if (bytes.size() > Capacity) {
-                writeAll(bytes.data(), bytes.size());
-                return;
+            if (!grow(bytes.size())) {
+                flush();
+                if (bytes.size() > Capacity) {
+                    writeAll(bytes.data(), bytes.size());
+                    return;
+                }
             }
         }
-        std::memcpy(m_cursor, bytes.data(), size_t(bytes.size()));
-        m_cursor += bytes.size();
+        m_buffer.append(bytes);
     }
 
     void put(char byte)
     {
-        if (room() == 0)
+        if (room() == 0 && !grow(1))
             flush();
-        *m_cursor++ = byte;
+        m_buffer.append(byte);
     }
 
     void flush()
     {
-        writeAll(m_buffer.get(), m_cursor - m_buffer.get());
-        m_cursor = m_buffer.get();
+        writeAll(m_buffer.constData(), m_buffer.size());
+        m_buffer.resize(0);
     }
 
 private:
     static constexpr qsizetype Capacity = 1024 * 1024;
 
-    qsizetype room() const { return Capacity - (m_cursor - m_buffer.get()); }
+    qsizetype room() const { return m_buffer.capacity() - m_buffer.size(); }
+
+    // Makes room for `more` bytes by doubling, up to the capacity.
+    bool grow(qsizetype more)
+    {
+        const qsizetype needed = m_buffer.size() + more;
+        if (needed > Capacity)
+            return false;
+        m_buffer.reserve(std::min(Capacity, std::max(needed, 2 * m_buffer.capacity())));
+        return true;
+    }
 
     void writeAll(const char *data, qsizetype size)
     {
@@ -72,8 +78,7 @@ private:
     }
 
     QIODevice &m_out;
-    std::unique_ptr<char[]> m_buffer;
-    char *m_cursor;
+    QByteArray m_buffer;
 };
 
 } // namespace
