@@ -10,6 +10,9 @@ set -euo pipefail
 
 E2E_WAIT=${E2E_WAIT:-30}
 E2E_SKIP=77
+# Seconds the program's main thread may stay out of its event loop before the
+# test fails as a hang.
+E2E_HANG_LIMIT=${E2E_HANG_LIMIT:-10}
 
 # Client-area coordinates of the controls, at the window's design size.
 GRID_X=8 GRID_Y=8 GRID_FRAME=1 ROW_HEIGHT=24 COLUMN_WIDTH=128
@@ -27,6 +30,7 @@ EDIT_LINE=(476 515)
 
 TABWICK=
 TABWICK_PID=
+WATCHDOG_PID=
 TABWICK_WINDOW=
 E2E_DIR=
 
@@ -50,6 +54,7 @@ e2e_begin() {
     TABWICK=$(realpath "$1")
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tabwick-e2e.XXXXXX")
     trap e2e_end EXIT
+    trap 'fail "$(cat "$E2E_DIR/hang")"' USR1
 }
 
 e2e_end() {
@@ -65,6 +70,7 @@ e2e_end() {
             cat "$E2E_DIR/tabwick.log" >&2
         fi
     fi
+    [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
     if [ -n "$TABWICK_PID" ] && kill -0 "$TABWICK_PID" 2>/dev/null; then
         kill -KILL "$TABWICK_PID" 2>/dev/null || true
         wait "$TABWICK_PID" 2>/dev/null || true
@@ -91,6 +97,33 @@ start_tabwick() {
     local dir=$1
     (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK") >"$E2E_DIR/tabwick.log" 2>&1 &
     TABWICK_PID=$!
+    [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+    watch_for_hang "$TABWICK_PID" $$ &
+    WATCHDOG_PID=$!
+}
+
+# watch_for_hang <pid> <test shell>: a program that answers waits for its
+# next event in poll (or a relative of it) again and again; one whose main
+# thread stays anywhere else, running or blocked, for E2E_HANG_LIMIT seconds
+# has stopped answering. The test then fails at once, saying where it hangs.
+watch_for_hang() {
+    local pid=$1 test_shell=$2 call since=$SECONDS
+    while call=$(cut -d' ' -f1 "/proc/$pid/syscall" 2>/dev/null); do
+        case $call in
+        7 | 23 | 232 | 270 | 271 | 281) since=$SECONDS ;; # poll, select, epoll_wait and kin
+        esac
+        if [ $((SECONDS - since)) -ge "$E2E_HANG_LIMIT" ]; then
+            echo "the program stopped answering: its main thread has been out of its event loop" \
+                "for ${E2E_HANG_LIMIT}s (system call: $call, in $(cat "/proc/$pid/wchan" 2>/dev/null))" \
+                >"$E2E_DIR/hang"
+            # The test fails as soon as its current command returns, which
+            # the program's end hastens.
+            kill -USR1 "$test_shell"
+            kill -KILL "$pid"
+            return
+        fi
+        sleep 0.2
+    done
 }
 
 tabwick_running() {
