@@ -70,7 +70,7 @@ e2e_end() {
             cat "$E2E_DIR/tabwick.log" >&2
         fi
     fi
-    [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+    stop_watchdog
     if [ -n "$TABWICK_PID" ] && kill -0 "$TABWICK_PID" 2>/dev/null; then
         kill -KILL "$TABWICK_PID" 2>/dev/null || true
         wait "$TABWICK_PID" 2>/dev/null || true
@@ -97,9 +97,16 @@ start_tabwick() {
     local dir=$1
     (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK") >"$E2E_DIR/tabwick.log" 2>&1 &
     TABWICK_PID=$!
-    [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+    stop_watchdog
     watch_for_hang "$TABWICK_PID" $$ &
     WATCHDOG_PID=$!
+}
+
+stop_watchdog() {
+    if [ -n "$WATCHDOG_PID" ]; then
+        kill "$WATCHDOG_PID" 2>/dev/null || true
+        WATCHDOG_PID=
+    fi
 }
 
 # watch_for_hang <pid> <test shell>: a program that answers waits for its
