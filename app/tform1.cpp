@@ -49,8 +49,7 @@ TForm1::TForm1(QWidget *parent)
     , m_ui(std::make_unique<Ui::TForm1>())
     // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
-    , m_history(
-          new TableHistory(*m_ui->csv, *m_ui->StatPanel0, TableHistory::DefaultByteBudget, this))
+    , m_history(new TableHistory(*m_ui->csv, TableHistory::DefaultByteBudget, this))
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -112,6 +111,7 @@ void TForm1::wireEvents()
 
 void TForm1::wireHistory()
 {
+    connect(m_history, &TableHistory::statusChanged, m_ui->StatPanel0, &QLabel::setText);
     QUndoStack &stack = m_history->stack();
     const auto addStepAction
         = [this](QAction *action, void (QUndoStack::*step)(), const QList<QKeySequence> &keys) {
@@ -214,17 +214,17 @@ void TForm1::Button_SClick(QObject *)
 
 void TForm1::Button_DClick(QObject *)
 {
-    duplicateRow(*m_history);
+    duplicateRow(*m_history, m_ui->csv->currentCell());
 }
 
 void TForm1::Button_IClick(QObject *)
 {
-    insertRow(*m_history);
+    insertRow(*m_history, m_ui->csv->currentCell());
 }
 
 void TForm1::Button_CClick(QObject *)
 {
-    deleteRow(*m_history);
+    deleteRow(*m_history, m_ui->csv->currentCell());
 }
 
 void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)

@@ -1,7 +1,7 @@
 #include "cellwrite.h"
 
-#include "stringgrid.h"
 #include "tablecommand.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
 namespace tabwick {
@@ -29,8 +29,8 @@ protected:
 private:
     CellPosition swap()
     {
-        QByteArray previous = grid().cell(m_cell.column, m_cell.row).toByteArray();
-        grid().setCell(m_cell.column, m_cell.row, m_other);
+        QByteArray previous = editor().table().cell(m_cell.column, m_cell.row).toByteArray();
+        editor().setCell(m_cell.column, m_cell.row, m_other);
         m_other = std::move(previous);
         return m_cell;
     }
@@ -43,7 +43,7 @@ private:
 
 void writeCell(TableHistory &history, int column, int row, const QByteArray &text)
 {
-    if (history.grid().cell(column, row) == text)
+    if (history.editor().table().cell(column, row) == text)
         return;
     history.push(new EditCellCommand(history, column, row, text));
 }

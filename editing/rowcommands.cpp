@@ -1,7 +1,7 @@
 #include "rowcommands.h"
 
-#include "stringgrid.h"
 #include "tablecommand.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
 namespace tabwick {
@@ -28,17 +28,17 @@ protected:
 
     CellPosition putRow()
     {
-        grid().insertRow(m_row, m_cells);
-        grid().setFixedRows(m_fixedRows);
+        editor().insertRow(m_row, m_cells);
+        editor().setFixedRows(m_fixedRows);
         m_cells = {};
         return { m_column, m_row };
     }
 
     CellPosition takeRow()
     {
-        m_cells = grid().table().rowCells(m_row);
-        m_fixedRows = grid().fixedRows();
-        grid().removeRow(m_row);
+        m_cells = editor().table().rowCells(m_row);
+        m_fixedRows = editor().table().fixedRows();
+        editor().removeRow(m_row);
         return { m_column, m_row };
     }
 
@@ -51,7 +51,7 @@ private:
     int m_column;
     int m_row;
     CellTable::RowCells m_cells;
-    int m_fixedRows = grid().fixedRows();
+    int m_fixedRows = editor().table().fixedRows();
 };
 
 class InsertRowCommand final : public RowCommand
@@ -91,7 +91,7 @@ public:
         : TableCommand(history, rowStepText("Duplicate", row))
         , m_column(column)
         , m_row(row)
-        , m_copy(grid().rowCount())
+        , m_copy(editor().table().rowCount())
     {
     }
     TableCommand *clone() const override { return new DuplicateRowCommand(*this); }
@@ -99,15 +99,14 @@ public:
 protected:
     CellPosition forward() override
     {
-        grid().appendCopyOfRow(m_row);
-        grid().setCurrentColumn(0);
-        grid().setCurrentRow(m_copy);
+        editor().appendCopyOfRow(m_row);
+        editor().moveCurrentCell({ 0, m_copy });
         return { 0, m_copy };
     }
 
     CellPosition backward() override
     {
-        grid().removeRow(m_copy);
+        editor().removeRow(m_copy);
         return { m_column, m_row };
     }
 
@@ -119,28 +118,26 @@ private:
 
 } // namespace
 
-void duplicateRow(TableHistory &history)
+void duplicateRow(TableHistory &history, std::optional<CellPosition> current)
 {
-    const StringGrid &grid = history.grid();
-    if (grid.hasCurrentCell())
-        history.push(new DuplicateRowCommand(history, grid.currentColumn(), grid.currentRow()));
+    if (current)
+        history.push(new DuplicateRowCommand(history, current->column, current->row));
     history.showUnsavedChanges();
 }
 
-void insertRow(TableHistory &history)
+void insertRow(TableHistory &history, std::optional<CellPosition> current)
 {
-    const StringGrid &grid = history.grid();
     // Without rows there is no current row: the table gets its first one.
-    const int row = grid.hasCurrentCell() ? grid.currentRow() : grid.rowCount();
-    history.push(new InsertRowCommand(history, grid.currentColumn(), row));
+    const CellPosition at
+        = current.value_or(CellPosition { 0, history.editor().table().rowCount() });
+    history.push(new InsertRowCommand(history, at.column, at.row));
     history.showUnsavedChanges();
 }
 
-void deleteRow(TableHistory &history)
+void deleteRow(TableHistory &history, std::optional<CellPosition> current)
 {
-    const StringGrid &grid = history.grid();
-    if (grid.hasCurrentCell())
-        history.push(new DeleteRowCommand(history, grid.currentColumn(), grid.currentRow()));
+    if (current)
+        history.push(new DeleteRowCommand(history, current->column, current->row));
     history.showUnsavedChanges();
 }
 

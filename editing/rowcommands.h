@@ -1,15 +1,21 @@
 #pragma once
 
+#include "cellposition.h"
+
+#include <optional>
+
 namespace tabwick {
 
 class TableHistory;
 
-// Whole-row commands at the grid's current row, across every column, each a
-// step of the history. The grid is hidden while they work, so the moves they
-// cause leave the controls around it alone; afterwards the document status
-// reads unsaved.
-void duplicateRow(TableHistory &history);
-void insertRow(TableHistory &history);
-void deleteRow(TableHistory &history);
+// Whole-row commands at the current cell's row, across every column, each a
+// step of the history. The moves they cause are not shown, so the controls
+// around the grid keep describing the cell selected before; afterwards the
+// document status reads unsaved, even when there was no row to change.
+// Without a current cell, Insert adds a row at the end and the others do
+// nothing.
+void duplicateRow(TableHistory &history, std::optional<CellPosition> current);
+void insertRow(TableHistory &history, std::optional<CellPosition> current);
+void deleteRow(TableHistory &history, std::optional<CellPosition> current);
 
 } // namespace tabwick

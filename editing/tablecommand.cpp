@@ -1,6 +1,6 @@
 #include "tablecommand.h"
 
-#include "stringgrid.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
 namespace tabwick {
@@ -24,9 +24,9 @@ TableCommand::~TableCommand()
     m_history.account(m_accountedBytes, 0);
 }
 
-StringGrid &TableCommand::grid() const
+TableEditor &TableCommand::editor() const
 {
-    return m_history.grid();
+    return m_history.editor();
 }
 
 void TableCommand::redo()
@@ -45,9 +45,9 @@ void TableCommand::apply(CellPosition (TableCommand::*change)())
     if (m_history.isRebuilding())
         return;
     CellPosition touched {};
-    grid().runHidden([&] { touched = (this->*change)(); });
+    editor().runQuietly([&] { touched = (this->*change)(); });
     if (m_done)
-        grid().selectCell(touched.column, touched.row);
+        editor().showCell(touched);
     m_done = true;
     m_history.account(m_accountedBytes, heldBytes());
 }

@@ -6,13 +6,14 @@
 
 namespace tabwick {
 
-class StringGrid;
+class TableEditor;
 class TableHistory;
 
 // One change to the table as the history keeps it. The first redo() is the
 // command itself and leaves the controls around the grid alone, as every
 // command does; each later undo() or redo() selects the cell it touched, so
-// the controls show what came back. The grid is hidden while it changes.
+// the controls show what came back. Nothing is told of the moves a change
+// makes on its way.
 class TableCommand : public QUndoCommand
 {
 public:
@@ -28,7 +29,7 @@ protected:
     TableCommand(TableHistory &history, const QString &text);
     TableCommand(const TableCommand &other);
 
-    StringGrid &grid() const;
+    TableEditor &editor() const;
 
     // Each makes its change and returns the cell to select afterwards.
     virtual CellPosition forward() = 0;

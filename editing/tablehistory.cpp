@@ -3,18 +3,15 @@
 #include "documentstatus.h"
 #include "tablecommand.h"
 
-#include <QLabel>
 #include <QScopedValueRollback>
 
 #include <vector>
 
 namespace tabwick {
 
-TableHistory::TableHistory(
-    StringGrid &grid, QLabel &documentStatus, qsizetype byteBudget, QObject *parent)
+TableHistory::TableHistory(TableEditor &editor, qsizetype byteBudget, QObject *parent)
     : QObject(parent)
-    , m_grid(grid)
-    , m_documentStatus(documentStatus)
+    , m_editor(editor)
     , m_byteBudget(byteBudget)
 {
     connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
@@ -28,7 +25,7 @@ TableHistory::TableHistory(
 
 TableHistory::~TableHistory()
 {
-    // The stack empties itself as it goes, long after the status label may be gone.
+    // The stack empties itself as it goes, when no one must hear of it.
     disconnect(&m_stack, nullptr, this, nullptr);
 }
 
@@ -39,7 +36,7 @@ void TableHistory::push(TableCommand *command)
 
 void TableHistory::showUnsavedChanges()
 {
-    m_documentStatus.setText(DocumentStatus::UnsavedChanges.toString());
+    Q_EMIT statusChanged(DocumentStatus::UnsavedChanges.toString());
 }
 
 void TableHistory::startAfterRead()
@@ -68,7 +65,7 @@ void TableHistory::account(qsizetype &accounted, qsizetype now)
 
 void TableHistory::showStatus()
 {
-    m_documentStatus.setText(
+    Q_EMIT statusChanged(
         m_stack.isClean() ? m_cleanStatus : DocumentStatus::UnsavedChanges.toString());
 }
 

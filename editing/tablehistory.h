@@ -4,12 +4,10 @@
 #include <QString>
 #include <QUndoStack>
 
-class QLabel;
-
 namespace tabwick {
 
-class StringGrid;
 class TableCommand;
+class TableEditor;
 
 // The undo history of the table: every change is a TableCommand pushed here,
 // which runs it. The document status follows the history: back at the state
@@ -22,11 +20,11 @@ class TableHistory : public QObject
 public:
     static constexpr qsizetype DefaultByteBudget = qsizetype(256) * 1024 * 1024;
 
-    TableHistory(StringGrid &grid, QLabel &documentStatus, qsizetype byteBudget = DefaultByteBudget,
-        QObject *parent = nullptr);
+    explicit TableHistory(
+        TableEditor &editor, qsizetype byteBudget = DefaultByteBudget, QObject *parent = nullptr);
     ~TableHistory() override;
 
-    StringGrid &grid() const { return m_grid; }
+    TableEditor &editor() const { return m_editor; }
     QUndoStack &stack() { return m_stack; }
 
     // Runs the command, which becomes the newest step.
@@ -44,6 +42,10 @@ public:
     qsizetype heldBytes() const { return m_heldBytes; }
     bool isRebuilding() const { return m_rebuilding; }
 
+Q_SIGNALS:
+    // The document status panel's new text.
+    void statusChanged(const QString &status);
+
 private:
     friend class TableCommand;
 
@@ -53,8 +55,7 @@ private:
     void dropOldestSteps();
     void clear();
 
-    StringGrid &m_grid;
-    QLabel &m_documentStatus;
+    TableEditor &m_editor;
     const qsizetype m_byteBudget;
     qsizetype m_heldBytes = 0;
     QString m_cleanStatus;

@@ -5,14 +5,14 @@
 #include "cellwrite.h"
 #include "csvparser.h"
 #include "rowcommands.h"
-#include "stringgrid.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
-#include <QApplication>
-#include <QLabel>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tabwick;
@@ -34,35 +34,32 @@ struct Snapshot
     bool operator==(const Snapshot &) const = default;
 };
 
-Snapshot snapshotOf(const StringGrid &grid)
+Snapshot snapshotOf(const CellTable &table)
 {
-    Snapshot snapshot { {}, grid.rowCount(), grid.columnCount(), grid.fixedRows() };
-    for (int row = 0; row < grid.rowCount(); ++row) {
-        for (int column = 0; column < grid.columnCount(); ++column)
-            snapshot.cells.push_back(grid.cell(column, row).toByteArray());
+    Snapshot snapshot { {}, table.rowCount(), table.columnCount(), table.fixedRows() };
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column)
+            snapshot.cells.push_back(table.cell(column, row).toByteArray());
     }
     return snapshot;
 }
 
-// The grid outlives the inputs: a widget costs too much to build for each.
+// The application outlives the inputs: the history drops its oldest steps
+// from the event loop.
 struct Editor
 {
     Editor()
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "fuzz_history";
         static char *argv[] = { name, nullptr };
-        application = std::make_unique<QApplication>(argc, argv);
-        grid = std::make_unique<StringGrid>();
-        status = std::make_unique<QLabel>();
+        application = std::make_unique<QCoreApplication>(argc, argv);
         // A small budget, so that dropping the oldest steps is exercised too.
-        history = std::make_unique<TableHistory>(*grid, *status, 64);
+        history = std::make_unique<TableHistory>(editor, 64);
     }
 
-    std::unique_ptr<QApplication> application;
-    std::unique_ptr<StringGrid> grid;
-    std::unique_ptr<QLabel> status;
+    std::unique_ptr<QCoreApplication> application;
+    CellTableEditor editor;
     std::unique_ptr<TableHistory> history;
 };
 
@@ -71,21 +68,20 @@ struct Editor
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Editor editor;
-    StringGrid &grid = *editor.grid;
+    CellTable &table = editor.editor.table();
     TableHistory &history = *editor.history;
     QUndoStack &stack = history.stack();
 
-    grid.replaceTable(parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n"));
-    grid.setFixedRows(1);
+    table = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
+    table.setFixedRows(1);
     history.startAfterRead();
 
     // The states the history can reach, by index; the first ones may have
     // been dropped, which `firstKept` counts.
-    std::vector<Snapshot> states { snapshotOf(grid) };
+    std::vector<Snapshot> states { snapshotOf(table) };
     int firstKept = 0;
-    const auto expectCurrentState = [&] {
-        require(snapshotOf(grid) == states[size_t(firstKept + stack.index())]);
-    };
+    const auto expectCurrentState
+        = [&] { require(snapshotOf(table) == states[size_t(firstKept + stack.index())]); };
 
     for (size_t i = 0; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
@@ -100,29 +96,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 stack.redo();
             break;
         default: {
-            grid.selectCell(arg % 4, (arg / 4) % 8);
+            // A current cell below the fixed rows, when there is one.
+            std::optional<CellPosition> current;
+            if (table.rowCount() > table.fixedRows())
+                current = CellPosition { arg % table.columnCount(),
+                    table.fixedRows() + (arg / 4) % (table.rowCount() - table.fixedRows()) };
             const int before = stack.index();
             const int count = stack.count();
             switch (op % 6) {
             case 2:
-                if (grid.hasCurrentCell())
-                    writeCell(history, grid.currentColumn(), grid.currentRow(),
+                if (current)
+                    writeCell(history, current->column, current->row,
                         QByteArray(1 + (op >> 4), char('a' + (arg & 7))));
                 break;
             case 3:
-                insertRow(history);
+                insertRow(history, current);
                 break;
             case 4:
-                duplicateRow(history);
+                duplicateRow(history, current);
                 break;
             case 5:
-                deleteRow(history);
+                deleteRow(history, current);
                 break;
             }
             if (stack.index() != before) {
                 require(stack.index() == before + 1 && stack.count() == before + 1);
                 states.resize(size_t(firstKept + before + 1));
-                states.push_back(snapshotOf(grid));
+                states.push_back(snapshotOf(table));
             } else {
                 require(stack.count() == count);
             }
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stack.undo();
     expectCurrentState();
     if (firstKept == 0)
-        require(snapshotOf(grid) == states.front());
+        require(snapshotOf(table) == states.front());
     while (stack.canRedo())
         stack.redo();
     expectCurrentState();

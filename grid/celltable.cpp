@@ -71,9 +71,18 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     slice = edited;
 }
 
+bool CellTable::removalUnfixesHeader(int first, int last) const
+{
+    return m_fixedRows > 0
+        && (first < m_fixedRows || rowCount() - (last - first + 1) <= m_fixedRows);
+}
+
 void CellTable::setRowCount(int rows)
 {
-    m_rows.resize(size_t(std::max(rows, 0)));
+    rows = std::max(rows, 0);
+    if (rows < rowCount() && removalUnfixesHeader(rows, rowCount() - 1))
+        m_fixedRows = 0;
+    m_rows.resize(size_t(rows));
 }
 
 void CellTable::setColumnCount(int columns)
@@ -96,7 +105,7 @@ void CellTable::insertRow(int at, const RowCells &cells)
         m_edits.bytes.append(cells.bytes);
         m_edits.ends.insert(m_edits.ends.end(), cells.ends.begin(), cells.ends.end());
     }
-    m_rows.insert(m_rows.begin() + std::clamp(at, 0, rowCount()), row);
+    m_rows.insert(m_rows.begin() + std::clamp(at, m_fixedRows, rowCount()), row);
 }
 
 CellTable::RowCells CellTable::rowCells(int row) const
@@ -116,8 +125,11 @@ CellTable::RowCells CellTable::rowCells(int row) const
 
 void CellTable::removeRow(int at)
 {
-    if (at >= 0 && at < rowCount())
-        m_rows.erase(m_rows.begin() + at);
+    if (at < 0 || at >= rowCount())
+        return;
+    if (removalUnfixesHeader(at, at))
+        m_fixedRows = 0;
+    m_rows.erase(m_rows.begin() + at);
 }
 
 void CellTable::appendCopyOfRow(int row)

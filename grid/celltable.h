@@ -43,6 +43,17 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
 
+    // Row 0 may be fixed as the header row. It needs a row below it that can
+    // be current, so it stops being fixed when it goes or would be the only
+    // row left; rows are never inserted above it.
+    int fixedRows() const { return m_fixedRows; }
+    void setFixedRows(int rows) { m_fixedRows = allowedFixedRows(rows); }
+    int allowedFixedRows(int rows) const
+    {
+        return std::clamp(rows, 0, std::max(rowCount() - 1, 0));
+    }
+    bool removalUnfixesHeader(int first, int last) const;
+
     // Valid until the table next changes. A cell never set is empty.
     QByteArrayView cell(int column, int row) const;
     void setCell(int column, int row, QByteArrayView text);
@@ -75,6 +86,7 @@ private:
     Pool m_edits;
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
+    int m_fixedRows = 0;
 };
 
 template <typename Match> int CellTable::findInRow(int row, int from, int to, Match match) const

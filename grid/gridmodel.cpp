@@ -11,9 +11,14 @@ GridModel::GridModel(const CellTable &table, QObject *parent)
 {
 }
 
+int GridModel::fixedRows() const
+{
+    return m_table.fixedRows();
+}
+
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max(m_table.rowCount() - m_fixedRows, 0);
+    return parent.isValid() ? 0 : std::max(m_table.rowCount() - fixedRows(), 0);
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -27,12 +32,12 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return previewText(m_table.cell(index.column(), index.row() + m_fixedRows));
+    return previewText(m_table.cell(index.column(), index.row() + fixedRows()));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || m_fixedRows == 0 || section < 0
+    if (orientation != Qt::Horizontal || fixedRows() == 0 || section < 0
         || section >= m_table.columnCount())
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
@@ -42,12 +47,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 void GridModel::beginInsertTableRows(int first, int last)
 {
-    beginInsertRows({}, first - m_fixedRows, last - m_fixedRows);
+    beginInsertRows({}, first - fixedRows(), last - fixedRows());
 }
 
 void GridModel::beginRemoveTableRows(int first, int last)
 {
-    beginRemoveRows({}, first - m_fixedRows, last - m_fixedRows);
+    beginRemoveRows({}, first - fixedRows(), last - fixedRows());
 }
 
 void GridModel::beginInsertTableColumns(int first, int last)
@@ -62,11 +67,11 @@ void GridModel::beginRemoveTableColumns(int first, int last)
 
 void GridModel::cellChanged(int column, int row)
 {
-    if (row < m_fixedRows) {
+    if (row < fixedRows()) {
         Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
         return;
     }
-    const QModelIndex changed = index(row - m_fixedRows, column);
+    const QModelIndex changed = index(row - fixedRows(), column);
     Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 

@@ -21,13 +21,10 @@ public:
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    int fixedRows() const { return m_fixedRows; }
-
     // The grid changes the table and tells the views through these.
-    template <typename Change> void reset(int fixedRows, Change change)
+    template <typename Change> void reset(Change change)
     {
         beginResetModel();
-        m_fixedRows = fixedRows;
         change();
         endResetModel();
     }
@@ -42,8 +39,9 @@ public:
     void cellChanged(int column, int row);
 
 private:
+    int fixedRows() const;
+
     const CellTable &m_table;
-    int m_fixedRows = 0;
 };
 
 } // namespace tabwick

@@ -53,7 +53,7 @@ StringGrid::~StringGrid() = default;
 
 int StringGrid::fixedRows() const
 {
-    return m_model->fixedRows();
+    return m_table.fixedRows();
 }
 
 bool StringGrid::hasCurrentCell() const
@@ -107,12 +107,10 @@ void StringGrid::setColumnCount(int columns)
 
 void StringGrid::setFixedRows(int rows)
 {
-    // A fixed row needs a row below it that can be current.
-    rows = std::clamp(rows, 0, std::max(rowCount() - 1, 0));
-    if (rows == fixedRows())
+    if (m_table.allowedFixedRows(rows) == fixedRows())
         return;
-    m_model->reset(rows, [] {});
-    m_row = rows;
+    m_model->reset([&] { m_table.setFixedRows(rows); });
+    m_row = fixedRows();
     showFixedRows();
     showCurrentCell();
 }
@@ -171,14 +169,14 @@ void StringGrid::appendCopyOfRow(int row)
 
 void StringGrid::replaceTable(CellTable table)
 {
-    m_model->reset(0, [&] { m_table = std::move(table); });
+    m_model->reset([&] { m_table = std::move(table); });
     m_column = 0;
-    m_row = 0;
+    m_row = fixedRows();
     showFixedRows();
     showCurrentCell();
 }
 
-void StringGrid::runHidden(const std::function<void()> &change)
+void StringGrid::runQuietly(const std::function<void()> &change)
 {
     const bool wasHidden = isHidden();
     const bool hadFocus = hasFocus();
@@ -187,6 +185,19 @@ void StringGrid::runHidden(const std::function<void()> &change)
     setHidden(wasHidden);
     if (hadFocus)
         setFocus();
+}
+
+void StringGrid::moveCurrentCell(CellPosition cell)
+{
+    setCurrentColumn(cell.column);
+    setCurrentRow(cell.row);
+}
+
+std::optional<CellPosition> StringGrid::currentCell() const
+{
+    if (!hasCurrentCell())
+        return std::nullopt;
+    return CellPosition { m_column, m_row };
 }
 
 void StringGrid::keyPressEvent(QKeyEvent *event)
@@ -238,15 +249,13 @@ void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)
 {
-    if (first >= fixedRows() && rowCount() - (last - first + 1) > fixedRows()) {
+    if (!m_table.removalUnfixesHeader(first, last)) {
         m_model->beginRemoveTableRows(first, last);
         remove();
         m_model->endRemoveRows();
         return;
     }
-    // The header row goes, or it would be the only row left: it stops being
-    // fixed, so the table keeps a row that can be current.
-    m_model->reset(0, remove);
+    m_model->reset(remove);
     showFixedRows();
 }
 

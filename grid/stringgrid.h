@@ -1,10 +1,12 @@
 #pragma once
 
 #include "celltable.h"
+#include "tableeditor.h"
 
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 namespace tabwick {
 
@@ -15,7 +17,7 @@ class GridModel;
 // current cell, by the user or by code, goes through selectCell(), which
 // keeps it inside the table and out of the fixed rows and raises
 // cellSelecting while the grid is shown. The grid has no cell editor.
-class StringGrid : public QTableView
+class StringGrid : public QTableView, public TableEditor
 {
     Q_OBJECT
 
@@ -23,7 +25,7 @@ public:
     explicit StringGrid(QWidget *parent = nullptr);
     ~StringGrid() override;
 
-    const CellTable &table() const { return m_table; }
+    const CellTable &table() const override { return m_table; }
 
     int rowCount() const { return m_table.rowCount(); }
     int columnCount() const { return m_table.columnCount(); }
@@ -34,13 +36,13 @@ public:
     bool hasCurrentCell() const;
 
     QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
-    void setCell(int column, int row, QByteArrayView text);
+    void setCell(int column, int row, QByteArrayView text) override;
 
     // Size changes raise cellSelecting for the current cell afterwards.
     void setRowCount(int rows);
     void setColumnCount(int columns);
     // Makes the first row below the fixed rows current, without an event.
-    void setFixedRows(int rows);
+    void setFixedRows(int rows) override;
 
     // Setting the value the grid already has does nothing.
     void setCurrentColumn(int column);
@@ -51,16 +53,20 @@ public:
 
     // Row operations that move row handles; each changes the row count.
     void insertEmptyRow(int at) { insertRow(at, {}); }
-    void insertRow(int at, const CellTable::RowCells &cells);
-    void removeRow(int at);
-    void appendCopyOfRow(int row);
+    void insertRow(int at, const CellTable::RowCells &cells) override;
+    void removeRow(int at) override;
+    void appendCopyOfRow(int row) override;
 
     // Runs `change` with the grid hidden, so the moves it makes raise no
     // cellSelecting; the grid keeps the keyboard focus if it had it.
-    void runHidden(const std::function<void()> &change);
+    void runQuietly(const std::function<void()> &change) override;
+    void moveCurrentCell(CellPosition cell) override;
+    void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
+    // The current cell, when the table has one.
+    std::optional<CellPosition> currentCell() const;
 
-    // Takes a whole new table with no fixed rows; the current cell becomes
-    // (0, 0). Raises nothing: callers hide the grid while they rebuild it.
+    // Takes a whole new table; the current cell becomes the first cell below
+    // its fixed rows. Raises nothing: callers hide the grid while they rebuild it.
     void replaceTable(CellTable table);
 
 Q_SIGNALS:

@@ -1,9 +1,8 @@
 #include "cellwrite.h"
 #include "rowcommands.h"
-#include "stringgrid.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
-#include <QLabel>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -25,17 +24,17 @@ struct PlainTable
     int columns = 0;
     int fixedRows = 0;
 
-    static PlainTable of(const StringGrid &grid)
+    static PlainTable of(const CellTable &table)
     {
-        PlainTable table;
-        table.columns = grid.columnCount();
-        table.fixedRows = grid.fixedRows();
-        for (int row = 0; row < grid.rowCount(); ++row) {
-            auto &cells = table.rows.emplace_back();
-            for (int column = 0; column < grid.columnCount(); ++column)
-                cells.push_back(grid.cell(column, row).toByteArray());
+        PlainTable plain;
+        plain.columns = table.columnCount();
+        plain.fixedRows = table.fixedRows();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            auto &cells = plain.rows.emplace_back();
+            for (int column = 0; column < table.columnCount(); ++column)
+                cells.push_back(table.cell(column, row).toByteArray());
         }
-        return table;
+        return plain;
     }
 
     bool operator==(const PlainTable &) const = default;
@@ -54,33 +53,34 @@ struct PlainTable
     }
 };
 
-// A grid with a fixed header row and `units` rows below it, and its history.
+// A table of three columns with a fixed header row and `units` rows below
+// it, and its history; no widget shows it.
 struct Editor
 {
     explicit Editor(int units, qsizetype byteBudget = TableHistory::DefaultByteBudget)
-        : history(grid, status, byteBudget)
+        : history(editor, byteBudget)
     {
-        grid.setColumnCount(3);
-        grid.setRowCount(units + 1);
+        CellTable &table = editor.table();
+        table.setColumnCount(3);
+        table.setRowCount(units + 1);
         for (int row = 0; row <= units; ++row) {
             for (int column = 0; column < 3; ++column)
-                grid.setCell(
+                table.setCell(
                     column, row, "r" + QByteArray::number(row) + "c" + QByteArray::number(column));
         }
-        grid.setFixedRows(1);
+        table.setFixedRows(1);
         history.startAfterRead();
-        status.setText(NoChanges);
+        status = NoChanges;
+        QObject::connect(
+            &history, &TableHistory::statusChanged, [this](const QString &text) { status = text; });
     }
 
-    void write(int column, int row, const QByteArray &text)
-    {
-        grid.selectCell(column, row);
-        writeCell(history, grid.currentColumn(), grid.currentRow(), text);
-    }
+    const CellTable &table() const { return editor.table(); }
+    PlainTable plain() const { return PlainTable::of(editor.table()); }
 
-    StringGrid grid;
-    QLabel status;
+    CellTableEditor editor;
     TableHistory history;
+    QString status;
 };
 
 } // namespace
@@ -118,142 +118,134 @@ void TestHistory::randomStepsUndoAndRedoExactly()
     QFETCH(int, units);
     QRandomGenerator random(seed);
     Editor editor(units);
-    StringGrid &grid = editor.grid;
+    const CellTable &table = editor.table();
     QUndoStack &stack = editor.history.stack();
 
-    std::vector<PlainTable> states { PlainTable::of(grid) };
-    for (int i = 0; i < 300; ++i) {
+    std::vector<PlainTable> states { editor.plain() };
+    for (int i = 0; i < 400; ++i) {
         const int action = random.bounded(10);
         if (action < 2 && stack.canUndo()) {
             stack.undo();
         } else if (action < 3 && stack.canRedo()) {
             stack.redo();
         } else {
-            grid.selectCell(random.bounded(4), random.bounded(grid.rowCount() + 1));
+            // A current cell anywhere below the fixed rows, when there is one.
+            std::optional<CellPosition> current;
+            if (table.rowCount() > table.fixedRows())
+                current = CellPosition { int(random.bounded(3)),
+                    table.fixedRows() + int(random.bounded(table.rowCount() - table.fixedRows())) };
             const int before = stack.index();
-            PlainTable expected = PlainTable::of(grid);
-            const int column = grid.currentColumn();
-            const int row = grid.currentRow();
-            const bool hasCell = grid.hasCurrentCell();
+            PlainTable expected = editor.plain();
             switch (random.bounded(5)) {
             case 0:
             case 1: {
+                if (!current)
+                    continue;
                 const QByteArray text
                     = "w" + QByteArray::number(i) + QByteArray(random.bounded(3), ',');
-                if (!hasCell)
-                    continue;
-                editor.write(column, row, text);
-                expected.rows[size_t(row)][size_t(column)] = text;
+                writeCell(editor.history, current->column, current->row, text);
+                expected.rows[size_t(current->row)][size_t(current->column)] = text;
                 break;
             }
             case 2:
-                insertRow(editor.history);
+                insertRow(editor.history, current);
                 expected.rows.insert(
-                    expected.rows.begin() + (hasCell ? row : int(expected.rows.size())),
+                    expected.rows.begin() + (current ? current->row : int(expected.rows.size())),
                     std::vector<QByteArray>(size_t(expected.columns)));
                 break;
             case 3:
-                duplicateRow(editor.history);
-                if (!hasCell) {
+                duplicateRow(editor.history, current);
+                if (!current) {
                     QCOMPARE(stack.index(), before);
                     continue;
                 }
-                expected.rows.push_back(expected.rows[size_t(row)]);
+                expected.rows.push_back(expected.rows[size_t(current->row)]);
                 break;
             case 4:
-                // Deletes come in runs, so the table often gets down to its header.
-                for (int k = 0; k < 1 + random.bounded(3) && grid.hasCurrentCell(); ++k) {
-                    const int current = grid.currentRow();
-                    expected = PlainTable::of(grid);
-                    expected.rows.erase(expected.rows.begin() + current);
-                    if (expected.rows.size() <= size_t(expected.fixedRows))
-                        expected.fixedRows = 0;
-                    states.resize(size_t(stack.index()) + 1);
-                    deleteRow(editor.history);
-                    QVERIFY2(PlainTable::of(grid) == expected, PlainTable::of(grid).dump());
-                    states.push_back(expected);
+                deleteRow(editor.history, current);
+                if (!current) {
+                    QCOMPARE(stack.index(), before);
+                    continue;
                 }
-                continue;
+                expected.rows.erase(expected.rows.begin() + current->row);
+                // The header row is never left alone as a fixed row.
+                if (expected.rows.size() <= size_t(expected.fixedRows))
+                    expected.fixedRows = 0;
+                break;
             }
             QCOMPARE(stack.index(), before + 1);
             states.resize(size_t(before) + 1);
             states.push_back(expected);
         }
-        QVERIFY2(PlainTable::of(grid) == states[size_t(stack.index())],
-            PlainTable::of(grid).dump() + " expected " + states[size_t(stack.index())].dump());
+        QVERIFY2(editor.plain() == states[size_t(stack.index())],
+            editor.plain().dump() + " expected " + states[size_t(stack.index())].dump());
     }
     QVERIFY(stack.count() > 50);
 
     while (stack.canUndo())
         stack.undo();
-    QVERIFY2(PlainTable::of(grid) == states.front(), PlainTable::of(grid).dump());
-    QCOMPARE(editor.status.text(), NoChanges);
+    QVERIFY2(editor.plain() == states.front(), editor.plain().dump());
+    QCOMPARE(editor.status, NoChanges);
     while (stack.canRedo())
         stack.redo();
-    QVERIFY2(PlainTable::of(grid) == states.back(), PlainTable::of(grid).dump());
+    QVERIFY2(editor.plain() == states.back(), editor.plain().dump());
 }
 
 void TestHistory::deleteOfTheLastUnitRowComesBackUnderAFixedHeader()
 {
     Editor editor(1);
-    StringGrid &grid = editor.grid;
-    grid.selectCell(2, 1);
-    deleteRow(editor.history);
-    QCOMPARE(grid.rowCount(), 1);
-    QCOMPARE(grid.fixedRows(), 0);
+    deleteRow(editor.history, CellPosition { 2, 1 });
+    QCOMPARE(editor.table().rowCount(), 1);
+    QCOMPARE(editor.table().fixedRows(), 0);
 
     editor.history.stack().undo();
-    QCOMPARE(grid.rowCount(), 2);
-    QCOMPARE(grid.fixedRows(), 1);
-    QCOMPARE(grid.cell(2, 1), QByteArrayView("r1c2"));
-    QCOMPARE(grid.currentRow(), 1);
-    QCOMPARE(grid.currentColumn(), 2);
+    QCOMPARE(editor.table().rowCount(), 2);
+    QCOMPARE(editor.table().fixedRows(), 1);
+    QCOMPARE(editor.table().cell(2, 1), QByteArrayView("r1c2"));
 }
 
 void TestHistory::statusFollowsTheCleanState()
 {
     Editor editor(3);
     QUndoStack &stack = editor.history.stack();
-    const auto status = [&] { return editor.status.text(); };
 
-    editor.write(1, 2, "edited");
-    QCOMPARE(status(), Unsaved);
+    writeCell(editor.history, 1, 2, "edited");
+    QCOMPARE(editor.status, Unsaved);
     stack.undo();
-    QCOMPARE(status(), NoChanges);
+    QCOMPARE(editor.status, NoChanges);
     stack.redo();
-    QCOMPARE(status(), Unsaved);
+    QCOMPARE(editor.status, Unsaved);
 
     editor.history.markSaved();
-    editor.status.setText(Saved);
-    deleteRow(editor.history);
-    QCOMPARE(status(), Unsaved);
+    editor.status = Saved;
+    deleteRow(editor.history, CellPosition { 0, 1 });
+    QCOMPARE(editor.status, Unsaved);
     stack.undo();
-    QCOMPARE(status(), Saved);
+    QCOMPARE(editor.status, Saved);
     stack.undo();
     // The state that was read is no longer the one on disk.
-    QCOMPARE(status(), Unsaved);
+    QCOMPARE(editor.status, Unsaved);
 
     // A new blank table is on no disk at all: going back to it reads unsaved.
     editor.history.startAfterNew();
-    QCOMPARE(status(), Unsaved);
+    QCOMPARE(editor.status, Unsaved);
     QCOMPARE(stack.count(), 0);
-    insertRow(editor.history);
+    insertRow(editor.history, CellPosition { 0, 1 });
     stack.undo();
-    QCOMPARE(status(), Unsaved);
+    QCOMPARE(editor.status, Unsaved);
 }
 
 void TestHistory::unchangedWriteAddsNoStep()
 {
     Editor editor(2);
-    editor.write(0, 1, "r1c0");
+    writeCell(editor.history, 0, 1, "r1c0");
     QCOMPARE(editor.history.stack().count(), 0);
-    QCOMPARE(editor.status.text(), NoChanges);
+    QCOMPARE(editor.status, NoChanges);
 
-    // Row commands always read as a change, even on a table with no row to take.
-    editor.grid.setRowCount(0);
-    deleteRow(editor.history);
+    // Row commands always read as a change, even without a row to take.
+    deleteRow(editor.history, std::nullopt);
     QCOMPARE(editor.history.stack().count(), 0);
-    QCOMPARE(editor.status.text(), Unsaved);
+    QCOMPARE(editor.status, Unsaved);
 }
 
 void TestHistory::oldestStepsGoWhenTheHistoryHoldsTooMuch()
@@ -262,12 +254,12 @@ void TestHistory::oldestStepsGoWhenTheHistoryHoldsTooMuch()
     QUndoStack &stack = editor.history.stack();
     const QByteArray a(40, 'a'), b(40, 'b'), c(40, 'c');
     // Each write keeps the text it replaced: 4 + 40 + 40 bytes, then 4 more.
-    editor.write(1, 1, a);
-    editor.write(1, 1, b);
-    editor.write(1, 1, c);
+    writeCell(editor.history, 1, 1, a);
+    writeCell(editor.history, 1, 1, b);
+    writeCell(editor.history, 1, 1, c);
     editor.history.markSaved();
-    editor.status.setText(Saved);
-    editor.write(1, 2, "d");
+    editor.status = Saved;
+    writeCell(editor.history, 1, 2, "d");
     QCoreApplication::processEvents();
 
     // The two oldest steps go; the saved state stays within reach.
@@ -275,17 +267,17 @@ void TestHistory::oldestStepsGoWhenTheHistoryHoldsTooMuch()
     QCOMPARE(stack.count(), 2);
     QCOMPARE(stack.index(), 2);
     stack.undo();
-    QCOMPARE(editor.status.text(), Saved);
-    QCOMPARE(editor.grid.cell(1, 2), QByteArrayView("r2c1"));
+    QCOMPARE(editor.status, Saved);
+    QCOMPARE(editor.table().cell(1, 2), QByteArrayView("r2c1"));
     stack.undo();
-    QCOMPARE(editor.grid.cell(1, 1), QByteArrayView(b));
-    QCOMPARE(editor.status.text(), Unsaved);
+    QCOMPARE(editor.table().cell(1, 1), QByteArrayView(b));
+    QCOMPARE(editor.status, Unsaved);
     QVERIFY(!stack.canUndo());
     stack.redo();
     stack.redo();
-    QCOMPARE(editor.grid.cell(1, 1), QByteArrayView(c));
-    QCOMPARE(editor.grid.cell(1, 2), QByteArrayView("d"));
+    QCOMPARE(editor.table().cell(1, 1), QByteArrayView(c));
+    QCOMPARE(editor.table().cell(1, 2), QByteArrayView("d"));
 }
 
-QTEST_MAIN(TestHistory)
+QTEST_GUILESS_MAIN(TestHistory)
 #include "tst_history.moc"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "cellposition.h"
+#include "celltable.h"
+
+#include <functional>
+
+namespace tabwick {
+
+// The changes the undo history makes to a table, and where it puts the
+// current cell. The string grid makes them with its views told; a bare
+// CellTableEditor makes them on a table alone.
+class TableEditor
+{
+public:
+    virtual ~TableEditor() = default;
+
+    virtual const CellTable &table() const = 0;
+    virtual void setCell(int column, int row, QByteArrayView text) = 0;
+    virtual void insertRow(int at, const CellTable::RowCells &cells) = 0;
+    virtual void removeRow(int at) = 0;
+    virtual void appendCopyOfRow(int row) = 0;
+    virtual void setFixedRows(int rows) = 0;
+
+    // Runs a change whose moves of the current cell nothing is told about.
+    virtual void runQuietly(const std::function<void()> &change) = 0;
+    // Makes the cell current, as a command does while it runs quietly.
+    virtual void moveCurrentCell(CellPosition cell) = 0;
+    // Makes the cell current and tells, as a selection by the user does.
+    virtual void showCell(CellPosition cell) = 0;
+};
+
+// Changes a table that no one shows.
+class CellTableEditor final : public TableEditor
+{
+public:
+    explicit CellTableEditor(CellTable table = {})
+        : m_table(std::move(table))
+    {
+    }
+
+    CellTable &table() { return m_table; }
+    const CellTable &table() const override { return m_table; }
+    void setCell(int column, int row, QByteArrayView text) override
+    {
+        m_table.setCell(column, row, text);
+    }
+    void insertRow(int at, const CellTable::RowCells &cells) override
+    {
+        m_table.insertRow(at, cells);
+    }
+    void removeRow(int at) override { m_table.removeRow(at); }
+    void appendCopyOfRow(int row) override { m_table.appendCopyOfRow(row); }
+    void setFixedRows(int rows) override { m_table.setFixedRows(rows); }
+    void runQuietly(const std::function<void()> &change) override { change(); }
+    void moveCurrentCell(CellPosition) override { }
+    void showCell(CellPosition) override { }
+
+private:
+    CellTable m_table;
+};
+
+} // namespace tabwick
