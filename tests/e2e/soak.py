@@ -5,12 +5,14 @@ Starts the built program on the X display named by DISPLAY, in a fresh
 temporary folder with the six reference files and a few generated units
 files, and drives it with real input events from xdotool: opens through the
 open dialog, moves of the current cell with the keyboard and the mouse, cell
-edits through the edit line, Duplicate / Insert / Delete, searches, reverts
+edits through the edit line, Duplicate / Insert / Delete, undo and redo of
+them by the keyboard and from the grid's context menu (and Ctrl+Z in the edit
+line and the search box, which undoes only their typing), searches, reverts
 and saves through the save dialog, each save to a new file name. Beside the
-program runs a small model of the table, its header row, the current cell and
-the keyboard focus; every saved file must hold exactly the bytes that the
-model says. The command sequence depends only on --seed, so a failure is
-reproduced by running the same seed again.
+program runs a small model of the table, its header row, the undo history,
+the current cell and the keyboard focus; every saved file must hold exactly
+the bytes that the model says. The command sequence depends only on --seed,
+so a failure is reproduced by running the same seed again.
 
 The short run is registered with CTest (e2e_soak_short). A long run:
 
@@ -155,6 +157,13 @@ class Model:
         self.focus = "other"    # "grid", "edit" or "other"
         self.open_path = None   # what Revert reads
         self.loaded = False
+        # The undo history: each step keeps the state (table, header row,
+        # current cell) from before and after it ran; undo goes back to the
+        # first, redo to the second. The program selects the cell the step
+        # touched, clamped into the table, which is the same cell. The first
+        # `done` steps are done.
+        self.steps = []
+        self.done = 0
 
     @property
     def row_count(self):
@@ -176,12 +185,60 @@ class Model:
         self.focus = "grid"
         self.open_path = path
         self.loaded = True
+        self.steps = []
+        self.done = 0
 
     def cell(self):
         return self.rows[self.row][self.column]
 
-    def set_cell(self, text):
-        self.rows[self.row][self.column] = text
+    def state(self):
+        return ([list(row) for row in self.rows], self.fixed, self.column, self.row)
+
+    def set_state(self, state):
+        rows, self.fixed, self.column, self.row = state
+        self.rows = [list(row) for row in rows]
+
+    def step(self, change):
+        """Runs change (a function of the model) as a new step of the history,
+        which drops the steps undone before it."""
+        before = self.state()
+        change()
+        del self.steps[self.done:]
+        self.steps.append((before, self.state()))
+        self.done += 1
+
+    def write_cell(self, text):
+        """A write through the edit line: a step only when the bytes differ."""
+        if text == self.cell():
+            return
+
+        def write():
+            self.rows[self.row][self.column] = text
+        self.step(write)
+
+    @property
+    def can_undo(self):
+        return self.done > 0
+
+    @property
+    def can_redo(self):
+        return self.done < len(self.steps)
+
+    def undo(self):
+        """Goes one step back, the focus staying where it is; False when there
+        is no step to undo."""
+        if not self.can_undo:
+            return False
+        self.done -= 1
+        self.set_state(self.steps[self.done][0])
+        return True
+
+    def redo(self):
+        if not self.can_redo:
+            return False
+        self.set_state(self.steps[self.done][1])
+        self.done += 1
+        return True
 
     def move(self, key):
         last_row, last_column = self.row_count - 1, self.column_count - 1
@@ -205,13 +262,22 @@ class Model:
             raise ValueError(key)
 
     def duplicate(self):
+        self.step(self._duplicate)
+
+    def insert(self):
+        self.step(self._insert)
+
+    def delete(self):
+        self.step(self._delete)
+
+    def _duplicate(self):
         self.rows.append(list(self.rows[self.row]))
         self.column, self.row = 0, self.row_count - 1
 
-    def insert(self):
+    def _insert(self):
         self.rows.insert(self.row, [b""] * self.column_count)
 
-    def delete(self):
+    def _delete(self):
         del self.rows[self.row]
         if self.fixed and self.row_count == 1:
             # Only the header row is left: it stops being the header.
@@ -333,6 +399,13 @@ def swap_case(rng, text):
 # --------------------------------------------------------------------------
 # The program under X, driven by xdotool.
 
+def cell_place(column, row):
+    """The middle of a cell in the main window. The header row, when fixed,
+    takes the place of row 0 at the top."""
+    return (GRID_X + GRID_FRAME + COLUMN_WIDTH * column + COLUMN_WIDTH // 2,
+            GRID_Y + GRID_FRAME + ROW_HEIGHT * row + ROW_HEIGHT // 2)
+
+
 class Program:
     def __init__(self, path, folder, wait, type_delay):
         self.path = path
@@ -418,9 +491,26 @@ class Program:
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 1)
 
     def click_cell(self, column, row):
-        # The header row, when fixed, takes the place of row 0 at the top.
-        self.click((GRID_X + GRID_FRAME + COLUMN_WIDTH * column + COLUMN_WIDTH // 2,
-                    GRID_Y + GRID_FRAME + ROW_HEIGHT * row + ROW_HEIGHT // 2))
+        self.click(cell_place(column, row))
+
+    def popups(self):
+        """The program's visible windows other than the main window: an open
+        menu (the program shows no tooltips)."""
+        found = self.xdotool("search", "--onlyvisible", "--pid", self.process.pid,
+                             check=False).split()
+        return [w for w in found if w != str(self.window)]
+
+    def context_menu(self, at, item, items):
+        """A right click at a place of the main window, then a click on the
+        item'th of the menu's items, which share its height evenly."""
+        self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 3)
+        menu = self.wait_until(lambda: (self.popups() or [None])[0], "the context menu")
+        geometry = dict(line.split("=", 1)
+                        for line in self.xdotool("getwindowgeometry", "--shell", menu).split())
+        left, top, height = (int(geometry[key]) for key in ("X", "Y", "HEIGHT"))
+        self.xdotool("mousemove", left + 30, top + height * (2 * item + 1) // (2 * items),
+                     "click", 1)
+        self.wait_until(lambda: not self.popups(), "the context menu to close")
 
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
@@ -601,7 +691,7 @@ class Soak:
         self.program.keys("Return")
         self.note("edit cell (%d,%d), %s: %r -> %r"
                   % (self.model.column, self.model.row, how, old, new))
-        self.model.set_cell(new)
+        self.model.write_cell(new)
         self.model.focus = "grid"
 
     def cmd_edit_line(self):
@@ -613,8 +703,60 @@ class Soak:
         self.program.keys("ctrl+a")
         self.program.type_text(text)
         self.program.keys("Return")
-        self.model.set_cell(text.encode())
+        self.model.write_cell(text.encode())
         self.model.focus = "grid"
+
+    def cmd_edit_line_undo(self):
+        """Enter in the grid, typing in the edit line, then Ctrl+Z there and
+        now and then a redo key: the line's own undo of the typing, which must
+        leave the table alone. Then new text, written with Enter."""
+        typed = random_typed_text(self.rng)
+        keys = ["ctrl+z"]
+        if self.rng.random() < 0.3:
+            keys.append(self.rng.choice(["ctrl+y", "ctrl+shift+z"]))
+        text = random_typed_text(self.rng)
+        self.note("edit line %r, %s there, then %r into cell (%d,%d)"
+                  % (typed, " ".join(keys), text, self.model.column, self.model.row))
+        self.program.keys("Return", "ctrl+a")
+        self.program.type_text(typed)
+        self.program.keys(*keys)
+        self.program.keys("ctrl+a")
+        self.program.type_text(text)
+        self.program.keys("Return")
+        self.model.write_cell(text.encode())
+        self.model.focus = "grid"
+
+    def history_note(self, what, moved):
+        m = self.model
+        self.note("%s: %d %s, %d of %d steps done, cell (%d,%d)"
+                  % (what, moved, "step" if moved == 1 else "steps", m.done, len(m.steps),
+                     m.column, m.row))
+
+    def cmd_history_keys(self, direction):
+        """Ctrl+Z, or Ctrl+Y or Ctrl+Shift+Z for redo, a few times, with the
+        focus on the grid or on a button, where they act on the table; with
+        no step left they do nothing."""
+        count = self.rng.choice([1, 1, 1, 2, 3])
+        if direction == "undo":
+            keys = ["ctrl+z"] * count
+        else:
+            keys = [self.rng.choice(["ctrl+y", "ctrl+shift+z"]) for _ in range(count)]
+        moved = sum(getattr(self.model, direction)() for _ in keys)
+        self.history_note("keys %s (focus on %s)" % (" ".join(keys), self.model.focus), moved)
+        self.program.keys(*keys)
+
+    def cmd_history_menu(self, direction):
+        """Undo or Redo from the grid's context menu. The right click gives
+        the grid the focus and leaves the current cell where it is. Chosen
+        only while the item is enabled: a click on a disabled item keeps the
+        menu open."""
+        column = self.rng.randrange(self.model.column_count)
+        row = self.rng.randrange(self.model.first_row, self.model.row_count)
+        moved = int(getattr(self.model, direction)())
+        self.model.focus = "grid"
+        self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
+                          moved)
+        self.program.context_menu(cell_place(column, row), 0 if direction == "undo" else 1, 2)
 
     def cmd_row(self, what):
         before = (self.model.column, self.model.row)
@@ -640,14 +782,21 @@ class Soak:
             findable = self.rng.random() < 0.6
         text = self.search_text(findable)
         by_button = self.rng.random() < 0.4
+        # Now and then the search box's own undo of some typing first, which
+        # leaves the table alone.
+        undo_typing = self.rng.random() < 0.1
         before = (self.model.column, self.model.row)
         found = self.model.search(text.encode())
-        self.note("search %r (%s) from (%d,%d): %s"
-                  % (text, "Find" if by_button else "Return", before[0], before[1],
+        self.note("search %r (%s%s) from (%d,%d): %s"
+                  % (text, "Find" if by_button else "Return",
+                     ", after typing 'x' and ctrl+z" if undo_typing else "", before[0], before[1],
                      "cell (%d,%d)" % (self.model.column, self.model.row) if found
                      else "no match"))
         self.program.click(SEARCH_BOX)
         self.program.keys("ctrl+a")
+        if undo_typing:
+            self.program.type_text("x")
+            self.program.keys("ctrl+z", "ctrl+a")
         self.program.type_text(text)
         if by_button:
             self.program.click(FIND_BUTTON)
@@ -686,6 +835,11 @@ class Soak:
             (3, self.cmd_revert, False),
             (0.5, self.cmd_open_cancel, False),
             (0.5, self.cmd_save_cancel, False),
+            (7 if m.can_undo else 1, lambda: self.cmd_history_keys("undo"), False),
+            (5 if m.can_redo else 1, lambda: self.cmd_history_keys("redo"), False),
+            (2 if m.can_undo else 0, lambda: self.cmd_history_menu("undo"), False),
+            (2 if m.can_redo else 0, lambda: self.cmd_history_menu("redo"), False),
+            (2, self.cmd_edit_line_undo, True),
         ]
         pick = self.rng.uniform(0, sum(weight for weight, _, _ in choices))
         for weight, command, needs_grid in choices:
@@ -734,8 +888,10 @@ class Soak:
             print("  " + entry, file=sys.stderr)
         m = self.model
         if m.loaded:
-            print("--- the table as it should be (current cell (%d,%d), header row %s) ---"
-                  % (m.column, m.row, "fixed" if m.fixed else "not fixed"), file=sys.stderr)
+            print("--- the table as it should be (current cell (%d,%d), header row %s, "
+                  "%d of %d steps of the history done) ---"
+                  % (m.column, m.row, "fixed" if m.fixed else "not fixed", m.done,
+                     len(m.steps)), file=sys.stderr)
             for index, row in enumerate(m.rows):
                 print("  %3d: %r" % (index, row), file=sys.stderr)
         if shutil.which("import"):
