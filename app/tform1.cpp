@@ -12,6 +12,7 @@
 #include "prompter.h"
 #include "rowcommands.h"
 #include "search.h"
+#include "shortcuts.h"
 #include "textcodec.h"
 #include "tform2.h"
 #include "unit1.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
+
+#include <variant>
 
 using namespace tabwick;
 
@@ -41,11 +45,12 @@ template <typename Handler> auto handled(Handler handler)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
     // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
+    , m_referenceFolder(referenceFolder)
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -102,6 +107,30 @@ void TForm1::wireEvents()
     };
     onKeyPress(ui.Edit, &TForm1::EditKeyPress);
     onKeyPress(ui.search, &TForm1::searchKeyPress);
+
+    wireShortcuts();
+}
+
+void TForm1::wireShortcuts()
+{
+    for (const Shortcut &shortcut : mainWindowShortcuts()) {
+        auto *keys = new QShortcut(this);
+        keys->setKeys(shortcut.keys);
+        // Only while this window is the active one: never under a dialog or message box.
+        keys->setContext(Qt::WindowShortcut);
+        if (const auto *button = std::get_if<Shortcut::Button>(&shortcut.action)) {
+            // The click runs the button's handler through its own connection.
+            QPushButton *target = m_ui.get()->*(*button);
+            target->setToolTip(shortcutToolTip(target->text(), shortcut.keys));
+            connect(keys, &QShortcut::activated, target, &QPushButton::click);
+        } else {
+            const Shortcut::Command command = std::get<Shortcut::Command>(shortcut.action);
+            connect(keys, &QShortcut::activated, this,
+                handled([this, command](auto &&...) { (this->*command)(); }));
+        }
+    }
+    keepEditingKeys(*m_ui->Edit);
+    keepEditingKeys(*m_ui->search);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -126,7 +155,7 @@ void TForm1::FormResize(QObject *)
 void TForm1::FormCreate(QObject *)
 {
     auto references = std::make_unique<LoadedReferences>();
-    const QString failure = loadReferenceLists(QDir::current(), references->lists);
+    const QString failure = loadReferenceLists(m_referenceFolder, references->lists);
     Unit1::References = std::move(references);
     if (!failure.isEmpty()) {
         Prompter::current().showMessage(failure);
@@ -162,6 +191,14 @@ void TForm1::Button_OClick(QObject *)
 {
     if (OpenD.Execute())
         readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+}
+
+void TForm1::openFile(const QString &path)
+{
+    handled([this, &path](auto &&...) {
+        OpenD.FileName = path;
+        readCsvFile(*m_ui->csv, *m_ui->StatPanel0, OpenD.FileName);
+    })();
 }
 
 void TForm1::Button_RClick(QObject *)
@@ -267,6 +304,12 @@ void TForm1::searchKeyPress(QObject *, char &Key)
 void TForm1::Button_FClick(QObject *)
 {
     search();
+}
+
+void TForm1::focusSearch()
+{
+    m_ui->search->setFocus(Qt::ShortcutFocusReason);
+    m_ui->search->selectAll();
 }
 
 void TForm1::search()

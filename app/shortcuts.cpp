@@ -1,0 +1,86 @@
+#include "shortcuts.h"
+
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextDocument>
+
+namespace tabwick {
+
+namespace {
+
+QList<QKeySequence> standard(QKeySequence::StandardKey key)
+{
+    return QKeySequence::keyBindings(key);
+}
+
+QList<QKeySequence> key(QKeyCombination combination)
+{
+    return { QKeySequence(combination) };
+}
+
+// Claims the editing keys for the line editor it watches.
+class EditingKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto &key = static_cast<const QKeyEvent &>(*event);
+        for (const QKeySequence::StandardKey editing :
+            { QKeySequence::Delete, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
+                QKeySequence::DeleteEndOfLine }) {
+            if (key.matches(editing)) {
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QList<Shortcut> mainWindowShortcuts()
+{
+    using Window = ::TForm1;
+    using Controls = Ui::TForm1;
+    // Standard keys where every desktop binds them to the same key. Refresh, FindNext and
+    // Quit differ between desktops (Ctrl+R, Ctrl+G, none at all), so their keys are named.
+    return {
+        { &Controls::Button_N, standard(QKeySequence::New) },
+        { &Controls::Button_O, standard(QKeySequence::Open) },
+        { &Controls::Button_S, standard(QKeySequence::Save) },
+        { &Controls::Button_R, key(Qt::Key_F5) },
+        { &Controls::Button_D, key(Qt::CTRL | Qt::Key_D) },
+        { &Controls::Button_I, key(Qt::CTRL | Qt::Key_I) },
+        { &Controls::Button_C, key(Qt::CTRL | Qt::Key_Delete) },
+        { &Window::focusSearch, standard(QKeySequence::Find) },
+        { &Controls::Button_F, key(Qt::Key_F3) },
+        { &Controls::Button_Q, key(Qt::CTRL | Qt::Key_Q) },
+    };
+}
+
+QString shortcutToolTip(const QString &name, const QList<QKeySequence> &keys)
+{
+    QStringList keyTexts;
+    for (const QKeySequence &sequence : keys)
+        keyTexts.append(sequence.toString(QKeySequence::NativeText));
+    const QString text
+        = name + QStringLiteral(" (") + keyTexts.join(QStringLiteral(", ")) + QStringLiteral(")");
+    // A tooltip that looks like markup is shown as markup; this one must not be.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+void keepEditingKeys(QLineEdit &line)
+{
+    line.installEventFilter(new EditingKeys(&line));
+}
+
+} // namespace tabwick
