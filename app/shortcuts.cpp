@@ -16,9 +16,9 @@ QList<QKeySequence> standard(QKeySequence::StandardKey key)
     return QKeySequence::keyBindings(key);
 }
 
-QList<QKeySequence> key(QKeyCombination combination)
+template <typename... Combinations> QList<QKeySequence> keys(Combinations... combinations)
 {
-    return { QKeySequence(combination) };
+    return { QKeySequence(QKeyCombination(combinations))... };
 }
 
 // Claims the editing keys for the line editor it watches.
@@ -51,19 +51,19 @@ QList<Shortcut> mainWindowShortcuts()
 {
     using Window = ::TForm1;
     using Controls = Ui::TForm1;
-    // Standard keys where every desktop binds them to the same key. Refresh, FindNext and
-    // Quit differ between desktops (Ctrl+R, Ctrl+G, none at all), so their keys are named.
+    // Standard keys where every desktop binds them to the same key. Some desktops add Ctrl+R
+    // to Refresh and Ctrl+G to FindNext, and others give Quit no key, so those are named.
     return {
         { &Controls::Button_N, standard(QKeySequence::New) },
         { &Controls::Button_O, standard(QKeySequence::Open) },
         { &Controls::Button_S, standard(QKeySequence::Save) },
-        { &Controls::Button_R, key(Qt::Key_F5) },
-        { &Controls::Button_D, key(Qt::CTRL | Qt::Key_D) },
-        { &Controls::Button_I, key(Qt::CTRL | Qt::Key_I) },
-        { &Controls::Button_C, key(Qt::CTRL | Qt::Key_Delete) },
+        { &Controls::Button_R, keys(Qt::Key_F5) },
+        { &Controls::Button_D, keys(Qt::CTRL | Qt::Key_D) },
+        { &Controls::Button_I, keys(Qt::CTRL | Qt::Key_I) },
+        { &Controls::Button_C, keys(Qt::CTRL | Qt::Key_Delete) },
         { &Window::focusSearch, standard(QKeySequence::Find) },
-        { &Controls::Button_F, key(Qt::Key_F3) },
-        { &Controls::Button_Q, key(Qt::CTRL | Qt::Key_Q) },
+        { &Controls::Button_F, keys(Qt::Key_F3) },
+        { &Controls::Button_Q, keys(Qt::CTRL | Qt::Key_Q) },
     };
 }
 
