@@ -62,8 +62,8 @@ int runMainWindow(const std::optional<QString> &file)
     Unit2::Form2 = new TForm2(mainWindow.get());
     if (!Unit1::terminationRequested()) {
         mainWindow->show();
-        // From the event loop, like any command, so that the window is up first and a
-        // failure box has it behind.
+        // From the event loop, like any command: the window is up first, and a failure box
+        // shows over it.
         if (file) {
             QMetaObject::invokeMethod(
                 mainWindow.get(), [&window = *mainWindow, path = *file] { window.openFile(path); },

@@ -16,7 +16,7 @@ QList<QKeySequence> standard(QKeySequence::StandardKey key)
     return QKeySequence::keyBindings(key);
 }
 
-template <typename... Combinations> QList<QKeySequence> keys(Combinations... combinations)
+template <typename... Combinations> QList<QKeySequence> named(Combinations... combinations)
 {
     return { QKeySequence(QKeyCombination(combinations))... };
 }
@@ -57,13 +57,13 @@ QList<Shortcut> mainWindowShortcuts()
         { &Controls::Button_N, standard(QKeySequence::New) },
         { &Controls::Button_O, standard(QKeySequence::Open) },
         { &Controls::Button_S, standard(QKeySequence::Save) },
-        { &Controls::Button_R, keys(Qt::Key_F5) },
-        { &Controls::Button_D, keys(Qt::CTRL | Qt::Key_D) },
-        { &Controls::Button_I, keys(Qt::CTRL | Qt::Key_I) },
-        { &Controls::Button_C, keys(Qt::CTRL | Qt::Key_Delete) },
+        { &Controls::Button_R, named(Qt::Key_F5) },
+        { &Controls::Button_D, named(Qt::CTRL | Qt::Key_D) },
+        { &Controls::Button_I, named(Qt::CTRL | Qt::Key_I) },
+        { &Controls::Button_C, named(Qt::CTRL | Qt::Key_Delete) },
         { &Window::focusSearch, standard(QKeySequence::Find) },
-        { &Controls::Button_F, keys(Qt::Key_F3) },
-        { &Controls::Button_Q, keys(Qt::CTRL | Qt::Key_Q) },
+        { &Controls::Button_F, named(Qt::Key_F3) },
+        { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
     };
 }
 

@@ -14,6 +14,7 @@
 #include "mainwindowfixture.h"
 #include "prompter.h"
 #include "scriptedprompter.h"
+#include "shortcuts.h"
 #include "stringgrid.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -35,6 +36,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -471,6 +473,8 @@ private Q_SLOTS:
     void noShortcutUnderModal();
     void shortcutToolTips_data();
     void shortcutToolTips();
+    void toolTipIsPlainText_data();
+    void toolTipIsPlainText();
 
 private:
     std::unique_ptr<MainWindowFixture> m_layoutWindow;
@@ -1438,6 +1442,29 @@ void TestShell::shortcutToolTips()
     const auto *widget = fixture.window->findChild<QPushButton *>(button);
     QVERIFY(widget);
     QCOMPARE(widget->toolTip(), toolTip);
+}
+
+void TestShell::toolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("Open");
+    QTest::newRow("looks like markup") << QStringLiteral("<b>Open</b> &amp;");
+}
+
+// What a tooltip shows is the name and the keys as they are.
+void TestShell::toolTipIsPlainText()
+{
+    QFETCH(QString, name);
+
+    const QString toolTip
+        = shortcutToolTip(name, { QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F2) });
+    QString shown = toolTip;
+    if (Qt::mightBeRichText(toolTip)) {
+        QTextDocument document;
+        document.setHtml(toolTip);
+        shown = document.toPlainText();
+    }
+    QCOMPARE(shown, name + QStringLiteral(" (Ctrl+O, F2)"));
 }
 
 int main(int argc, char *argv[])
