@@ -13,6 +13,7 @@
 #include "prompter.h"
 #include "rowcommands.h"
 #include "search.h"
+#include "shortcuts.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
@@ -23,6 +24,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
+
+#include <variant>
 
 using namespace tabwick;
 
@@ -44,11 +48,12 @@ template <typename Handler> auto handled(Handler handler)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TForm1>())
     // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
+    , m_referenceFolder(referenceFolder)
     , m_history(new TableHistory(*m_ui->csv, TableHistory::DefaultByteBudget, this))
 {
     Unit1::Form1 = this;
@@ -58,6 +63,7 @@ TForm1::TForm1(QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     wireEvents();
     wireHistory();
+    wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
 }
@@ -109,24 +115,51 @@ void TForm1::wireEvents()
     onKeyPress(ui.search, &TForm1::searchKeyPress);
 }
 
+void TForm1::wireShortcuts()
+{
+    for (const Shortcut &shortcut : mainWindowShortcuts()) {
+        if (const auto *action = std::get_if<Shortcut::Action>(&shortcut.action)) {
+            // The action holds its keys itself, so its menu shows them. Its
+            // context is the window, as for the shortcuts below.
+            QAction &target = *(this->*(*action));
+            target.setShortcuts(shortcut.keys);
+            target.setShortcutVisibleInContextMenu(true);
+            continue;
+        }
+        auto *keys = new QShortcut(this);
+        keys->setKeys(shortcut.keys);
+        // Only while this window is the active one: never under a dialog or message box.
+        keys->setContext(Qt::WindowShortcut);
+        if (const auto *button = std::get_if<Shortcut::Button>(&shortcut.action)) {
+            // The click runs the button's handler through its own connection.
+            QPushButton *target = m_ui.get()->*(*button);
+            target->setToolTip(shortcutToolTip(target->text(), shortcut.keys));
+            connect(keys, &QShortcut::activated, target, &QPushButton::click);
+        } else {
+            const Shortcut::Command command = std::get<Shortcut::Command>(shortcut.action);
+            connect(keys, &QShortcut::activated, this,
+                handled([this, command](auto &&...) { (this->*command)(); }));
+        }
+    }
+    keepEditingKeys(*m_ui->Edit);
+    keepEditingKeys(*m_ui->search);
+}
+
 void TForm1::wireHistory()
 {
     connect(m_history, &TableHistory::statusChanged, m_ui->StatPanel0, &QLabel::setText);
     QUndoStack &stack = m_history->stack();
-    const auto addStepAction
-        = [this](QAction *action, void (QUndoStack::*step)(), const QList<QKeySequence> &keys) {
-              // The stack's own action keeps its text and state; its trigger goes
-              // through the handler wrapper, as every event does.
-              disconnect(action, &QAction::triggered, nullptr, nullptr);
-              connect(action, &QAction::triggered, this,
-                  handled([this, step](auto &&...) { (m_history->stack().*step)(); }));
-              action->setShortcuts(keys);
-              action->setShortcutVisibleInContextMenu(true);
-              m_ui->csv->addAction(action);
-          };
-    addStepAction(stack.createUndoAction(this), &QUndoStack::undo, { QKeySequence::Undo });
-    addStepAction(stack.createRedoAction(this), &QUndoStack::redo,
-        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
+        // The stack's own action keeps its text and state; its trigger goes
+        // through the handler wrapper, as every event does.
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+            handled([this, step](auto &&...) { (m_history->stack().*step)(); }));
+        m_ui->csv->addAction(action);
+        return action;
+    };
+    UndoAction = stepAction(stack.createUndoAction(this), &QUndoStack::undo);
+    RedoAction = stepAction(stack.createRedoAction(this), &QUndoStack::redo);
     m_ui->csv->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -152,7 +185,7 @@ void TForm1::FormResize(QObject *)
 void TForm1::FormCreate(QObject *)
 {
     auto references = std::make_unique<LoadedReferences>();
-    const QString failure = loadReferenceLists(QDir::current(), references->lists);
+    const QString failure = loadReferenceLists(m_referenceFolder, references->lists);
     Unit1::References = std::move(references);
     if (!failure.isEmpty()) {
         Prompter::current().showMessage(failure);
@@ -190,6 +223,14 @@ void TForm1::Button_OClick(QObject *)
 {
     if (OpenD.Execute())
         readDocument(OpenD.FileName);
+}
+
+void TForm1::openFile(const QString &path)
+{
+    handled([this, &path](auto &&...) {
+        OpenD.FileName = path;
+        readDocument(OpenD.FileName);
+    })();
 }
 
 void TForm1::Button_RClick(QObject *)
@@ -304,6 +345,12 @@ void TForm1::searchKeyPress(QObject *, char &Key)
 void TForm1::Button_FClick(QObject *)
 {
     search();
+}
+
+void TForm1::focusSearch()
+{
+    m_ui->search->setFocus(Qt::ShortcutFocusReason);
+    m_ui->search->selectAll();
 }
 
 void TForm1::search()

@@ -3,6 +3,7 @@
 #include "anchors.h"
 #include "filedialog.h"
 
+#include <QDir>
 #include <QWidget>
 
 #include <memory>
@@ -22,11 +23,22 @@ class TForm1 : public QWidget
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // FormCreate loads the reference files from `referenceFolder`.
+    explicit TForm1(const QDir &referenceFolder = QDir::current(), QWidget *parent = nullptr);
     ~TForm1() override;
 
     Ui::TForm1 &ui() { return *m_ui; }
     tabwick::TableHistory &history() { return *m_history; }
+
+    // Reads `path` as Open reads a chosen file, so that Revert reads it again; a failure
+    // goes to the failure box as any command's does.
+    void openFile(const QString &path);
+    // Puts the keyboard focus in the search box with its text selected.
+    void focusSearch();
+
+    // Undo and redo of the table, in the grid's context menu.
+    QAction *UndoAction = nullptr;
+    QAction *RedoAction = nullptr;
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -56,11 +68,13 @@ private:
     void wireEvents();
     void wireHistory();
     void readDocument(const QString &path);
+    void wireShortcuts();
     void insertElement();
     void showInEditLine(QByteArrayView cell);
     void search();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
+    QDir m_referenceFolder;
     tabwick::TableHistory *m_history;
 };

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tabwick {
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,19 @@ QString cannotReadMessage(const QString &name, const QString &reason)
     return u"OOPS!\r\r"_s + name + u" cannot be read\r"_s + reason + u"\r\rExiting"_s;
 }
 
+// isFile() follows symlinks and is false for directories, pipes and devices, so a FIFO never
+// gets opened and blocks start-up.
+bool isPresent(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool holdsAll(const QDir &folder)
+{
+    return std::all_of(ReferenceFileNames.begin(), ReferenceFileNames.end(),
+        [&](const char *name) { return isPresent(folder.filePath(QString::fromLatin1(name))); });
+}
+
 } // namespace
 
 QString loadReferenceLists(const QDir &directory, ReferenceLists &lists)
@@ -36,10 +51,7 @@ QString loadReferenceLists(const QDir &directory, ReferenceLists &lists)
     for (int i = 0; i < ReferenceFileCount; ++i) {
         const QString name = QString::fromLatin1(ReferenceFileNames[i]);
         const QString path = directory.filePath(name);
-
-        // isFile() follows symlinks and is false for directories, pipes and devices, so a
-        // FIFO never gets opened and blocks start-up.
-        if (!QFileInfo(path).isFile())
+        if (!isPresent(path))
             return notPresentMessage(name);
 
         QFile file(path);
@@ -53,6 +65,11 @@ QString loadReferenceLists(const QDir &directory, ReferenceLists &lists)
         lists[size_t(i)] = parseReferenceList(bytes);
     }
     return {};
+}
+
+QDir referenceFolder(const QDir &preferred, const QDir &fallback)
+{
+    return !holdsAll(preferred) && holdsAll(fallback) ? fallback : preferred;
 }
 
 } // namespace tabwick

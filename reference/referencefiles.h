@@ -24,4 +24,8 @@ using ReferenceLists = std::array<ReferenceList, ReferenceFileCount>;
 // regular file or a symlink to one.
 QString loadReferenceLists(const QDir &directory, ReferenceLists &lists);
 
+// Where to read the reference files from: `preferred` unless it lacks one of them and
+// `fallback` holds all six. The files never come from two folders.
+QDir referenceFolder(const QDir &preferred, const QDir &fallback);
+
 } // namespace tabwick

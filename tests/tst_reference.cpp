@@ -114,6 +114,8 @@ private Q_SLOTS:
     void loadFromCurrentDirectory();
     void unreadableFile_data();
     void unreadableFile();
+    void folderChoice_data();
+    void folderChoice();
 };
 
 void TestReference::parse_data()
@@ -407,6 +409,38 @@ void TestReference::unreadableFile()
         QCOMPARE(lists[size_t(i)].Names, untouched().Names);
         QCOMPARE(lists[size_t(i)].Values, untouched().Values);
     }
+}
+
+void TestReference::folderChoice_data()
+{
+    // How many of the six files each folder holds, from mounts.txt on.
+    QTest::addColumn<int>("preferredHolds");
+    QTest::addColumn<int>("fallbackHolds");
+    QTest::addColumn<bool>("fallbackChosen");
+
+    QTest::newRow("both hold all six: the preferred folder") << 6 << 6 << false;
+    QTest::newRow("the preferred folder lacks cargo.txt: the fallback") << 5 << 6 << true;
+    QTest::newRow("the preferred folder is empty: the fallback") << 0 << 6 << true;
+    QTest::newRow("neither holds all six: the preferred folder, never a mix") << 5 << 3 << false;
+    QTest::newRow("the fallback lacks one: the preferred folder, though empty") << 0 << 5 << false;
+}
+
+void TestReference::folderChoice()
+{
+    QFETCH(int, preferredHolds);
+    QFETCH(int, fallbackHolds);
+    QFETCH(bool, fallbackChosen);
+
+    QTemporaryDir preferred;
+    QTemporaryDir fallback;
+    QVERIFY(preferred.isValid() && fallback.isValid());
+    for (int i = 0; i < preferredHolds; ++i)
+        QVERIFY(writeFile(preferred.filePath(fileName(i)), fileContent(i)));
+    for (int i = 0; i < fallbackHolds; ++i)
+        QVERIFY(writeFile(fallback.filePath(fileName(i)), fileContent(i)));
+
+    const QDir chosen = referenceFolder(QDir(preferred.path()), QDir(fallback.path()));
+    QCOMPARE(chosen.absolutePath(), fallbackChosen ? fallback.path() : preferred.path());
 }
 
 QTEST_GUILESS_MAIN(TestReference)

@@ -8,11 +8,13 @@
 // every message it would show, one line each, instead of showing it.
 
 #include "application.h"
+#include "commandline.h"
 #include "failures.h"
 #include "fileerror.h"
 #include "mainwindowfixture.h"
 #include "prompter.h"
 #include "scriptedprompter.h"
+#include "shortcuts.h"
 #include "stringgrid.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -25,13 +27,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +44,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +67,7 @@ Q_DECLARE_METATYPE(Showing)
 // What an event handler throws.
 enum class Thrown { Nothing, FileError, OutOfMemory, OtherException };
 Q_DECLARE_METATYPE(Thrown)
+Q_DECLARE_METATYPE(CommandLine::Request)
 
 namespace {
 
@@ -142,9 +149,11 @@ QString referencesState()
     return Unit1::References ? QStringLiteral("loaded") : QStringLiteral("released");
 }
 
+enum class Ending { ExitButton, ExitKey, CloseBox };
+
 // Runs once the event loop has started: leaves an unsaved edit in the
-// table, then ends the program by Exit or by closing the main window.
-void useWindowThenEnd(bool byExitButton)
+// table, then ends the program by Exit, its key or by closing the main window.
+void useWindowThenEnd(Ending ending)
 {
     TForm1 *window = Unit1::Form1;
     Ui::TForm1 &ui = window->ui();
@@ -160,13 +169,42 @@ void useWindowThenEnd(bool byExitButton)
     say(QStringLiteral("cell=")
         + QString::fromUtf8(grid.cell(grid.currentColumn(), grid.currentRow()).toByteArray()));
 
-    if (byExitButton)
+    switch (ending) {
+    case Ending::ExitButton:
         QTest::mouseClick(ui.Button_Q, Qt::LeftButton);
-    else
+        break;
+    case Ending::ExitKey:
+        // Keys reach the window's shortcuts only while it is the active window.
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            say(QStringLiteral("not active"));
+        QTest::keyClick(ui.csv, Qt::Key_Q, Qt::ControlModifier);
+        break;
+    case Ending::CloseBox:
         window->close();
+        break;
+    }
     say(QStringLiteral("after visible=%1 references=%2")
             .arg(window->isVisible() ? 1 : 0)
             .arg(referencesState()));
+}
+
+// Says what the window shows once the file named on the command line has been
+// read, and from which folder the reference lists came; then ends the program.
+void reportOpenedFile()
+{
+    if (Unit1::terminationRequested())
+        return;
+    TForm1 &window = *Unit1::Form1;
+    const StringGrid &grid = *window.ui().csv;
+    const QList<QByteArray> &mounts = Unit1::References->lists[0].Names;
+    say(QStringLiteral("opened file=%1 status=%2 rows=%3 cell=%4,%5 mounts=%6")
+            .arg(window.OpenD.FileName, window.ui().StatPanel0->text())
+            .arg(grid.rowCount())
+            .arg(grid.currentColumn())
+            .arg(grid.currentRow())
+            .arg(mounts.isEmpty() ? QStringLiteral("none") : QString::fromUtf8(mounts.first())));
+    QTest::mouseClick(window.ui().Button_Q, Qt::LeftButton);
 }
 
 // Watches the whole program from the moment its application object exists.
@@ -192,10 +230,18 @@ void observeApplication()
 {
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new ChildObserver(app));
-    if (childMode == "exit" || childMode == "close") {
-        const bool byExitButton = childMode == "exit";
+    if (childMode == "exit" || childMode == "exit-key" || childMode == "close") {
+        const Ending ending = childMode == "exit" ? Ending::ExitButton
+            : childMode == "exit-key"             ? Ending::ExitKey
+                                                  : Ending::CloseBox;
         QMetaObject::invokeMethod(
-            app, [byExitButton] { useWindowThenEnd(byExitButton); }, Qt::QueuedConnection);
+            app, [ending] { useWindowThenEnd(ending); }, Qt::QueuedConnection);
+    } else if (childMode == "file") {
+        // Queued from the first pass of the loop, so that it runs after whatever start-up
+        // queued, the reading of the file named on the command line included.
+        QMetaObject::invokeMethod(
+            app, [app] { QMetaObject::invokeMethod(app, reportOpenedFile, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -237,7 +283,8 @@ struct ChildRun
     QString errors; // its standard error, to explain a failure
 };
 
-ChildRun runChildProgram(const QString &mode, const QString &folder = QString())
+ChildRun runChildProgram(const QString &mode, const QString &folder = QString(),
+    const QStringList &arguments = QStringList())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -245,7 +292,7 @@ ChildRun runChildProgram(const QString &mode, const QString &folder = QString())
     environment.insert(QString::fromLatin1(ChildFolderVariable), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
-    process.start(QCoreApplication::applicationFilePath(), QStringList());
+    process.start(QCoreApplication::applicationFilePath(), arguments);
 
     ChildRun run;
     // A generous bound: a program that waits for input never gets here by itself.
@@ -409,6 +456,25 @@ private Q_SLOTS:
     // Start-up and ending of the whole program.
     void startUp_data();
     void startUp();
+
+    // The command line.
+    void commandLine_data();
+    void commandLine();
+    void startWithFile_data();
+    void startWithFile();
+
+    // Keyboard shortcuts.
+    void shortcutsPressButtons_data();
+    void shortcutsPressButtons();
+    void findKeyGoesToSearch();
+    void lineEditorKeepsItsKeys_data();
+    void lineEditorKeepsItsKeys();
+    void noShortcutUnderModal_data();
+    void noShortcutUnderModal();
+    void shortcutToolTips_data();
+    void shortcutToolTips();
+    void toolTipIsPlainText_data();
+    void toolTipIsPlainText();
 
 private:
     std::unique_ptr<MainWindowFixture> m_layoutWindow;
@@ -980,6 +1046,10 @@ void TestShell::startUp_data()
         << all(-1, 0) << QStringLiteral("exit")
         << running
             + QStringList { QStringLiteral("after visible=1 references=released"), returned };
+    QTest::newRow("all present, then Ctrl+Q with an unsaved edit")
+        << all(-1, 0) << QStringLiteral("exit-key")
+        << running
+            + QStringList { QStringLiteral("after visible=1 references=released"), returned };
     QTest::newRow("all present, then the window closed with an unsaved edit")
         << all(-1, 0) << QStringLiteral("close")
         << running + QStringList { QStringLiteral("after visible=0 references=loaded"), returned };
@@ -1052,6 +1122,349 @@ void TestShell::startUp()
         QCOMPARE(run.lines, lines);
     }
     QCOMPARE(run.exitCode, 0);
+}
+
+void TestShell::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<CommandLine::Request>("request");
+    QTest::addColumn<QString>("file"); // null: none
+    QTest::addColumn<QString>("textStart"); // what the text to print starts with
+
+    const QString name = QCoreApplication::applicationName();
+    QTest::newRow("nothing: the window as always")
+        << QStringList() << CommandLine::Run << QString() << QString();
+    QTest::newRow("a file") << QStringList { QStringLiteral("units.csv") } << CommandLine::Run
+                            << QStringLiteral("units.csv") << QString();
+    QTest::newRow("a file named like an option, after --")
+        << QStringList { QStringLiteral("--"), QStringLiteral("-units.csv") } << CommandLine::Run
+        << QStringLiteral("-units.csv") << QString();
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << CommandLine::Help
+                            << QString() << QStringLiteral("Usage: ");
+    QTest::newRow("-h with a file")
+        << QStringList { QStringLiteral("units.csv"), QStringLiteral("-h") } << CommandLine::Help
+        << QString() << QStringLiteral("Usage: ");
+    QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
+                               << CommandLine::Version << QString() << name + u' ';
+    QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << CommandLine::Version << QString()
+                        << name + u' ';
+    QTest::newRow("an unknown option")
+        << QStringList { QStringLiteral("--bogus") } << CommandLine::Mistake << QString()
+        << name + QStringLiteral(": Unknown option 'bogus'.\n\nUsage: ");
+    QTest::newRow("two files") << QStringList { QStringLiteral("a.csv"), QStringLiteral("b.csv") }
+                               << CommandLine::Mistake << QString()
+                               << name
+            + QStringLiteral(": Only one FILE can be opened.\n\nUsage: ");
+}
+
+void TestShell::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Request, request);
+    QFETCH(QString, file);
+    QFETCH(QString, textStart);
+
+    const CommandLine read = readCommandLine(QStringList { QStringLiteral("tabwick") } + arguments);
+    QCOMPARE(read.request, request);
+    QCOMPARE(read.file.has_value(), !file.isNull());
+    if (read.file)
+        QCOMPARE(*read.file, file);
+    QVERIFY2(read.text.startsWith(textStart), qPrintable(read.text));
+    if (request == CommandLine::Help || request == CommandLine::Mistake)
+        QVERIFY2(read.text.contains(QStringLiteral("[options] [FILE]")), qPrintable(read.text));
+    if (request == CommandLine::Version)
+        QVERIFY(read.text.endsWith(u'\n'));
+}
+
+void TestShell::startWithFile_data()
+{
+    // The program starts in one folder and is given "../doc/units.csv"; each folder holds
+    // the first so many of the six reference files, whose first mounts entry names the folder.
+    QTest::addColumn<int>("hereFiles");
+    QTest::addColumn<int>("besideFiles");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString shown = QStringLiteral("shown Tabwick");
+    const QString returned = QStringLiteral("returned 0");
+    const QString opened = QStringLiteral(
+        "opened file=../doc/units.csv status= File has no changes rows=3 cell=0,1 mounts=");
+
+    QTest::newRow("started elsewhere: the reference files beside the file")
+        << 0 << 6 << QStringLiteral("../doc/units.csv")
+        << QStringList { shown, opened + QStringLiteral("Beside"), returned };
+    QTest::newRow("both folders hold them: the current folder's")
+        << 6 << 6 << QStringLiteral("../doc/units.csv")
+        << QStringList { shown, opened + QStringLiteral("Here"), returned };
+    QTest::newRow("the current folder lacks cargo.txt, the file's folder more: never a mix")
+        << 5 << 3 << QStringLiteral("../doc/units.csv")
+        << QStringList { notPresent(QStringLiteral("cargo.txt")), returned };
+    QTest::newRow("a file that cannot be read: the failure box once the window is up")
+        << 6 << 0 << QStringLiteral("missing.csv")
+        << QStringList { shown, failureLine(QStringLiteral("No such file or directory")),
+               QStringLiteral("opened file=missing.csv status= Reading File rows=2 cell=0,0 "
+                              "mounts=Here"),
+               returned };
+}
+
+void TestShell::startWithFile()
+{
+    QFETCH(int, hereFiles);
+    QFETCH(int, besideFiles);
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir here(root.filePath(QStringLiteral("here")));
+    const QDir beside(root.filePath(QStringLiteral("doc")));
+    QVERIFY(QDir().mkpath(here.path()) && QDir().mkpath(beside.path()));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    for (int i = 0; i < hereFiles; ++i)
+        QVERIFY(write(here.filePath(ReferenceFiles.at(i)), "\"Here\",\"h\",\n"));
+    for (int i = 0; i < besideFiles; ++i)
+        QVERIFY(write(beside.filePath(ReferenceFiles.at(i)), "\"Beside\",\"b\",\n"));
+    QVERIFY(
+        write(beside.filePath(QStringLiteral("units.csv")), "name,cost\ntype,price\nWasp,10\n"));
+
+    const ChildRun run = runChildProgram(QStringLiteral("file"), here.path(), { file });
+    QVERIFY2(run.endedByItself, qPrintable(run.errors));
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.lines, lines);
+    QCOMPARE(run.exitCode, 0);
+}
+
+namespace {
+
+const char *const CommandButtons[] = { "Button_N", "Button_O", "Button_S", "Button_R", "Button_D",
+    "Button_I", "Button_C", "Button_F", "Button_Q", "ElemIns" };
+
+// Counts the clicks of every command button.
+struct ButtonClicks
+{
+    explicit ButtonClicks(TForm1 &window)
+    {
+        for (const char *name : CommandButtons) {
+            auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
+            spies.emplace_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+        }
+    }
+
+    // The buttons clicked, each as often as it was.
+    QStringList clicked() const
+    {
+        QStringList names;
+        for (size_t i = 0; i < spies.size(); ++i) {
+            for (int n = 0; n < spies[i]->count(); ++n)
+                names.append(QString::fromLatin1(CommandButtons[i]));
+        }
+        return names;
+    }
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+};
+
+// A shown fixture window, active, so that its shortcuts take keys.
+bool activate(TForm1 &window)
+{
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
+void TestShell::shortcutsPressButtons_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("button"); // empty: none
+
+    const auto row = [](const char *focus, const QKeySequence &keys, const char *button) {
+        QTest::addRow("%s in %s", qPrintable(keys.toString()), focus)
+            << QString::fromLatin1(focus) << keys << QString::fromLatin1(button);
+    };
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_N), "Button_N");
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_O), "Button_O");
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_S), "Button_S");
+    row("csv", QKeySequence(Qt::Key_F5), "Button_R");
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_D), "Button_D");
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_I), "Button_I");
+    row("csv", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Button_C");
+    row("csv", QKeySequence(Qt::Key_F3), "Button_F");
+    row("csv", QKeySequence(Qt::Key_Return), "");
+    row("csv", QKeySequence(Qt::Key_Down), "");
+    row("Edit", QKeySequence(Qt::CTRL | Qt::Key_S), "Button_S");
+    row("Edit", QKeySequence(Qt::Key_F5), "Button_R");
+    row("Edit", QKeySequence(Qt::CTRL | Qt::Key_I), "Button_I");
+    row("Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete), "");
+    row("Edit", QKeySequence(Qt::CTRL | Qt::Key_A), "");
+    row("search", QKeySequence(Qt::Key_F3), "Button_F");
+    row("search", QKeySequence(Qt::CTRL | Qt::Key_Delete), "");
+    row("Elements", QKeySequence(Qt::CTRL | Qt::Key_O), "Button_O");
+    row("tipo", QKeySequence(Qt::CTRL | Qt::Key_D), "Button_D");
+    row("Button_O", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Button_C");
+}
+
+// Each shortcut presses its button, once, from wherever the focus is, unless the control
+// with the focus needs the key itself.
+void TestShell::shortcutsPressButtons()
+{
+    QFETCH(QString, focus);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, button);
+
+    MainWindowFixture fixture;
+    ScriptedPrompter prompter;
+    TForm1 &window = *fixture.window;
+    QVERIFY(activate(window));
+    QWidget *control = window.findChild<QWidget *>(focus);
+    QVERIFY(control);
+    control->setFocus();
+    QVERIFY(control->hasFocus());
+    const ButtonClicks clicks(window);
+
+    QTest::keySequence(control, keys);
+
+    QCOMPARE(clicks.clicked(), button.isEmpty() ? QStringList() : QStringList { button });
+}
+
+void TestShell::findKeyGoesToSearch()
+{
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    QVERIFY(activate(window));
+    fixture.ui().search->setText(QStringLiteral("Wasp"));
+    fixture.grid().setFocus();
+
+    QTest::keyClick(&fixture.grid(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(fixture.ui().search->hasFocus());
+    QCOMPARE(fixture.ui().search->selectedText(), QStringLiteral("Wasp"));
+
+    // Again from the search box itself, its text no longer selected.
+    fixture.ui().search->deselect();
+    QTest::keyClick(fixture.ui().search, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(fixture.ui().search->selectedText(), QStringLiteral("Wasp"));
+}
+
+void TestShell::lineEditorKeepsItsKeys_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("the edit line") << QStringLiteral("Edit");
+    QTest::newRow("the search box") << QStringLiteral("search");
+}
+
+// Ctrl+Delete deletes the next word in a line editor, and deletes no row.
+void TestShell::lineEditorKeepsItsKeys()
+{
+    QFETCH(QString, line);
+
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    QVERIFY(activate(window));
+    auto *edit = window.findChild<QLineEdit *>(line);
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("alpha beta"));
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    const int rows = fixture.grid().rowCount();
+
+    QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(edit->text(), QStringLiteral("beta"));
+    QCOMPARE(fixture.grid().rowCount(), rows);
+}
+
+void TestShell::noShortcutUnderModal_data()
+{
+    QTest::addColumn<bool>("messageBox"); // else the column-count dialog
+    QTest::newRow("a message box") << true;
+    QTest::newRow("the column-count dialog") << false;
+}
+
+// While a dialog or message box is open, the main window's shortcuts do nothing.
+void TestShell::noShortcutUnderModal()
+{
+    QFETCH(bool, messageBox);
+
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    QVERIFY(activate(window));
+    const ButtonClicks clicks(window);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("tabwick"), QStringLiteral("Message"),
+        QMessageBox::Ok, &window);
+    QDialog &modal = messageBox ? static_cast<QDialog &>(box) : *Unit2::Form2;
+
+    bool wasActive = false;
+    QTimer::singleShot(0, &modal, [&] {
+        wasActive = QTest::qWaitForWindowActive(&modal);
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &modal;
+        for (const QKeyCombination key : { Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_O,
+                 Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_F5), Qt::CTRL | Qt::Key_Q })
+            QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        modal.done(QDialog::Rejected);
+    });
+    modal.exec();
+
+    QVERIFY(wasActive);
+    QCOMPARE(clicks.clicked(), QStringList());
+    QVERIFY(!Unit1::terminationRequested());
+}
+
+void TestShell::shortcutToolTips_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("toolTip");
+
+    const auto row = [](const char *button, const char *toolTip) {
+        QTest::newRow(button) << QString::fromLatin1(button) << QString::fromLatin1(toolTip);
+    };
+    row("Button_N", "New (Ctrl+N)");
+    row("Button_O", "Open (Ctrl+O)");
+    row("Button_S", "Save (Ctrl+S)");
+    row("Button_R", "Revert (F5)");
+    row("Button_D", "Duplicate (Ctrl+D)");
+    row("Button_I", "Insert (Ctrl+I)");
+    row("Button_C", "Delete (Ctrl+Del)");
+    row("Button_F", "Find (F3)");
+    row("Button_Q", "Exit (Ctrl+Q)");
+    row("ElemIns", "");
+}
+
+void TestShell::shortcutToolTips()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, toolTip);
+
+    MainWindowFixture fixture;
+    const auto *widget = fixture.window->findChild<QPushButton *>(button);
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), toolTip);
+}
+
+void TestShell::toolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("Open");
+    QTest::newRow("looks like markup") << QStringLiteral("<b>Open</b> &amp;");
+}
+
+// What a tooltip shows is the name and the keys as they are.
+void TestShell::toolTipIsPlainText()
+{
+    QFETCH(QString, name);
+
+    const QString toolTip
+        = shortcutToolTip(name, { QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F2) });
+    QString shown = toolTip;
+    if (Qt::mightBeRichText(toolTip)) {
+        QTextDocument document;
+        document.setHtml(toolTip);
+        shown = document.toPlainText();
+    }
+    QCOMPARE(shown, name + QStringLiteral(" (Ctrl+O, F2)"));
 }
 
 int main(int argc, char *argv[])

@@ -91,11 +91,12 @@ write_reference_files() {
     printf '"Ore","cargo:ore",\r\n"Fuel","cargo:fuel",\r\n' >"$dir/cargo.txt"
 }
 
-# start_tabwick <folder>: starts the program with that folder as its current
-# directory; its output goes to the test folder's tabwick.log.
+# start_tabwick <folder> [arguments...]: starts the program with that folder as
+# its current directory; its output goes to the test folder's tabwick.log.
 start_tabwick() {
     local dir=$1
-    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK") >"$E2E_DIR/tabwick.log" 2>&1 &
+    shift
+    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK" "$@") >"$E2E_DIR/tabwick.log" 2>&1 &
     TABWICK_PID=$!
     stop_watchdog
     watch_for_hang "$TABWICK_PID" $$ &

@@ -1,0 +1,100 @@
+#include "shortcuts.h"
+
+#include "tform1.h"
+#include "ui_tform1.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextDocument>
+
+namespace tabwick {
+
+namespace {
+
+QList<QKeySequence> standard(QKeySequence::StandardKey key)
+{
+    return QKeySequence::keyBindings(key);
+}
+
+template <typename... Combinations> QList<QKeySequence> named(Combinations... combinations)
+{
+    return { QKeySequence(QKeyCombination(combinations))... };
+}
+
+QList<QKeySequence> undoKeys()
+{
+    return standard(QKeySequence::Undo);
+}
+
+QList<QKeySequence> redoKeys()
+{
+    return named(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y);
+}
+
+// Claims the editing keys for the line editor it watches.
+class EditingKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto &key = static_cast<const QKeyEvent &>(*event);
+        bool editing = false;
+        for (const QKeySequence::StandardKey standardKey :
+            { QKeySequence::Delete, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteStartOfWord,
+                QKeySequence::DeleteEndOfLine })
+            editing = editing || key.matches(standardKey);
+        // Undo and redo keys undo and redo the typing here, never the table.
+        const QKeySequence pressed(key.keyCombination());
+        editing = editing || undoKeys().contains(pressed) || redoKeys().contains(pressed);
+        if (editing)
+            event->accept();
+        return editing;
+    }
+};
+
+} // namespace
+
+QList<Shortcut> mainWindowShortcuts()
+{
+    using Window = ::TForm1;
+    using Controls = Ui::TForm1;
+    // Standard keys where every desktop binds them to the same key. Some desktops add Ctrl+R
+    // to Refresh and Ctrl+G to FindNext, and others give Quit no key, so those are named.
+    return {
+        { &Controls::Button_N, standard(QKeySequence::New) },
+        { &Controls::Button_O, standard(QKeySequence::Open) },
+        { &Controls::Button_S, standard(QKeySequence::Save) },
+        { &Controls::Button_R, named(Qt::Key_F5) },
+        { &Controls::Button_D, named(Qt::CTRL | Qt::Key_D) },
+        { &Controls::Button_I, named(Qt::CTRL | Qt::Key_I) },
+        { &Controls::Button_C, named(Qt::CTRL | Qt::Key_Delete) },
+        { &Window::focusSearch, standard(QKeySequence::Find) },
+        { &Controls::Button_F, named(Qt::Key_F3) },
+        { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
+        { &Window::UndoAction, undoKeys() },
+        { &Window::RedoAction, redoKeys() },
+    };
+}
+
+QString shortcutToolTip(const QString &name, const QList<QKeySequence> &keys)
+{
+    QStringList keyTexts;
+    for (const QKeySequence &sequence : keys)
+        keyTexts.append(sequence.toString(QKeySequence::NativeText));
+    const QString text
+        = name + QStringLiteral(" (") + keyTexts.join(QStringLiteral(", ")) + QStringLiteral(")");
+    // A tooltip that looks like markup is shown as markup; this one must not be.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+void keepEditingKeys(QLineEdit &line)
+{
+    line.installEventFilter(new EditingKeys(&line));
+}
+
+} // namespace tabwick
