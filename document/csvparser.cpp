@@ -315,7 +315,12 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
         }
     }
     builder.finish(size);
-    return builder.take(std::move(bytes));
+    // Judged on what the cells hold: the dropped carriage returns and the
+    // bytes after a byte 26 are no part of the document.
+    const TextEncoding encoding = detectEncoding(QByteArrayView(data, size));
+    CellTable table = builder.take(std::move(bytes));
+    table.setEncoding(encoding);
+    return table;
 }
 
 } // namespace tabwick

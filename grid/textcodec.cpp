@@ -1,6 +1,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tabwick {
 
@@ -9,6 +10,14 @@ namespace {
 constexpr char32_t StandInBase = 0xF700;
 constexpr char32_t FirstStandIn = StandInBase + 0x80;
 constexpr char32_t LastStandIn = StandInBase + 0xFF;
+
+// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
+constexpr char16_t Windows1252Block[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 0x88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 0x98
+};
 
 bool isContinuation(uchar b)
 {
@@ -71,9 +80,7 @@ void appendUtf8(QByteArray &out, char32_t c)
     }
 }
 
-} // namespace
-
-QString bytesToText(QByteArrayView bytes)
+QString utf8ToText(QByteArrayView bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -100,16 +107,21 @@ QString bytesToText(QByteArrayView bytes)
     return text;
 }
 
-QString previewText(QByteArrayView bytes)
+QString windows1252ToText(QByteArrayView bytes)
 {
-    constexpr qsizetype PreviewBytes = 2048;
-    return bytesToText(bytes.first(std::min(bytes.size(), PreviewBytes)));
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? Windows1252Block[b - 0x80] : char16_t(b));
+    }
+    return text;
 }
 
-QByteArray textToBytes(QStringView text)
+// Offers each character of `text` to `put`, a lone surrogate as U+FFFD, and
+// stops at the first one that `put` refuses, which it returns.
+template <typename Put> std::optional<char32_t> putCharacters(QStringView text, Put put)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -118,12 +130,84 @@ QByteArray textToBytes(QStringView text)
         } else if (QChar::isSurrogate(c)) {
             c = QChar::ReplacementCharacter;
         }
-        if (c >= FirstStandIn && c <= LastStandIn)
-            bytes.append(char(c - StandInBase));
-        else
-            appendUtf8(bytes, c);
+        if (!put(c))
+            return c;
     }
-    return bytes;
+    return std::nullopt;
+}
+
+std::optional<char> toWindows1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    const auto found = std::find(std::begin(Windows1252Block), std::end(Windows1252Block), c);
+    if (found == std::end(Windows1252Block))
+        return std::nullopt;
+    return char(0x80 + (found - std::begin(Windows1252Block)));
+}
+
+} // namespace
+
+TextEncoding detectEncoding(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
+QLatin1StringView encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QLatin1StringView("UTF-8");
+    case TextEncoding::Windows1252:
+        return QLatin1StringView("Windows-1252");
+    }
+    Q_UNREACHABLE();
+}
+
+QString bytesToText(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return utf8ToText(bytes);
+    case TextEncoding::Windows1252:
+        return windows1252ToText(bytes);
+    }
+    Q_UNREACHABLE();
+}
+
+QString previewText(QByteArrayView bytes, TextEncoding encoding)
+{
+    constexpr qsizetype PreviewBytes = 2048;
+    return bytesToText(bytes.first(std::min(bytes.size(), PreviewBytes)), encoding);
+}
+
+EncodedText textToBytes(QStringView text, TextEncoding encoding)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    std::optional<char32_t> refused;
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        putCharacters(text, [&bytes](char32_t c) {
+            if (c >= FirstStandIn && c <= LastStandIn)
+                bytes.append(char(c - StandInBase));
+            else
+                appendUtf8(bytes, c);
+            return true;
+        });
+        break;
+    case TextEncoding::Windows1252:
+        refused = putCharacters(text, [&bytes](char32_t c) {
+            const std::optional<char> b = toWindows1252(c);
+            if (b)
+                bytes.append(*b);
+            return b.has_value();
+        });
+        break;
+    }
+    if (refused)
+        return { {}, refused };
+    return { bytes, std::nullopt };
 }
 
 } // namespace tabwick
