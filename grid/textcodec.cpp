@@ -1,7 +1,12 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabwick {
 
@@ -146,11 +151,136 @@ std::optional<char> toWindows1252(char32_t c)
     return char(0x80 + (found - std::begin(Windows1252Block)));
 }
 
+#if defined(__SSE2__)
+__m128i splat(uchar b)
+{
+    return _mm_set1_epi8(char(b));
+}
+
+// Checks UTF-8 16 bytes at a time, without a branch per character: a byte
+// must be a continuation byte (0x80..0xBF) exactly where a lead byte one,
+// two or three places before it asks for one, no byte may be C0, C1 or
+// F5..FF, and the byte after E0, ED, F0 or F4 must keep the code point from
+// being overlong, a surrogate or beyond U+10FFFF. Signed compares order the
+// bytes 0x80..0xFF below ASCII, which the ranges below rely on.
+class Utf8Validator
+{
+public:
+    void checkBlock(const char *at)
+    {
+        __m128i part[4];
+        for (int k = 0; k < 4; ++k)
+            part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at) + k);
+        const __m128i top
+            = _mm_max_epu8(_mm_max_epu8(part[0], part[1]), _mm_max_epu8(part[2], part[3]));
+        if (_mm_movemask_epi8(_mm_or_si128(top, m_previous)) == 0) {
+            // ASCII after ASCII.
+            m_previous = part[3];
+        } else if (shortSequencesOnly(top)) {
+            for (const __m128i &bytes : part)
+                checkShort(bytes);
+        } else {
+            for (const __m128i &bytes : part)
+                check(bytes);
+        }
+    }
+
+    // The last bytes must not wait for continuation bytes.
+    void finish() { check(_mm_setzero_si128()); }
+
+    bool failed() const
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(m_errors, _mm_setzero_si128())) != 0xFFFF;
+    }
+
+private:
+    // Bytes that, like the three before them, lie below E0: only two-byte
+    // sequences can start here, so fewer rules apply.
+    bool shortSequencesOnly(__m128i top) const
+    {
+        top = _mm_max_epu8(top, _mm_srli_si128(m_previous, 13));
+        return _mm_movemask_epi8(
+                   _mm_cmpeq_epi8(_mm_subs_epu8(top, splat(0xDF)), _mm_setzero_si128()))
+            == 0xFFFF;
+    }
+
+    void checkShort(__m128i bytes)
+    {
+        expectContinuations(bytes, _mm_subs_epu8(before<1>(bytes), splat(0xBF)));
+        fail(_mm_cmpeq_epi8(_mm_and_si128(bytes, splat(0xFE)), splat(0xC0)));
+        m_previous = bytes;
+    }
+
+    void check(__m128i bytes)
+    {
+        const __m128i before1 = before<1>(bytes);
+        expectContinuations(bytes,
+            _mm_or_si128(_mm_subs_epu8(before1, splat(0xBF)),
+                _mm_or_si128(_mm_subs_epu8(before<2>(bytes), splat(0xDF)),
+                    _mm_subs_epu8(before<3>(bytes), splat(0xEF)))));
+        fail(_mm_cmpeq_epi8(_mm_and_si128(bytes, splat(0xFE)), splat(0xC0)));
+        fail(_mm_subs_epu8(bytes, splat(0xF4)));
+        fail(_mm_and_si128(
+            _mm_cmpeq_epi8(before1, splat(0xE0)), _mm_cmplt_epi8(bytes, splat(0xA0))));
+        fail(_mm_and_si128(
+            _mm_cmpeq_epi8(before1, splat(0xED)), _mm_cmpgt_epi8(bytes, splat(0x9F))));
+        fail(_mm_and_si128(
+            _mm_cmpeq_epi8(before1, splat(0xF0)), _mm_cmplt_epi8(bytes, splat(0x90))));
+        fail(_mm_and_si128(
+            _mm_cmpeq_epi8(before1, splat(0xF4)), _mm_cmpgt_epi8(bytes, splat(0x8F))));
+        m_previous = bytes;
+    }
+
+    // The bytes `Count` places before each byte.
+    template <int Count> __m128i before(__m128i bytes) const
+    {
+        return _mm_or_si128(_mm_slli_si128(bytes, Count), _mm_srli_si128(m_previous, 16 - Count));
+    }
+
+    // `wanted` is non-zero where a lead byte asks for a continuation byte.
+    void expectContinuations(__m128i bytes, __m128i wanted)
+    {
+        const __m128i continuation = _mm_cmplt_epi8(bytes, splat(0xC0));
+        fail(_mm_cmpeq_epi8(continuation, _mm_cmpeq_epi8(wanted, _mm_setzero_si128())));
+    }
+
+    void fail(__m128i where) { m_errors = _mm_or_si128(m_errors, where); }
+
+    __m128i m_previous = _mm_setzero_si128();
+    __m128i m_errors = _mm_setzero_si128();
+};
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    Utf8Validator validator;
+    const char *at = bytes.data();
+    const char *end = at + bytes.size();
+    for (; end - at >= 64; at += 64) {
+        validator.checkBlock(at);
+        // Most files that are not UTF-8 show it early.
+        if (validator.failed())
+            return false;
+    }
+    // The rest padded with NUL, which is no continuation byte.
+    char last[64] = {};
+    if (end > at)
+        std::memcpy(last, at, size_t(end - at));
+    validator.checkBlock(last);
+    validator.finish();
+    return !validator.failed();
+}
+#else
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8();
+}
+#endif
+
 } // namespace
 
 TextEncoding detectEncoding(QByteArrayView bytes)
 {
-    return bytes.isValidUtf8() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
 }
 
 QLatin1StringView encodingName(TextEncoding encoding)

@@ -241,6 +241,7 @@ private Q_SLOTS:
     void refusedText();
     void detectedEncoding_data();
     void detectedEncoding();
+    void detectionAgreesWithQt();
 
     void modelStaysConsistent();
     void noInPlaceEditing_data();
@@ -1032,6 +1033,45 @@ void TestGrid::detectedEncoding()
     QFETCH(TextEncoding, encoding);
 
     QCOMPARE(detectEncoding(bytes), encoding);
+}
+
+// The check works on blocks of bytes; sequences that straddle blocks, or are
+// cut off by the end, must be judged as Qt judges them.
+void TestGrid::detectionAgreesWithQt()
+{
+    QRandomGenerator random(20261216);
+    const QByteArray pieces[] = {
+        "\xC3\xA9", // é
+        "\xE2\x82\xAC", // €
+        "\xF0\x9F\x98\x80", // an emoji
+        "\xE0\xA0\x80", // the first three-byte character
+        "\xE0\x9F\xBF", // overlong
+        "\xED\x9F\xBF", // the last before the surrogates
+        "\xED\xA0\x80", // a surrogate
+        "\xF4\x8F\xBF\xBF", // U+10FFFF
+        "\xF4\x90\x80\x80", // beyond it
+        "\xC3", // cut off
+        "\x80", // a lone continuation byte
+        QByteArray(61, 'a'), // moves what follows across a block boundary
+    };
+    int utf8 = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int parts = int(random.bounded(40));
+        for (int i = 0; i < parts; ++i) {
+            if (random.bounded(16) == 0)
+                bytes.append(char(random.bounded(256)));
+            else
+                bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
+        }
+        const bool valid = QByteArrayView(bytes).isValidUtf8();
+        utf8 += valid;
+        if (detectEncoding(bytes) != (valid ? TextEncoding::Utf8 : TextEncoding::Windows1252))
+            QFAIL(qPrintable(QStringLiteral("%1 judged otherwise than by Qt")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+    // Both answers were put to the test.
+    QVERIFY(utf8 > 1000 && utf8 < 19000);
 }
 
 // ---- the view ---------------------------------------------------------------
