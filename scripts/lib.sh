@@ -2,7 +2,7 @@
 
 TABWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-dejavu-core)
-TEST_PACKAGES=(xvfb xauth x11-utils xdotool openbox clang libclang-rt-14-dev imagemagick util-linux python3)
+TEST_PACKAGES=(xvfb xauth x11-utils x11-xkb-utils xdotool openbox clang libclang-rt-14-dev imagemagick util-linux python3)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
