@@ -924,7 +924,13 @@ void TestEditWindow::windows1252Document()
     QCOMPARE(w.indexOf(0, 2).data().toString(), QStringLiteral(u"café"));
     QCOMPARE(w.grid().model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral(u"Æther"));
 
+    // The undefined bytes go through the edit line and back unchanged.
+    w.clickCell(3, 1);
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.cell(3, 1), "\x81 and \x9D");
+
     // A typed "é" is the code page's one byte.
+    w.clickCell(3, 2);
     QLineEdit *edit = w.ui().Edit;
     edit->setFocus();
     edit->end(false);
