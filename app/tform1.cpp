@@ -193,9 +193,11 @@ void TForm1::FormCreate(QObject *)
         return;
     }
     for (int i = 0; i < ReferenceFileCount; ++i) {
+        const ReferenceList &list = Unit1::References->lists[size_t(i)];
+        const TextEncoding encoding = textEncodingOf(list);
         QStringList &names = Unit1::References->shownNames[size_t(i)];
-        for (const QByteArray &name : Unit1::References->lists[size_t(i)].Names)
-            names.append(bytesToText(name));
+        for (const QByteArray &name : list.Names)
+            names.append(bytesToText(name, encoding));
     }
 }
 
@@ -272,9 +274,11 @@ void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
 {
     Ui::TForm1 &ui = *m_ui;
     const CellHelp help = describeCell(ui.csv->table(), aCol, aRow);
-    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + previewText(help.unitName));
-    ui.StatPanel2->setText(QStringLiteral("Field Description: ") + previewText(help.fieldName));
-    ui.tipo->setPlainText(previewText(help.description));
+    const TextEncoding encoding = ui.csv->textEncoding();
+    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + previewText(help.unitName, encoding));
+    ui.StatPanel2->setText(
+        QStringLiteral("Field Description: ") + previewText(help.fieldName, encoding));
+    ui.tipo->setPlainText(previewText(help.description, encoding));
     showInEditLine(help.text);
     if (help.keyword) {
         ui.Elements->setEntries(Unit1::References->shownNames[size_t(help.keyword->referenceList)]);
@@ -299,8 +303,13 @@ void TForm1::EditKeyPress(QObject *, char &Key)
     StringGrid &grid = *m_ui->csv;
     if (!isEnter(Key) || !grid.hasCurrentCell() || m_ui->Edit->isReadOnly())
         return;
-    writeCell(*m_history, grid.currentColumn(), grid.currentRow(),
-        cellTextFromEditLine(m_ui->Edit->text()));
+    const EncodedText cell = cellTextFromEditLine(m_ui->Edit->text(), grid.textEncoding());
+    if (cell.unencodable) {
+        // The cell keeps its bytes and the edit line its text, to be put right.
+        Prompter::current().showMessage(unencodableMessage(*cell.unencodable, grid.textEncoding()));
+        return;
+    }
+    writeCell(*m_history, grid.currentColumn(), grid.currentRow(), cell.bytes);
     grid.setFocus();
 }
 
@@ -330,7 +339,7 @@ void TForm1::insertElement()
 
 void TForm1::showInEditLine(QByteArrayView cell)
 {
-    const EditLineText shown = editLineText(cell);
+    const EditLineText shown = editLineText(cell, m_ui->csv->textEncoding());
     m_ui->Edit->setText(shown.text);
     // A cut text must never be written over the whole cell.
     m_ui->Edit->setReadOnly(!shown.complete);
@@ -355,5 +364,5 @@ void TForm1::focusSearch()
 
 void TForm1::search()
 {
-    searchGrid(*m_ui->csv, *m_ui->StatPanel0, textToBytes(m_ui->search->text()));
+    searchGrid(*m_ui->csv, *m_ui->StatPanel0, m_ui->search->text());
 }

@@ -209,6 +209,12 @@ struct Block
         return _mm_movemask_epi8(hits) != 0;
     }
 
+    // The four parts or'ed: a byte's top bit survives from any part.
+    __m128i merged() const
+    {
+        return _mm_or_si128(_mm_or_si128(part[0], part[1]), _mm_or_si128(part[2], part[3]));
+    }
+
     __m128i part[4];
 };
 
@@ -251,6 +257,9 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
     SliceBuilder builder(data, size, longestLine);
     qsizetype pos = 0;
     bool inQuotes = false;
+    // Plain ASCII, the usual case, is then known to be UTF-8 without a pass
+    // of its own over the bytes.
+    bool nonAscii = false;
 
 #if defined(__SSE2__)
     const __m128i commas = _mm_set1_epi8(Comma);
@@ -259,6 +268,7 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
     const __m128i returns = _mm_set1_epi8(CarriageReturn);
     const __m128i marks = _mm_set1_epi8(EndOfData);
     quint64 quoted = 0; // all ones while quoting is open at a block's start
+    __m128i seen = _mm_setzero_si128(); // every clean block or'ed together
     while (pos + 64 <= size) {
         builder.makeRoom(pos);
         const Block block(data + pos);
@@ -270,6 +280,7 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
             data = bytes.constData();
             continue; // split this block again, now clean
         }
+        seen = _mm_or_si128(seen, block.merged());
         quint64 comma = block.find(commas);
         const quint64 quote = block.find(quotes);
         const quint64 feed = block.find(feeds);
@@ -288,11 +299,13 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
         pos += 64;
     }
     inQuotes = quoted != 0;
+    nonAscii = _mm_movemask_epi8(seen) != 0;
 #endif
 
     // The tail, or the whole file where there is no SSE2.
     size = cleanUp(bytes, pos, size);
     data = bytes.constData();
+    nonAscii = nonAscii || std::any_of(data + pos, data + size, [](char c) { return c & 0x80; });
     while (true) {
         builder.makeRoom(pos);
         if (pos == size)
@@ -315,7 +328,13 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
         }
     }
     builder.finish(size);
-    return builder.take(std::move(bytes));
+    // Judged on what the cells hold: the dropped carriage returns and the
+    // bytes after a byte 26 are no part of the document.
+    const TextEncoding encoding
+        = nonAscii ? detectEncoding(QByteArrayView(data, size)) : TextEncoding::Utf8;
+    CellTable table = builder.take(std::move(bytes));
+    table.setEncoding(encoding);
+    return table;
 }
 
 } // namespace tabwick

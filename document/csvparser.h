@@ -14,8 +14,9 @@ constexpr qsizetype LongestCsvLine = 0xFFFFFFFF;
 // first byte 26; carriage returns are dropped; a line feed always ends a row;
 // a comma ends a field unless a double quote has opened quoting (quotes stay
 // in the text and a line feed does not close them). Empty data gives one
-// empty cell. A line longer than longestLine bytes (carriage returns not
-// counted; never more than LongestCsvLine) throws FileError.
+// empty cell. The table's encoding is UTF-8 when its bytes are all valid
+// UTF-8, else Windows-1252. A line longer than longestLine bytes (carriage
+// returns not counted; never more than LongestCsvLine) throws FileError.
 CellTable parseCsv(QByteArray bytes, qsizetype longestLine = LongestCsvLine);
 
 } // namespace tabwick

@@ -94,6 +94,8 @@ void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString 
 
 void newBlankTable(StringGrid &grid, int columns)
 {
+    // What a user types into a new document is stored as UTF-8.
+    grid.setTextEncoding(TextEncoding::Utf8);
     grid.setFixedRows(0);
     grid.setRowCount(2);
     grid.setColumnCount(1);

@@ -19,8 +19,8 @@ void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path);
 // whole when anything fails.
 void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path);
 
-// Turns the grid into a blank table of two rows and `columns` columns with
-// no fixed row, in view, so the selection follows every size change.
+// Turns the grid into a blank UTF-8 table of two rows and `columns` columns
+// with no fixed row, in view, so the selection follows every size change.
 void newBlankTable(StringGrid &grid, int columns);
 
 } // namespace tabwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textcodec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -18,10 +20,14 @@ struct EditLineText
     bool complete; // false when the cell was cut to EditLineLimit bytes
 };
 
-EditLineText editLineText(QByteArrayView cell);
+EditLineText editLineText(QByteArrayView cell, TextEncoding encoding);
 
-// The bytes a cell receives from the edit line. Line breaks are dropped: a
+// The bytes a cell receives from the edit line, in the document's encoding,
+// or the character that encoding cannot hold. Line breaks are dropped: a
 // line feed in a cell would split its row when the file is read again.
-QByteArray cellTextFromEditLine(QStringView editText);
+EncodedText cellTextFromEditLine(QStringView editText, TextEncoding encoding);
+
+// Tells the user why the edit line was not written into the cell.
+QString unencodableMessage(char32_t character, TextEncoding encoding);
 
 } // namespace tabwick

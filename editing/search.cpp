@@ -4,6 +4,7 @@
 #include "celltable.h"
 #include "documentstatus.h"
 #include "stringgrid.h"
+#include "textcodec.h"
 
 #include <QLabel>
 
@@ -48,13 +49,14 @@ std::optional<CellPosition> findCell(
     return found(start.row, 0, start.column);
 }
 
-void searchGrid(StringGrid &grid, QLabel &documentStatus, QByteArrayView text)
+void searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
 {
     if (text.isEmpty())
         return;
+    const EncodedText bytes = textToBytes(text, grid.textEncoding());
     std::optional<CellPosition> match;
-    if (grid.hasCurrentCell())
-        match = findCell(grid.table(), { grid.currentColumn(), grid.currentRow() }, text);
+    if (grid.hasCurrentCell() && !bytes.unencodable)
+        match = findCell(grid.table(), { grid.currentColumn(), grid.currentRow() }, bytes.bytes);
     if (match) {
         grid.setCurrentColumn(match->column);
         grid.setCurrentRow(match->row);

@@ -3,6 +3,7 @@
 #include "cellposition.h"
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <optional>
 
@@ -19,8 +20,9 @@ class StringGrid;
 std::optional<CellPosition> findCell(
     const CellTable &table, CellPosition start, QByteArrayView text);
 
-// Moves the grid's current cell to the match, or reports that there is none.
-// An empty text does nothing at all.
-void searchGrid(StringGrid &grid, QLabel &documentStatus, QByteArrayView text);
+// Moves the grid's current cell to the first cell that holds `text` in the
+// document's encoding, or reports that there is none; text the encoding
+// cannot hold is in no cell. An empty text does nothing at all.
+void searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text);
 
 } // namespace tabwick

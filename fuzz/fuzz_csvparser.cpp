@@ -1,5 +1,6 @@
 // Checks the CSV parser against a plain byte-at-a-time reading of the same
-// rules, and that every table the format can hold survives a write and a read.
+// rules, that the document is judged UTF-8 exactly when every cell is, and
+// that every table the format can hold survives a write and a read.
 
 #include "csvparser.h"
 #include "csvwriter.h"
@@ -81,6 +82,17 @@ bool holdsAsIs(QByteArrayView cell)
     return !inQuotes;
 }
 
+bool allCellsUtf8(const CellTable &table)
+{
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (!table.cell(c, r).isValidUtf8())
+                return false;
+        }
+    }
+    return true;
+}
+
 bool writable(const CellTable &table)
 {
     if (table.rowCount() == 0 || table.isRowEmpty(table.rowCount() - 1))
@@ -102,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CellTable table = parseCsv(bytes);
     const Rows expected = readSlowly(bytes);
     requireSameTable(table, expected);
+    require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(table));
 
     if (writable(table)) {
         const CellTable again = parseCsv(csvBytes(table));

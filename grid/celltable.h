@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textcodec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -54,6 +56,11 @@ public:
     }
     bool removalUnfixesHeader(int first, int last) const;
 
+    // How the cells are shown as text. Chosen when a file is read and kept
+    // through every edit: the bytes never change to suit it.
+    TextEncoding encoding() const { return m_encoding; }
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
+
     // Valid until the table next changes. A cell never set is empty.
     QByteArrayView cell(int column, int row) const;
     void setCell(int column, int row, QByteArrayView text);
@@ -87,6 +94,8 @@ private:
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
     int m_fixedRows = 0;
+
+    TextEncoding m_encoding = TextEncoding::Utf8;
 };
 
 template <typename Match> int CellTable::findInRow(int row, int from, int to, Match match) const

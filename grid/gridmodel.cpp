@@ -32,7 +32,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return previewText(m_table.cell(index.column(), index.row() + fixedRows()));
+    return previewText(m_table.cell(index.column(), index.row() + fixedRows()), m_table.encoding());
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -42,7 +42,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return previewText(m_table.cell(section, 0));
+    return previewText(m_table.cell(section, 0), m_table.encoding());
 }
 
 void GridModel::beginInsertTableRows(int first, int last)
@@ -73,6 +73,17 @@ void GridModel::cellChanged(int column, int row)
     }
     const QModelIndex changed = index(row - fixedRows(), column);
     Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::AccessibleTextRole });
+}
+
+void GridModel::allCellsChanged()
+{
+    if (columnCount() == 0)
+        return;
+    if (fixedRows() > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+            { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 
 } // namespace tabwick

@@ -37,6 +37,8 @@ public:
     using QAbstractTableModel::endRemoveColumns;
     using QAbstractTableModel::endRemoveRows;
     void cellChanged(int column, int row);
+    // Every cell and the header read differently, as after a new encoding.
+    void allCellsChanged();
 
 private:
     int fixedRows() const;

@@ -69,6 +69,14 @@ void StringGrid::setCell(int column, int row, QByteArrayView text)
     m_model->cellChanged(column, row);
 }
 
+void StringGrid::setTextEncoding(TextEncoding encoding)
+{
+    if (encoding == textEncoding())
+        return;
+    m_table.setEncoding(encoding);
+    m_model->allCellsChanged();
+}
+
 void StringGrid::setRowCount(int rows)
 {
     rows = std::max(rows, 0);

@@ -38,6 +38,10 @@ public:
     QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
     void setCell(int column, int row, QByteArrayView text) override;
 
+    // How every view of the document shows its cells; no cell changes.
+    TextEncoding textEncoding() const { return m_table.encoding(); }
+    void setTextEncoding(TextEncoding encoding);
+
     // Size changes raise cellSelecting for the current cell afterwards.
     void setRowCount(int rows);
     void setColumnCount(int columns);

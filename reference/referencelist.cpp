@@ -62,4 +62,14 @@ ReferenceList parseReferenceList(QByteArrayView bytes)
     return list;
 }
 
+TextEncoding textEncodingOf(const ReferenceList &list)
+{
+    const auto isUtf8
+        = [](const QByteArray &entry) { return detectEncoding(entry) == TextEncoding::Utf8; };
+    return std::all_of(list.Names.begin(), list.Names.end(), isUtf8)
+            && std::all_of(list.Values.begin(), list.Values.end(), isUtf8)
+        ? TextEncoding::Utf8
+        : TextEncoding::Windows1252;
+}
+
 } // namespace tabwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textcodec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -18,5 +20,9 @@ struct ReferenceList
 // outside quotes ends a field, fields alternate between Names and Values, byte 26 ends the
 // data and an unterminated last field is dropped. Never fails; linear in the input.
 ReferenceList parseReferenceList(QByteArrayView bytes);
+
+// How the list's names are shown, judged on its own like a document: UTF-8 when every entry is
+// valid UTF-8, else Windows-1252.
+TextEncoding textEncodingOf(const ReferenceList &list);
 
 } // namespace tabwick

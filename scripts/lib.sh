@@ -4,7 +4,7 @@ TABWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-dejavu-core)
 # Making the Debian package: dpkg-shlibdeps finds its dependencies, file finds the programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
-TEST_PACKAGES=(xvfb xauth x11-utils xdotool openbox clang libclang-rt-14-dev imagemagick util-linux python3
+TEST_PACKAGES=(xvfb xauth x11-utils x11-xkb-utils xdotool openbox clang libclang-rt-14-dev imagemagick util-linux python3
     "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream groff-base)
 
 as_root() {

@@ -16,6 +16,8 @@ using namespace tabwick;
 
 using Rows = QList<QByteArrayList>;
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 namespace {
 
 // Every cell of the table, each row as wide as the table.
@@ -183,6 +185,8 @@ private Q_SLOTS:
     void readsAsTheRulesSayForRandomBytes();
     void rejectsOverlongLines_data();
     void rejectsOverlongLines();
+    void judgesEncoding_data();
+    void judgesEncoding();
 
     void writes_data();
     void writes();
@@ -635,6 +639,36 @@ void CsvTest::writeToReadOnlyFileThrows()
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), "old\n");
+}
+
+void CsvTest::judgesEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    const QByteArray ascii(300, 'a'); // more than the parser's blocks
+    QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8;
+    QTest::newRow("ASCII") << "name,type\n" + ascii + '\n' << TextEncoding::Utf8;
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9,\xC3\x86ther\n") << TextEncoding::Utf8;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xE9,\xC6ther\n") << TextEncoding::Windows1252;
+    QTest::newRow("Windows-1252 byte in the last line, far in")
+        << ascii + '\n' + ascii + "\x9D" << TextEncoding::Windows1252;
+    QTest::newRow("UTF-8 character split across two fields")
+        << QByteArray("\xC3,\xA9\n") << TextEncoding::Windows1252;
+    // The cells hold C3 A9: carriage returns are no part of the text.
+    QTest::newRow("carriage return inside a UTF-8 character") << ascii + "caf\xC3\r\xA9\n"
+                                                              << TextEncoding::Utf8;
+    QTest::newRow("other bytes after a byte 26 are not read")
+        << "caf\xC3\xA9\n\x1A\xE9" + ascii << TextEncoding::Utf8;
+}
+
+// Judged once, on the bytes the cells hold.
+void CsvTest::judgesEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+
+    QCOMPARE(parseCsv(bytes).encoding(), encoding);
 }
 
 QTEST_GUILESS_MAIN(CsvTest)

@@ -308,6 +308,7 @@ class tst_Documents : public QObject
 
 private Q_SLOTS:
     void statusFollowsCommands();
+    void encodingChosenByEachRead();
     void readDescribesFirstUnit_data();
     void readDescribesFirstUnit();
     void dialogsRememberTheirOwnNames();
@@ -386,6 +387,55 @@ void tst_Documents::statusFollowsCommands()
     QCOMPARE(f.readFile(QStringLiteral("edited.csv")),
         QByteArray("unit,speed,mounts\nTiger,int,list\nTank,30,gun\nJeep,60,none\n"));
     QCOMPARE(f.readFile(QStringLiteral("b.csv")), UnitsFile);
+}
+
+// Each read judges its file afresh and New starts a UTF-8 document; what the
+// edit line shows and what typing stores follow that choice.
+void tst_Documents::encodingChosenByEachRead()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QByteArray legacy = "unit\ncaf\xE9\n";
+    const QByteArray utf8 = "unit\ncaf\xC3\xA9\n";
+    f.writeFile(QStringLiteral("legacy.csv"), legacy);
+    f.writeFile(QStringLiteral("utf8.csv"), utf8);
+    const QString saved = f.path(QStringLiteral("saved.csv"));
+    queueFiles(prompter,
+        { f.path(QStringLiteral("legacy.csv")), saved, f.path(QStringLiteral("utf8.csv")) });
+    prompter.modalAnswer = confirmColumns(2);
+    Ui::TForm1 &ui = f.ui();
+    const QString cafe = QStringLiteral(u"café");
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QString shown; // the edit line after the step
+        QByteArray typed; // what "é" written through the edit line stores
+    };
+    const Step steps[] = {
+        { "Open a Windows-1252 file", [&] { ui.Button_O->click(); }, cafe, "\xE9" },
+        { "Save keeps the document's encoding", [&] { ui.Button_S->click(); }, QStringLiteral(u"é"),
+            "\xE9" },
+        { "New", [&] { ui.Button_N->click(); }, QString(), "\xC3\xA9" },
+        { "Open a UTF-8 file", [&] { ui.Button_O->click(); }, cafe, "\xC3\xA9" },
+        { "Revert after the file became Windows-1252",
+            [&] {
+                f.writeFile(QStringLiteral("utf8.csv"), legacy);
+                ui.Button_R->click();
+            },
+            cafe, "\xE9" },
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QVERIFY2(ui.Edit->text() == step.shown, step.what);
+        writeThroughEditLine(ui, QStringLiteral(u"é"));
+        const StringGrid &grid = f.grid();
+        QVERIFY2(grid.cell(grid.currentColumn(), grid.currentRow()) == step.typed, step.what);
+    }
+    QCOMPARE(prompter.messages, QStringList { NewWarning });
+    // Nothing was turned into another encoding on the way out.
+    QCOMPARE(readBytes(saved), "unit\n\xE9\n");
 }
 
 void tst_Documents::readDescribesFirstUnit_data()

@@ -64,6 +64,8 @@ QByteArray allHighBytes()
 
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class TestEditing : public QObject
 {
     Q_OBJECT
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void pickedText();
     void cellTextFromEditLine_data();
     void cellTextFromEditLine();
+    void unencodableMessage_data();
+    void unencodableMessage();
     void editLineRoundTripsCellBytes_data();
     void editLineRoundTripsCellBytes();
 };
@@ -341,35 +345,84 @@ void TestEditing::pickedText()
 
 void TestEditing::cellTextFromEditLine_data()
 {
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QString>("editText");
     QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<char32_t>("refused"); // 0: the text is stored
 
-    QTest::newRow("plain ASCII") << QStringLiteral("tank 42") << QByteArray("tank 42");
-    QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("line feed dropped") << QStringLiteral("one\ntwo") << QByteArray("onetwo");
-    QTest::newRow("CR LF dropped") << QStringLiteral("one\r\ntwo\r\n") << QByteArray("onetwo");
-    QTest::newRow("lone CR dropped") << QStringLiteral("\rone\rtwo") << QByteArray("onetwo");
-    QTest::newRow("only line breaks") << QStringLiteral("\r\n\n\r") << QByteArray();
-    QTest::newRow("other control characters kept")
-        << QStringLiteral("a\tb\x1A") << QByteArray("a\tb\x1A");
-    QTest::newRow("quotes and commas kept") << QStringLiteral("\"a,b\"") << QByteArray("\"a,b\"");
-    QTest::newRow("typed accent stored as UTF-8")
-        << QStringView(u"caf\u00E9").toString() << QByteArray("caf\xC3\xA9");
-    QTest::newRow("stand-in character back to its byte")
-        << QStringView(u"caf\uF7E9").toString() << QByteArray("caf\xE9");
-    QTest::newRow("stand-ins and a line break")
-        << QStringView(u"\uF780\n\uF7FF").toString() << QByteArray("\x80\xFF");
+    for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Windows1252 }) {
+        const auto row = [encoding](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", encodingName(encoding).data(), name) << encoding;
+        };
+        row("plain ASCII") << QStringLiteral("tank 42") << QByteArray("tank 42") << U'\0';
+        row("empty") << QString() << QByteArray() << U'\0';
+        row("line feed dropped") << QStringLiteral("one\ntwo") << QByteArray("onetwo") << U'\0';
+        row("CR LF dropped") << QStringLiteral("one\r\ntwo\r\n") << QByteArray("onetwo") << U'\0';
+        row("lone CR dropped") << QStringLiteral("\rone\rtwo") << QByteArray("onetwo") << U'\0';
+        row("only line breaks") << QStringLiteral("\r\n\n\r") << QByteArray() << U'\0';
+        row("other control characters kept")
+            << QStringLiteral("a\tb\x1A") << QByteArray("a\tb\x1A") << U'\0';
+        row("quotes and commas kept")
+            << QStringLiteral("\"a,b\"") << QByteArray("\"a,b\"") << U'\0';
+    }
+    const auto utf8 = TextEncoding::Utf8;
+    QTest::newRow("UTF-8: typed accent")
+        << utf8 << QStringView(u"caf\u00E9").toString() << QByteArray("caf\xC3\xA9") << U'\0';
+    QTest::newRow("UTF-8: any character") << utf8 << QStringView(u"\u0142 \U0001F680").toString()
+                                          << QByteArray("\xC5\x82 \xF0\x9F\x9A\x80") << U'\0';
+    QTest::newRow("UTF-8: stand-in character back to its byte")
+        << utf8 << QStringView(u"caf\uF7E9").toString() << QByteArray("caf\xE9") << U'\0';
+    QTest::newRow("UTF-8: stand-ins and a line break")
+        << utf8 << QStringView(u"\uF780\n\uF7FF").toString() << QByteArray("\x80\xFF") << U'\0';
+    const auto cp1252 = TextEncoding::Windows1252;
+    QTest::newRow("Windows-1252: typed accent is one byte")
+        << cp1252 << QStringView(u"caf\u00E9").toString() << QByteArray("caf\xE9") << U'\0';
+    QTest::newRow("Windows-1252: euro sign and a line break")
+        << cp1252 << QStringView(u"5\u20AC\r\n").toString() << QByteArray("5\x80") << U'\0';
+    QTest::newRow("Windows-1252: letter outside the code page refused")
+        << cp1252 << QStringView(u"\u0141\u00F3d\u017A").toString() << QByteArray() << U'\u0141';
+    QTest::newRow("Windows-1252: refused after a line break")
+        << cp1252 << QStringView(u"a\n\U0001F680").toString() << QByteArray() << U'\U0001F680';
 }
 
 void TestEditing::cellTextFromEditLine()
 {
+    QFETCH(TextEncoding, encoding);
     QFETCH(QString, editText);
     QFETCH(QByteArray, cell);
+    QFETCH(char32_t, refused);
 
-    const QByteArray bytes = tabwick::cellTextFromEditLine(editText);
-    QCOMPARE(bytes, cell);
-    QVERIFY(!bytes.contains('\r'));
-    QVERIFY(!bytes.contains('\n'));
+    const EncodedText bytes = tabwick::cellTextFromEditLine(editText, encoding);
+    QCOMPARE(bytes.bytes, cell);
+    QCOMPARE(bytes.unencodable.value_or(0), refused);
+    QVERIFY(!bytes.bytes.contains('\r'));
+    QVERIFY(!bytes.bytes.contains('\n'));
+}
+
+void TestEditing::unencodableMessage_data()
+{
+    QTest::addColumn<char32_t>("character");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a letter") << U'\u0142'
+                              << QStringView(u"The character \u0142 (U+0142) cannot be stored\r"
+                                             "in this file's encoding, Windows-1252.\r\r"
+                                             "The cell has not been changed.")
+                                     .toString();
+    QTest::newRow("beyond 16 bits") << U'\U0001F680'
+                                    << QStringView(u"The character \U0001F680 (U+1F680) cannot "
+                                                   "be stored\rin this file's encoding, "
+                                                   "Windows-1252.\r\rThe cell has not been "
+                                                   "changed.")
+                                           .toString();
+}
+
+void TestEditing::unencodableMessage()
+{
+    QFETCH(char32_t, character);
+    QFETCH(QString, message);
+
+    QCOMPARE(tabwick::unencodableMessage(character, TextEncoding::Windows1252), message);
 }
 
 void TestEditing::editLineRoundTripsCellBytes_data()
@@ -390,7 +443,13 @@ void TestEditing::editLineRoundTripsCellBytes()
 {
     QFETCH(QByteArray, cell);
 
-    QCOMPARE(tabwick::cellTextFromEditLine(bytesToText(cell)), cell);
+    for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Windows1252 }) {
+        const EditLineText shown = tabwick::editLineText(cell, encoding);
+        QVERIFY(shown.complete);
+        const EncodedText back = tabwick::cellTextFromEditLine(shown.text, encoding);
+        QVERIFY(!back.unencodable);
+        QCOMPARE(back.bytes, cell);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEditing)

@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 #include "scriptedprompter.h"
 
+#include "editline.h"
 #include "referencefiles.h"
 #include "textcodec.h"
 
@@ -8,6 +9,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <map>
 
 using namespace tabwick;
 using namespace Qt::StringLiterals;
@@ -44,8 +47,15 @@ const QByteArray Units = "name,MOUNTS,Cargo,cargo_import,light, mounts,cargos,,s
                          "type,mount list,cargo list,import list,light list,blank mounts,plural,"
                          "no name,subs,ups\n"
                          "tank,m1,c1,ci1,l1,bm1,cs1,e1,s1,u1\n"
-                         ",m2,c2,ci2,l2,bm2,cs2,e2,s2,caf\xE9\n"
+                         ",m2,c2,ci2,l2,bm2,cs2,e2,s2,caf\xC3\xA9\n"
                          ",,,,,,,,,\n";
+
+// Not UTF-8, so a Windows-1252 document: "café", "Æther", and the bytes 0x81
+// and 0x9D that the code page leaves undefined.
+const QByteArray Legacy = "name,mounts,cargo,\xC6ther\n"
+                          "\xE9l\xE9ment,mount list,cargo list,\x81 and \x9D\n"
+                          "caf\xE9,m1,c1,\xC6ther\n"
+                          "tank,m2,c2,plain\n";
 
 // A file of a single line: its one row is not fixed and row 0 can be current.
 const QByteArray HeaderOnly = "name,mounts\n";
@@ -53,14 +63,16 @@ const QByteArray HeaderOnly = "name,mounts\n";
 enum class Trigger { Button, Enter };
 
 // The main window with reference files that differ from one another, so an
-// entry taken from the wrong file shows.
+// entry taken from the wrong file shows; `references` replaces some of them.
 class EditWindow : public MainWindowFixture
 {
 public:
-    EditWindow()
+    explicit EditWindow(const std::map<QString, QByteArray> &references = {})
     {
         for (int i = 0; i < ReferenceFileCount; ++i)
             writeFile(QString::fromLatin1(ReferenceFileNames[size_t(i)]), referenceFile(stemOf(i)));
+        for (const auto &[name, bytes] : references)
+            writeFile(name, bytes);
         // The lists are read when the window is created, so it starts again.
         Unit2::Form2 = nullptr;
         window.reset();
@@ -163,6 +175,8 @@ private Q_SLOTS:
     void enterInEditLine();
     void picker_data();
     void picker();
+    void pickerKeepsReferenceBytes_data();
+    void pickerKeepsReferenceBytes();
     void pickerAppendsToWrittenText();
     void rowCommands_data();
     void rowCommands();
@@ -175,6 +189,7 @@ private Q_SLOTS:
     void undoShortcutsFollowTheFocus();
     void undoSelectsWhatCameBack();
     void contextMenuNamesTheSteps();
+    void windows1252Document();
 };
 
 void TestEditWindow::selectingShowsCell_data()
@@ -387,8 +402,11 @@ void TestEditWindow::enterInEditLine_data()
     QTest::newRow("typed accents stored as UTF-8")
         << 2 << 2 << Fill::Type << QStringView(u"\u00E9t\u00E9").toString() << ret << none
         << QString() << QByteArray("c1\xC3\xA9t\xC3\xA9");
-    QTest::newRow("unchanged Latin-1 cell keeps its bytes")
-        << 9 << 3 << Fill::Keep << u""_s << ret << none << QString() << QByteArray("caf\xE9");
+    QTest::newRow("pasted emoji stored as UTF-8")
+        << 2 << 2 << Fill::Paste << QStringView(u"\U0001F680").toString() << ret << none
+        << QString() << QByteArray("c1\xF0\x9F\x9A\x80");
+    QTest::newRow("unchanged accented cell keeps its bytes")
+        << 9 << 3 << Fill::Keep << u""_s << ret << none << QString() << QByteArray("caf\xC3\xA9");
     QTest::newRow("into the descriptions row")
         << 3 << 1 << Fill::Type << u"!"_s << ret << none << QString() << QByteArray("import list!");
 }
@@ -441,7 +459,7 @@ void TestEditWindow::enterInEditLine()
     QCOMPARE(w.shown(), before);
     QCOMPARE(w.status(), cell == original ? NoChanges : Unsaved);
     // The grid shows the new text.
-    QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell));
+    QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell, TextEncoding::Utf8));
 }
 
 void TestEditWindow::picker_data()
@@ -518,6 +536,46 @@ void TestEditWindow::picker()
     QCOMPARE(w.entries(), entries);
     QCOMPARE(w.ui().Elements->currentIndex(), selected);
     QCOMPARE(w.status(), NoChanges);
+}
+
+void TestEditWindow::pickerKeepsReferenceBytes_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("cell");
+
+    // Column 1 takes Windows-1252 mounts, column 2 UTF-8 cargo.
+    QTest::newRow("Windows-1252 value into a UTF-8 document")
+        << Units << 1 << QStringView(u"m1\uF7C6").toString() << QByteArray("m1\xC6");
+    QTest::newRow("UTF-8 value into a UTF-8 document")
+        << Units << 2 << QStringView(u"c1\u00E9").toString() << QByteArray("c1\xC3\xA9");
+    QTest::newRow("Windows-1252 value into a Windows-1252 document")
+        << Legacy << 1 << QStringView(u"m1\u00C6").toString() << QByteArray("m1\xC6");
+    QTest::newRow("UTF-8 value into a Windows-1252 document")
+        << Legacy << 2 << QStringView(u"c1\u00C3\u00A9").toString() << QByteArray("c1\xC3\xA9");
+}
+
+// Each reference file shows its names in its own encoding, and the picked
+// value reaches the cell as the reference file's bytes.
+void TestEditWindow::pickerKeepsReferenceBytes()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, column);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, cell);
+
+    EditWindow w({ { QStringLiteral("mounts.txt"), "\"Caf\xE9\",\"\xC6\",\n\"Plain\",\"x\",\n" },
+        { QStringLiteral("cargo.txt"), "\"Caf\xC3\xA9\",\"\xC3\xA9\",\n\"Plain\",\"x\",\n" } });
+    w.open(csv);
+    w.clickCell(column, 2);
+    QCOMPARE(w.entries(), (QStringList { QStringLiteral(u"Café"), QStringLiteral("Plain") }));
+    w.ui().Elements->setCurrentIndex(0);
+    w.ui().ElemIns->click();
+    QCOMPARE(w.ui().Edit->text(), edit);
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.cell(column, 2), cell);
+    QVERIFY(w.prompter.messages.isEmpty());
 }
 
 void TestEditWindow::pickerAppendsToWrittenText()
@@ -808,12 +866,13 @@ void TestEditWindow::search()
     QCOMPARE(w.status(), NoChanges);
     QCOMPARE(w.current(), found);
     QCOMPARE(w.grid().currentIndex(), w.indexOf(found.x(), found.y()));
-    QCOMPARE(
-        w.ui().StatPanel1->text(), u"Current Unit: "_s + bytesToText(w.grid().cell(0, found.y())));
-    QCOMPARE(w.ui().StatPanel2->text(),
-        u"Field Description: "_s + bytesToText(w.grid().cell(found.x(), 0)));
-    QCOMPARE(w.ui().tipo->toPlainText(), bytesToText(w.grid().cell(found.x(), 1)));
-    QCOMPARE(w.ui().Edit->text(), bytesToText(w.grid().cell(found.x(), found.y())));
+    const auto shown = [&w](int column, int row) {
+        return bytesToText(w.grid().cell(column, row), TextEncoding::Utf8);
+    };
+    QCOMPARE(w.ui().StatPanel1->text(), u"Current Unit: "_s + shown(0, found.y()));
+    QCOMPARE(w.ui().StatPanel2->text(), u"Field Description: "_s + shown(found.x(), 0));
+    QCOMPARE(w.ui().tipo->toPlainText(), shown(found.x(), 1));
+    QCOMPARE(w.ui().Edit->text(), shown(found.x(), found.y()));
 }
 
 void TestEditWindow::searchStatus()
@@ -998,6 +1057,73 @@ void TestEditWindow::contextMenuNamesTheSteps()
     w.open(Units);
     QVERIFY(!undo->isEnabled());
     QVERIFY(!redo->isEnabled());
+}
+
+// The text of a file in the Windows code page reads as text everywhere, what
+// the user types is stored in that code page, and the file saves unchanged.
+void TestEditWindow::windows1252Document()
+{
+    EditWindow w;
+    w.open(Legacy);
+    w.prompter.fileAnswers.enqueue(w.path(QStringLiteral("unchanged.csv")));
+    w.ui().Button_S->click();
+    QCOMPARE(w.readFile(QStringLiteral("unchanged.csv")), Legacy);
+
+    w.clickCell(3, 2);
+    QCOMPARE(w.ui().StatPanel1->text(), QStringLiteral(u"Current Unit: café"));
+    QCOMPARE(w.ui().StatPanel2->text(), QStringLiteral(u"Field Description: Æther"));
+    QCOMPARE(w.ui().tipo->toPlainText(), QStringView(u"\u0081 and \u009D").toString());
+    QCOMPARE(w.ui().Edit->text(), QStringLiteral(u"Æther"));
+    QCOMPARE(w.indexOf(0, 2).data().toString(), QStringLiteral(u"café"));
+    QCOMPARE(w.grid().model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral(u"Æther"));
+
+    // The undefined bytes go through the edit line and back unchanged.
+    w.clickCell(3, 1);
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.cell(3, 1), "\x81 and \x9D");
+
+    // A typed "é" is the code page's one byte.
+    w.clickCell(3, 2);
+    QLineEdit *edit = w.ui().Edit;
+    edit->setFocus();
+    edit->end(false);
+    typeText(edit, QStringLiteral(u"é"));
+    pressEnter(edit);
+    QCOMPARE(w.cell(3, 2), "\xC6ther\xE9");
+    QCOMPARE(w.indexOf(3, 2).data().toString(), QStringLiteral(u"Ætheré"));
+    QVERIFY(w.grid().hasFocus());
+
+    // A character the code page lacks is refused and named; the cell keeps
+    // its bytes and the edit line what was typed.
+    w.clickCell(3, 3);
+    edit->setFocus();
+    edit->end(false);
+    typeText(edit, QStringLiteral(u"ł"));
+    const QString status = w.status();
+    pressEnter(edit);
+    QCOMPARE(w.cell(3, 3), "plain");
+    QCOMPARE(edit->text(), QStringLiteral(u"plainł"));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(w.prompter.messages,
+        QStringList { unencodableMessage(U'\u0142', TextEncoding::Windows1252) });
+    QCOMPARE(w.status(), status);
+
+    // Search compares the code page's bytes, ASCII letters in any case.
+    w.ui().search->setText(QStringLiteral(u"CAFé"));
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(0, 2));
+    // Text the code page cannot hold is in no cell.
+    w.ui().search->setText(QStringLiteral(u"ł"));
+    pressEnter(w.ui().search);
+    QCOMPARE(w.current(), QPoint(0, 2));
+    QCOMPARE(w.status(), NoMatches);
+    QCOMPARE(w.prompter.messages.size(), 1);
+
+    w.prompter.fileAnswers.enqueue(w.path(QStringLiteral("edited.csv")));
+    w.ui().Button_S->click();
+    QByteArray expected = Legacy;
+    expected.replace("caf\xE9,m1,c1,\xC6ther\n", "caf\xE9,m1,c1,\xC6ther\xE9\n");
+    QCOMPARE(w.readFile(QStringLiteral("edited.csv")), expected);
 }
 
 QTEST_MAIN(TestEditWindow)

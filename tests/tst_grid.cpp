@@ -201,6 +201,7 @@ QList<QByteArray> rowCells(const StringGrid *grid, int row)
 } // namespace
 
 Q_DECLARE_METATYPE(GridOp)
+Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(UserMove)
 
 class TestGrid : public QObject
@@ -236,6 +237,11 @@ private Q_SLOTS:
     void shownText();
     void typedText_data();
     void typedText();
+    void refusedText_data();
+    void refusedText();
+    void detectedEncoding_data();
+    void detectedEncoding();
+    void detectionAgreesWithQt();
 
     void modelStaysConsistent();
     void noInPlaceEditing_data();
@@ -250,6 +256,7 @@ private Q_SLOTS:
     void defaultSizes();
     void headerRow_data();
     void headerRow();
+    void newEncodingRepaints();
 };
 
 // ---- selection rules ------------------------------------------------------
@@ -820,9 +827,13 @@ void TestGrid::bytesRoundTrip()
 {
     QFETCH(QByteArray, bytes);
 
-    const QString text = bytesToText(bytes);
-    QVERIFY(text.isValidUtf16());
-    QCOMPARE(textToBytes(text), bytes);
+    for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Windows1252 }) {
+        const QString text = bytesToText(bytes, encoding);
+        QVERIFY(text.isValidUtf16());
+        const EncodedText back = textToBytes(text, encoding);
+        QVERIFY(!back.unencodable);
+        QCOMPARE(back.bytes, bytes);
+    }
 }
 
 void TestGrid::randomBytesRoundTrip()
@@ -854,10 +865,13 @@ void TestGrid::randomBytesRoundTrip()
             else
                 bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
         }
-        const QString text = bytesToText(bytes);
-        if (!text.isValidUtf16() || textToBytes(text) != bytes)
-            QFAIL(qPrintable(QStringLiteral("bytes %1 do not survive the round trip")
-                                 .arg(QString::fromLatin1(bytes.toHex(' ')))));
+        for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Windows1252 }) {
+            const QString text = bytesToText(bytes, encoding);
+            if (!text.isValidUtf16() || textToBytes(text, encoding).bytes != bytes)
+                QFAIL(qPrintable(
+                    QStringLiteral("bytes %1 do not survive the round trip in %2")
+                        .arg(QString::fromLatin1(bytes.toHex(' ')), encodingName(encoding))));
+        }
     }
 
     // Valid UTF-8 shows as the text it encodes.
@@ -874,7 +888,8 @@ void TestGrid::randomBytesRoundTrip()
         }
         const QString expected = QString::fromUcs4(codePoints.constData(), codePoints.size());
         const QByteArray bytes = expected.toUtf8();
-        if (bytesToText(bytes) != expected || textToBytes(expected) != bytes)
+        if (bytesToText(bytes, TextEncoding::Utf8) != expected
+            || textToBytes(expected, TextEncoding::Utf8).bytes != bytes)
             QFAIL(qPrintable(QStringLiteral("valid UTF-8 %1 is not shown as itself")
                                  .arg(QString::fromLatin1(bytes.toHex(' ')))));
     }
@@ -882,32 +897,53 @@ void TestGrid::randomBytesRoundTrip()
 
 void TestGrid::shownText_data()
 {
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("valid UTF-8") << QByteArray("\xC3\x9C"
+    const auto utf8 = TextEncoding::Utf8;
+    QTest::newRow("valid UTF-8") << utf8
+                                 << QByteArray("\xC3\x9C"
                                                "nit \xE2\x9C\x93")
                                  << QStringLiteral(u"Ünit ✓");
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80") << QStringLiteral(u"😀");
-    QTest::newRow("NUL") << QByteArray("\0", 1) << QString(QChar(0));
-    QTest::newRow("Latin-1 byte") << QByteArray("t\xE9") << fromUnits({ u't', 0xF7E9 });
-    QTest::newRow("truncated sequence") << QByteArray("\xE2\x9C") << fromUnits({ 0xF7E2, 0xF79C });
-    QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << fromUnits({ 0xF7C0, 0xF7AF });
+    QTest::newRow("emoji") << utf8 << QByteArray("\xF0\x9F\x98\x80") << QStringLiteral(u"😀");
+    QTest::newRow("NUL") << utf8 << QByteArray("\0", 1) << QString(QChar(0));
+    QTest::newRow("Latin-1 byte") << utf8 << QByteArray("t\xE9") << fromUnits({ u't', 0xF7E9 });
+    QTest::newRow("truncated sequence")
+        << utf8 << QByteArray("\xE2\x9C") << fromUnits({ 0xF7E2, 0xF79C });
+    QTest::newRow("overlong form")
+        << utf8 << QByteArray("\xC0\xAF") << fromUnits({ 0xF7C0, 0xF7AF });
     QTest::newRow("encoded surrogate")
-        << QByteArray("\xED\xA0\x80") << fromUnits({ 0xF7ED, 0xF7A0, 0xF780 });
+        << utf8 << QByteArray("\xED\xA0\x80") << fromUnits({ 0xF7ED, 0xF7A0, 0xF780 });
     QTest::newRow("UTF-8 of a stand-in character")
-        << QByteArray("\xEF\x9E\x80") << fromUnits({ 0xF7EF, 0xF79E, 0xF780 });
-    QTest::newRow("byte FF between letters") << QByteArray("a\xFF"
+        << utf8 << QByteArray("\xEF\x9E\x80") << fromUnits({ 0xF7EF, 0xF79E, 0xF780 });
+    QTest::newRow("byte FF between letters") << utf8
+                                             << QByteArray("a\xFF"
                                                            "b")
                                              << fromUnits({ u'a', 0xF7FF, u'b' });
+
+    const auto cp1252 = TextEncoding::Windows1252;
+    QTest::newRow("1252: accented letters")
+        << cp1252 << QByteArray("caf\xE9 \xC6ther") << QStringLiteral(u"café Æther");
+    QTest::newRow("1252: the block the code page redefines")
+        << cp1252 << QByteArray("\x80\x82\x8A\x93\x94\x99\x9F") << QStringLiteral(u"€‚Š“”™Ÿ");
+    QTest::newRow("1252: undefined bytes as control characters")
+        << cp1252 << QByteArray("\x81\x8D\x8F\x90\x9D")
+        << fromUnits({ 0x0081, 0x008D, 0x008F, 0x0090, 0x009D });
+    QTest::newRow("1252: Latin-1 range and NUL")
+        << cp1252 << QByteArray("\xA0\xFF\0", 3) << fromUnits({ 0x00A0, 0x00FF, 0 });
+    QTest::newRow("1252: UTF-8 bytes are two characters")
+        << cp1252 << QByteArray("\xC3\xA9") << QStringLiteral(u"Ã©");
 }
 
 void TestGrid::shownText()
 {
+    QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
 
-    QCOMPARE(bytesToText(bytes), text);
+    QCOMPARE(bytesToText(bytes, encoding), text);
+    QCOMPARE(previewText(bytes, encoding), text);
 }
 
 void TestGrid::typedText_data()
@@ -926,9 +962,116 @@ void TestGrid::typedText()
 {
     QFETCH(QString, text);
 
-    const QByteArray bytes = textToBytes(text);
-    QCOMPARE(bytes, text.toUtf8());
-    QCOMPARE(bytesToText(bytes), text);
+    const EncodedText typed = textToBytes(text, TextEncoding::Utf8);
+    QVERIFY(!typed.unencodable);
+    QCOMPARE(typed.bytes, text.toUtf8());
+    QCOMPARE(bytesToText(typed.bytes, TextEncoding::Utf8), text);
+}
+
+void TestGrid::refusedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<char32_t>("refused"); // 0: the text is stored
+
+    QTest::newRow("accented letters")
+        << QStringLiteral(u"café Æther") << QByteArray("caf\xE9 \xC6ther") << char32_t(0);
+    QTest::newRow("the redefined block")
+        << QStringLiteral(u"€‚Š“”™Ÿ") << QByteArray("\x80\x82\x8A\x93\x94\x99\x9F") << char32_t(0);
+    QTest::newRow("control characters of the undefined bytes")
+        << fromUnits({ 0x0081, 0x009D }) << QByteArray("\x81\x9D") << char32_t(0);
+    QTest::newRow("a letter outside the code page")
+        << QStringLiteral(u"Łódź") << QByteArray() << char32_t(0x0141);
+    QTest::newRow("the first of two refused characters")
+        << QStringLiteral(u"éłż") << QByteArray() << char32_t(0x0142);
+    QTest::newRow("an emoji is one character, not two halves")
+        << QStringLiteral(u"tank 🚀") << QByteArray() << char32_t(0x1F680);
+    QTest::newRow("a control character the code page uses for a letter")
+        << fromUnits({ u'a', 0x0080 }) << QByteArray() << char32_t(0x0080);
+    QTest::newRow("a UTF-8 stand-in") << fromUnits({ 0xF7E9 }) << QByteArray() << char32_t(0xF7E9);
+    QTest::newRow("a lone surrogate")
+        << fromUnits({ 0xD83D }) << QByteArray() << char32_t(QChar::ReplacementCharacter);
+}
+
+void TestGrid::refusedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(char32_t, refused);
+
+    const EncodedText typed = textToBytes(text, TextEncoding::Windows1252);
+    QCOMPARE(typed.bytes, bytes);
+    QCOMPARE(typed.unencodable.value_or(0), refused);
+    if (refused == 0)
+        QCOMPARE(bytesToText(bytes, TextEncoding::Windows1252), text);
+}
+
+void TestGrid::detectedEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8;
+    QTest::newRow("ASCII") << QByteArray("name,type\nx,y\n") << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 letters and emoji")
+        << QByteArray("caf\xC3\xA9,\xF0\x9F\x9A\x80") << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 of a stand-in is still UTF-8")
+        << QByteArray("\xEF\x9E\x80") << TextEncoding::Utf8;
+    QTest::newRow("one Windows-1252 letter") << QByteArray("caf\xE9") << TextEncoding::Windows1252;
+    QTest::newRow("UTF-8 cut short at the end")
+        << QByteArray("caf\xC3") << TextEncoding::Windows1252;
+    QTest::newRow("overlong form") << QByteArray("\xC0\xAF") << TextEncoding::Windows1252;
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Windows1252;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << TextEncoding::Windows1252;
+    QTest::newRow("invalid byte far into ASCII")
+        << QByteArray(100000, 'a') + "\x9D" << TextEncoding::Windows1252;
+}
+
+void TestGrid::detectedEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+
+    QCOMPARE(detectEncoding(bytes), encoding);
+}
+
+// The check works on blocks of bytes; sequences that straddle blocks, or are
+// cut off by the end, must be judged as Qt judges them.
+void TestGrid::detectionAgreesWithQt()
+{
+    QRandomGenerator random(20261216);
+    const QByteArray pieces[] = {
+        "\xC3\xA9", // é
+        "\xE2\x82\xAC", // €
+        "\xF0\x9F\x98\x80", // an emoji
+        "\xE0\xA0\x80", // the first three-byte character
+        "\xE0\x9F\xBF", // overlong
+        "\xED\x9F\xBF", // the last before the surrogates
+        "\xED\xA0\x80", // a surrogate
+        "\xF4\x8F\xBF\xBF", // U+10FFFF
+        "\xF4\x90\x80\x80", // beyond it
+        "\xC3", // cut off
+        "\x80", // a lone continuation byte
+        QByteArray(61, 'a'), // moves what follows across a block boundary
+    };
+    int utf8 = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int parts = int(random.bounded(40));
+        for (int i = 0; i < parts; ++i) {
+            if (random.bounded(16) == 0)
+                bytes.append(char(random.bounded(256)));
+            else
+                bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
+        }
+        const bool valid = QByteArrayView(bytes).isValidUtf8();
+        utf8 += valid;
+        if (detectEncoding(bytes) != (valid ? TextEncoding::Utf8 : TextEncoding::Windows1252))
+            QFAIL(qPrintable(QStringLiteral("%1 judged otherwise than by Qt")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
+    // Both answers were put to the test.
+    QVERIFY(utf8 > 1000 && utf8 < 19000);
 }
 
 // ---- the view ---------------------------------------------------------------
@@ -1245,13 +1388,13 @@ void TestGrid::headerRow()
     // Whatever is row 0 now: in the header when fixed, else the first line.
     QAbstractItemModel *model = grid->model();
     for (int column = 0; column < grid->columnCount(); ++column) {
-        const QString row0 = bytesToText(grid->cell(column, 0));
+        const QString row0 = bytesToText(grid->cell(column, 0), TextEncoding::Utf8);
         QVERIFY(!row0.isEmpty());
         if (fixed) {
             QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), row0);
             if (grid->rowCount() > 1)
                 QCOMPARE(model->data(model->index(0, column)).toString(),
-                    bytesToText(grid->cell(column, 1)));
+                    bytesToText(grid->cell(column, 1), TextEncoding::Utf8));
         } else {
             QCOMPARE(model->data(model->index(0, column)).toString(), row0);
         }
@@ -1270,6 +1413,34 @@ void TestGrid::headerRow()
         QCOMPARE(dataChanged.size(), 1);
         QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral(u"Ünit"));
     }
+}
+
+// A new encoding shows in every painted cell and in the header at once.
+void TestGrid::newEncodingRepaints()
+{
+    GridWindow w(2, 3, 1);
+    QVERIFY(w.exposed);
+    StringGrid *grid = w.grid;
+    grid->setCell(1, 0, "\xC6ther");
+    grid->setCell(1, 2, "caf\xE9");
+    QAbstractItemModel *model = grid->model();
+    QCOMPARE(model->data(model->index(1, 1)).toString(), fromUnits({ u'c', u'a', u'f', 0xF7E9 }));
+
+    QSignalSpy headerChanged(model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy dataChanged(model, &QAbstractItemModel::dataChanged);
+    grid->setTextEncoding(TextEncoding::Windows1252);
+    QCOMPARE(headerChanged.size(), 1);
+    QCOMPARE(dataChanged.size(), 1);
+    QCOMPARE(dataChanged[0][0].toModelIndex(), model->index(0, 0));
+    QCOMPARE(dataChanged[0][1].toModelIndex(), model->index(1, 1));
+    QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral(u"café"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral(u"Æther"));
+    QCOMPARE(grid->cell(1, 2), "caf\xE9");
+
+    // The same encoding again changes nothing.
+    grid->setTextEncoding(TextEncoding::Windows1252);
+    QCOMPARE(dataChanged.size(), 1);
+    VERIFY_CONSISTENT(grid);
 }
 
 QTEST_MAIN(TestGrid)

@@ -65,7 +65,8 @@ void TestLargeInput::openEditAndSave()
     const QByteArrayView last = expected.cell(lastColumn, lastRow);
     const bool editable = last.size() <= tabwick::EditLineLimit;
     QCOMPARE(fixture.ui().Edit->text(),
-        tabwick::bytesToText(last.first(std::min(last.size(), tabwick::EditLineLimit))));
+        tabwick::bytesToText(
+            last.first(std::min(last.size(), tabwick::EditLineLimit)), expected.encoding()));
     QCOMPARE(fixture.ui().Edit->isReadOnly(), !editable);
     // Enter writes an editable text back unchanged, and never a cut one.
     QTest::keyClick(fixture.ui().Edit, Qt::Key_Return);

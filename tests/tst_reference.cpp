@@ -97,6 +97,7 @@ QByteArray ordinaryBytes()
 
 Q_DECLARE_METATYPE(Entry)
 Q_DECLARE_METATYPE(Unreadable)
+Q_DECLARE_METATYPE(TextEncoding)
 
 class TestReference : public QObject
 {
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void parseStopsAtEndOfView();
     void parseLarge_data();
     void parseLarge();
+    void encoding_data();
+    void encoding();
 
     void load_data();
     void load();
@@ -245,6 +248,34 @@ void TestReference::parseLarge()
     QCOMPARE(list.Values.size(), values.size());
     QVERIFY(list.Names == names);
     QVERIFY(list.Values == values);
+}
+
+void TestReference::encoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    QTest::newRow("empty file") << QByteArray() << TextEncoding::Utf8;
+    QTest::newRow("ASCII") << QByteArray("\"Alpha\",\"A1\",\n") << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 names and values")
+        << QByteArray("\"Caf\xC3\xA9\",\"\xC3\x86\",\n") << TextEncoding::Utf8;
+    QTest::newRow("one Windows-1252 name")
+        << QByteArray("\"Alpha\",\"A1\",\"Caf\xE9\",\"x\",") << TextEncoding::Windows1252;
+    QTest::newRow("one Windows-1252 value")
+        << QByteArray("\"Caf\xC3\xA9\",\"\xC6\",") << TextEncoding::Windows1252;
+    // Only what the lists hold counts.
+    QTest::newRow("other bytes outside quotes")
+        << QByteArray("\xE9\"Caf\xC3\xA9\",\xFF") << TextEncoding::Utf8;
+    QTest::newRow("other bytes in a field cut off at the end")
+        << QByteArray("\"a\",\"\xE9") << TextEncoding::Utf8;
+}
+
+void TestReference::encoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+
+    QCOMPARE(textEncodingOf(parseReferenceList(bytes)), encoding);
 }
 
 void TestReference::load_data()

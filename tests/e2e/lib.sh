@@ -33,6 +33,7 @@ TABWICK_PID=
 WATCHDOG_PID=
 TABWICK_WINDOW=
 E2E_DIR=
+E2E_OLD_LAYOUT=
 
 fail() {
     echo "FAIL: $*" >&2
@@ -76,6 +77,9 @@ e2e_end() {
         wait "$TABWICK_PID" 2>/dev/null || true
     fi
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
+    if [ -n "$E2E_OLD_LAYOUT" ]; then
+        setxkbmap -layout "$E2E_OLD_LAYOUT" || true
+    fi
     exit "$status"
 }
 
@@ -89,6 +93,15 @@ write_reference_files() {
     printf '"Armour","upg:armour",\r\n"Engine","upg:engine",\r\n' >"$dir/upgrades.txt"
     printf '"Ore in","imp:ore",\r\n"Fuel in","imp:fuel",\r\n' >"$dir/cargoimport.txt"
     printf '"Ore","cargo:ore",\r\n"Fuel","cargo:fuel",\r\n' >"$dir/cargo.txt"
+}
+
+# keyboard_layout <layout>: the X keyboard layout until the test ends, for
+# letters the US layout lacks. (xdotool types such a letter by lending it a
+# spare key for a moment, which Qt does not always see in time.)
+keyboard_layout() {
+    command -v setxkbmap >/dev/null 2>&1 || skip "setxkbmap is not installed"
+    E2E_OLD_LAYOUT=$(setxkbmap -query | sed -n 's/^layout: *//p')
+    setxkbmap -layout "$1"
 }
 
 # start_tabwick <folder> [arguments...]: starts the program with that folder as
