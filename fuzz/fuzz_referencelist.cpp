@@ -1,8 +1,10 @@
 // Reference entries never hold a quote or a line break, and every value
-// has its name.
+// has its name. A reference file reads as UTF-8 exactly when every entry it
+// keeps is valid UTF-8.
 
 #include "referencelist.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -18,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const qsizetype extraNames = list.Names.size() - list.Values.size();
     if (extraNames != 0 && extraNames != 1)
+        std::abort();
+    const QByteArrayList entries = list.Names + list.Values;
+    const bool allUtf8 = std::all_of(entries.begin(), entries.end(),
+        [](const QByteArray &entry) { return QByteArrayView(entry).isValidUtf8(); });
+    if (allUtf8 != (tabwick::textEncodingOf(list) == tabwick::TextEncoding::Utf8))
         std::abort();
     return 0;
 }

@@ -33,9 +33,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
+
+# Seconds the program's main thread may stay out of its event loop's wait
+# (poll and its relatives: these system call numbers on x86-64) before the run
+# fails as a hang.
+HANG_LIMIT = 10
+WAITING_CALLS = {"7", "23", "232", "270", "271", "281"}
 
 # Client coordinates of the main window's controls (920x600 design size).
 GRID_X, GRID_Y, GRID_FRAME = 8, 8, 1
@@ -414,6 +421,7 @@ class Program:
         self.type_delay = type_delay
         self.process = None
         self.window = None
+        self.hang = None
         self.log_path = os.path.join(folder, "tabwick.log")
 
     def start(self):
@@ -421,13 +429,37 @@ class Program:
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([self.path], cwd=self.folder, env=env,
                                             stdout=log, stderr=subprocess.STDOUT)
+        threading.Thread(target=self.watch_for_hang, args=(self.process,), daemon=True).start()
         self.window = self.wait_for_window(MAIN_TITLE)
         self.wait_active(self.window)
+
+    def watch_for_hang(self, process):
+        """A program that answers goes back to waiting for its next event
+        again and again; one whose main thread stays anywhere else, running or
+        blocked, for HANG_LIMIT seconds has stopped answering. It is killed,
+        so the run fails at its next step, with this message."""
+        since = time.monotonic()
+        while process.poll() is None:
+            try:
+                with open("/proc/%d/syscall" % process.pid) as syscall:
+                    call = syscall.read().split(" ")[0].strip()
+            except OSError:
+                return
+            if call in WAITING_CALLS:
+                since = time.monotonic()
+            elif time.monotonic() - since >= HANG_LIMIT:
+                self.hang = ("the program stopped answering: its main thread has been out of "
+                             "its event loop for %ds (system call: %s)" % (HANG_LIMIT, call))
+                process.kill()
+                return
+            time.sleep(0.2)
 
     def running(self):
         return self.process is not None and self.process.poll() is None
 
     def check_running(self, what):
+        if self.hang:
+            raise Failure(self.hang)
         if not self.running():
             raise Failure("the program ended (exit code %s) %s"
                           % (self.process.returncode, what))
@@ -951,7 +983,8 @@ def main():
     try:
         soak.run()
     except Failure as failure:
-        soak.report(failure)
+        # A hang shows first as whatever the next step could not do.
+        soak.report(Failure(soak.program.hang) if soak.program.hang else failure)
         soak.cleanup(keep=True)
         return 1
     except BaseException:
