@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (encoding == TextEncoding::Windows1252)
                 require(!shownByAByte(*stored.unencodable));
             else
-                require(QChar::isSurrogate(*stored.unencodable)
-                    || *stored.unencodable == QChar::ReplacementCharacter);
+                require(QChar::isSurrogate(*stored.unencodable));
         } else if (encoding == TextEncoding::Windows1252 || !holdsStandIns(typed)) {
             require(tabwick::bytesToText(stored.bytes, encoding) == typed);
         }

@@ -123,7 +123,7 @@ QString windows1252ToText(QByteArrayView bytes)
     return text;
 }
 
-// Offers each character of `text` to `put`, a lone surrogate as U+FFFD, and
+// Offers each character of `text` to `put`, a lone surrogate as itself, and
 // stops at the first one that `put` refuses, which it returns.
 template <typename Put> std::optional<char32_t> putCharacters(QStringView text, Put put)
 {
@@ -132,8 +132,6 @@ template <typename Put> std::optional<char32_t> putCharacters(QStringView text, 
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
             ++i;
-        } else if (QChar::isSurrogate(c)) {
-            c = QChar::ReplacementCharacter;
         }
         if (!put(c))
             return c;
@@ -318,7 +316,10 @@ EncodedText textToBytes(QStringView text, TextEncoding encoding)
     std::optional<char32_t> refused;
     switch (encoding) {
     case TextEncoding::Utf8:
-        putCharacters(text, [&bytes](char32_t c) {
+        // Half a surrogate pair is no character UTF-8 can hold.
+        refused = putCharacters(text, [&bytes](char32_t c) {
+            if (QChar::isSurrogate(c))
+                return false;
             if (c >= FirstStandIn && c <= LastStandIn)
                 bytes.append(char(c - StandInBase));
             else

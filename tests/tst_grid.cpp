@@ -989,8 +989,7 @@ void TestGrid::refusedText_data()
     QTest::newRow("a control character the code page uses for a letter")
         << fromUnits({ u'a', 0x0080 }) << QByteArray() << char32_t(0x0080);
     QTest::newRow("a UTF-8 stand-in") << fromUnits({ 0xF7E9 }) << QByteArray() << char32_t(0xF7E9);
-    QTest::newRow("a lone surrogate")
-        << fromUnits({ 0xD83D }) << QByteArray() << char32_t(QChar::ReplacementCharacter);
+    QTest::newRow("a lone surrogate") << fromUnits({ 0xD83D }) << QByteArray() << char32_t(0xD83D);
 }
 
 void TestGrid::refusedText()
@@ -1004,6 +1003,15 @@ void TestGrid::refusedText()
     QCOMPARE(typed.unencodable.value_or(0), refused);
     if (refused == 0)
         QCOMPARE(bytesToText(bytes, TextEncoding::Windows1252), text);
+
+    // UTF-8 holds every character; half a surrogate pair is none.
+    const bool loneSurrogate = QChar::isSurrogate(refused);
+    const EncodedText utf8 = textToBytes(text, TextEncoding::Utf8);
+    QCOMPARE(utf8.unencodable.has_value(), loneSurrogate);
+    if (loneSurrogate)
+        QCOMPARE(*utf8.unencodable, refused);
+    else
+        QCOMPARE(bytesToText(utf8.bytes, TextEncoding::Utf8), text);
 }
 
 void TestGrid::detectedEncoding_data()
