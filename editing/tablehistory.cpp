@@ -19,7 +19,10 @@ TableHistory::TableHistory(TableEditor &editor, qsizetype byteBudget, QObject *p
             return;
         showStatus();
         // Not from inside the stack's own signal: it still reads its list after it.
-        QMetaObject::invokeMethod(this, &TableHistory::dropOldestSteps, Qt::QueuedConnection);
+        if (m_heldBytes > m_byteBudget && !m_dropPending) {
+            m_dropPending = true;
+            QMetaObject::invokeMethod(this, &TableHistory::dropOldestSteps, Qt::QueuedConnection);
+        }
     });
 }
 
@@ -77,6 +80,7 @@ void TableHistory::clear()
 
 void TableHistory::dropOldestSteps()
 {
+    m_dropPending = false;
     const auto step
         = [this](int i) { return static_cast<const TableCommand *>(m_stack.command(i)); };
     const int index = m_stack.index();

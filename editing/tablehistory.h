@@ -60,6 +60,7 @@ private:
     qsizetype m_heldBytes = 0;
     QString m_cleanStatus;
     bool m_rebuilding = false;
+    bool m_dropPending = false;
     // Last, so that its commands, which report to m_heldBytes, go first.
     QUndoStack m_stack;
 };

@@ -25,21 +25,29 @@ void require(bool condition)
         std::abort();
 }
 
-struct Snapshot
-{
-    std::vector<QByteArray> cells; // row by row
-    int rows;
-    int columns;
-    int fixedRows;
-    bool operator==(const Snapshot &) const = default;
-};
+// Small tables say as much and keep every input fast.
+constexpr int MaxRows = 8;
+
+// The whole table in one string: its counts, then each cell with its length.
+using Snapshot = QByteArray;
 
 Snapshot snapshotOf(const CellTable &table)
 {
-    Snapshot snapshot { {}, table.rowCount(), table.columnCount(), table.fixedRows() };
+    Snapshot snapshot;
+    snapshot.reserve(256);
+    const auto number = [&](qsizetype n) {
+        const quint16 value = quint16(n);
+        snapshot.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    number(table.rowCount());
+    number(table.columnCount());
+    number(table.fixedRows());
     for (int row = 0; row < table.rowCount(); ++row) {
-        for (int column = 0; column < table.columnCount(); ++column)
-            snapshot.cells.push_back(table.cell(column, row).toByteArray());
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QByteArrayView cell = table.cell(column, row);
+            number(cell.size());
+            snapshot.append(cell);
+        }
     }
     return snapshot;
 }
@@ -110,10 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         QByteArray(1 + (op >> 4), char('a' + (arg & 7))));
                 break;
             case 3:
-                insertRow(history, current);
+                if (table.rowCount() < MaxRows)
+                    insertRow(history, current);
                 break;
             case 4:
-                duplicateRow(history, current);
+                if (table.rowCount() < MaxRows)
+                    duplicateRow(history, current);
                 break;
             case 5:
                 deleteRow(history, current);
@@ -131,9 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expectCurrentState();
         // Steps dropped from the bottom of the history leave the states before them unreachable.
         const int count = stack.count();
-        QCoreApplication::processEvents();
-        firstKept += count - stack.count();
-        expectCurrentState();
+        QCoreApplication::sendPostedEvents(&history);
+        if (stack.count() != count) {
+            firstKept += count - stack.count();
+            expectCurrentState();
+        }
     }
     while (stack.canUndo())
         stack.undo();
