@@ -260,7 +260,7 @@ int main(int argc, char *argv[])
                     steps.undo();
                 });
             report.add(QStringLiteral("undo_%1_%2").arg(QLatin1StringView(name), tag), undo,
-                QStringLiteral("Undo ") + steps.text(steps.index()));
+                QStringLiteral("Undo ") + steps.text(steps.index() - 1));
             report.add(QStringLiteral("redo_%1_%2").arg(QLatin1StringView(name), tag), redo,
                 QStringLiteral("Redo ") + steps.text(steps.index() - 1));
         };
