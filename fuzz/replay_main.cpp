@@ -30,8 +30,11 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         QDirIterator files(path, QDir::Files, QDirIterator::Subdirectories);
-        if (!files.hasNext() && !replay(path))
-            return 1;
+        if (!files.hasNext()) {
+            if (!replay(path))
+                return 1;
+            ++replayed;
+        }
         for (; files.hasNext(); ++replayed) {
             if (!replay(files.next()))
                 return 1;
