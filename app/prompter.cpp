@@ -11,12 +11,15 @@ namespace tabwick {
 
 namespace {
 
-// Message texts separate their lines with carriage returns.
-QString messageBoxText(const QString &text)
+// Message texts carry file names and the system's texts: the box shows them
+// as they stand, never as markup that would format them or load what an
+// image tag names. Their lines are separated by carriage returns.
+void setMessage(QMessageBox &box, const QString &text)
 {
     QString shown = text;
     shown.replace(u'\r', u'\n');
-    return shown;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
 }
 
 QString applicationTitle()
@@ -29,15 +32,17 @@ class DialogPrompter final : public Prompter
 public:
     void showMessage(const QString &text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), messageBoxText(text),
-            QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), QString(), QMessageBox::Ok,
+            QApplication::activeWindow());
+        setMessage(box, text);
         box.exec();
     }
 
     bool acceptFailure(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), messageBoxText(text),
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(),
             QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+        setMessage(box, text);
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
     }

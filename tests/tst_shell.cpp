@@ -11,6 +11,7 @@
 #include "failures.h"
 #include "fileerror.h"
 #include "mainwindowfixture.h"
+#include "pipewatch.h"
 #include "prompter.h"
 #include "scriptedprompter.h"
 #include "stringgrid.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -405,6 +407,8 @@ private Q_SLOTS:
     void failingCommandLeavesWindowWorking();
     void failureBoxAnswers_data();
     void failureBoxAnswers();
+    void messageBoxesShowTextAsItStands_data();
+    void messageBoxesShowTextAsItStands();
 
     // Start-up and ending of the whole program.
     void startUp_data();
@@ -921,6 +925,53 @@ void TestShell::failureBoxAnswers()
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.lines, lines);
     QCOMPARE(run.exitCode, exitCode);
+}
+
+void TestShell::messageBoxesShowTextAsItStands_data()
+{
+    QTest::addColumn<bool>("failureBox");
+
+    QTest::newRow("the failure box with the system's text") << true;
+    QTest::newRow("a message naming a file") << false;
+}
+
+// The real message boxes show their text as it stands: a system's text or a
+// file name that looks like markup is neither formatted nor allowed to load
+// what an image tag in it names.
+void TestShell::messageBoxesShowTextAsItStands()
+{
+    QFETCH(bool, failureBox);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PipeWatch pipe(folder.filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.made());
+    const QString text = QStringLiteral("<b>Disk</b> <img src=\"")
+        + folder.filePath(QStringLiteral("pipe")) + QStringLiteral("\">\rfull");
+    QString expected = failureBox ? failureBoxText(text) : text;
+    expected.replace(u'\r', u'\n');
+
+    // Reads the box once it is up, draws it, and answers OK.
+    QStringList labels;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        box->grab();
+        for (QLabel *label : box->findChildren<QLabel *>())
+            labels.append(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name));
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    if (failureBox)
+        reportFailure(text);
+    else
+        Prompter::current().showMessage(text);
+
+    QVERIFY2(!pipe.opened(), "the named pipe was opened");
+    QVERIFY2(labels.contains(expected), qPrintable(labels.join(u" | ")));
 }
 
 void TestShell::startUp_data()
