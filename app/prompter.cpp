@@ -58,6 +58,14 @@ public:
         box.setFileMode(QFileDialog::AnyFile);
         if (!dialog.FileName.isEmpty())
             box.selectFile(dialog.FileName);
+        // Return in the file name box picks the file but leaves the box's
+        // completion list open, and the list holds the pointer until the
+        // dialog is destroyed: a click on the main window in that time would
+        // go to the list and be lost. It closes before the dialog does.
+        QObject::connect(&box, &QFileDialog::filesSelected, &box, [] {
+            while (QWidget *popup = QApplication::activePopupWidget())
+                popup->hide();
+        });
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
             return false;
         dialog.FileName = box.selectedFiles().constFirst();

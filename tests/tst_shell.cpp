@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "failures.h"
+#include "filedialog.h"
 #include "fileerror.h"
 #include "mainwindowfixture.h"
 #include "pipewatch.h"
@@ -19,10 +20,13 @@
 #include "tform2.h"
 #include "unit1.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -409,6 +413,9 @@ private Q_SLOTS:
     void failureBoxAnswers();
     void messageBoxesShowTextAsItStands_data();
     void messageBoxesShowTextAsItStands();
+
+    // The file dialogs.
+    void fileDialogLeavesNoPopupBehind();
 
     // Start-up and ending of the whole program.
     void startUp_data();
@@ -972,6 +979,50 @@ void TestShell::messageBoxesShowTextAsItStands()
 
     QVERIFY2(!pipe.opened(), "the named pipe was opened");
     QVERIFY2(labels.contains(expected), qPrintable(labels.join(u" | ")));
+}
+
+// Typing into the file name box opens the box's completion list.
+// When the dialog accepts a file with the list still open (as Return in the
+// list does under X), the list must close with it: an open popup holds the
+// pointer, so the first click on the main window after the dialog would be
+// lost.
+void TestShell::fileDialogLeavesNoPopupBehind()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : { "units.csv", "units-2.csv" })
+        QVERIFY(QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly));
+    const QString path = folder.filePath(QStringLiteral("units.csv"));
+
+    bool listShown = false;
+    bool popupAtClose = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        connect(box, &QDialog::finished, box,
+            [&] { popupAtClose = QApplication::activePopupWidget() != nullptr; });
+        auto *name = box->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QAbstractItemView *list = name->completer()->popup();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("unit"));
+        listShown = QTest::qWaitFor([&] { return list->isVisible(); }, 5000);
+        name->setText(QStringLiteral("units.csv"));
+        static_cast<QDialog *>(box)->accept(); // QFileDialog::accept(), as Return calls it
+        if (box->isVisible())
+            box->reject(); // never leave the test waiting
+    });
+    poll.start(10);
+    FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
+    dialog.FileName = path; // the dialog starts in the folder
+    const bool chosen = dialog.Execute();
+
+    QVERIFY2(listShown, "the completion list did not open");
+    QVERIFY(chosen);
+    QCOMPARE(dialog.FileName, path);
+    QVERIFY2(!popupAtClose, "a popup was still open when the dialog closed");
 }
 
 void TestShell::startUp_data()
