@@ -22,6 +22,25 @@ void setMessage(QMessageBox &box, const QString &text)
     box.setText(shown);
 }
 
+// The file dialog's own message boxes (the question before it deletes a
+// file, for one) name files too. Each is made plain as it is polished, before
+// it is laid out or drawn.
+class PlainTextMessages final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *box = qobject_cast<QMessageBox *>(static_cast<QChildEvent *>(event)->child()))
+                box->setTextFormat(Qt::PlainText);
+        }
+        return false;
+    }
+};
+
 QString applicationTitle()
 {
     return QCoreApplication::applicationName();
@@ -56,6 +75,7 @@ public:
         box.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
         box.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         box.setFileMode(QFileDialog::AnyFile);
+        box.installEventFilter(new PlainTextMessages(&box));
         if (!dialog.FileName.isEmpty())
             box.selectFile(dialog.FileName);
         // Return in the file name box picks the file but leaves the box's

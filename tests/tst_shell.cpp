@@ -416,6 +416,7 @@ private Q_SLOTS:
 
     // The file dialogs.
     void fileDialogLeavesNoPopupBehind();
+    void fileDialogQuestionsNameFilesAsTheyStand();
 
     // Start-up and ending of the whole program.
     void startUp_data();
@@ -1023,6 +1024,73 @@ void TestShell::fileDialogLeavesNoPopupBehind()
     QVERIFY(chosen);
     QCOMPARE(dialog.FileName, path);
     QVERIFY2(!popupAtClose, "a popup was still open when the dialog closed");
+}
+
+// The file dialog's own questions name files as they stand: before it
+// deletes a file whose name holds an image tag, the dialog neither formats
+// the name nor opens the file the tag names.
+void TestShell::fileDialogQuestionsNameFilesAsTheyStand()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PipeWatch pipe(folder.filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.made());
+    // A file name holds no slash; character references stand for them.
+    QString pipePath = folder.filePath(QStringLiteral("pipe"));
+    pipePath.replace(u'/', QStringLiteral("&#47;"));
+    const QString name = QStringLiteral("<img src=\"") + pipePath + QStringLiteral("\">.csv");
+    const QString path = folder.filePath(name);
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+
+    bool listed = false;
+    QStringList labels;
+    QTimer answer; // answers the dialog's question: No, keep the file
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question)
+            return;
+        answer.stop();
+        question->grab();
+        for (QLabel *label : question->findChildren<QLabel *>())
+            labels.append(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name));
+        question->button(QMessageBox::No)->click();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        auto *files = box->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        // The folder is listed in the background; the file is picked once it shows.
+        const auto entry = [&] {
+            const QModelIndex folderIndex = files->rootIndex();
+            for (int row = 0; row < files->model()->rowCount(folderIndex); ++row) {
+                const QModelIndex index = files->model()->index(row, 0, folderIndex);
+                if (index.data().toString() == name)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        listed = QTest::qWaitFor([&] { return entry().isValid(); }, 5000)
+            && QTest::qWaitForWindowActive(box);
+        files->setFocus();
+        files->setCurrentIndex(entry());
+        answer.start(10);
+        QTest::keyClick(files, Qt::Key_Delete);
+        answer.stop();
+        box->reject();
+    });
+    poll.start(10);
+    FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
+    dialog.FileName = path;
+    dialog.Execute();
+
+    QVERIFY2(listed, "the dialog did not list the file");
+    QVERIFY2(!pipe.opened(), "the named pipe was opened");
+    const QString question = QStringLiteral("Are you sure you want to delete '%1'?").arg(name);
+    QVERIFY2(labels.contains(question), qPrintable(labels.join(u" | ")));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 void TestShell::startUp_data()
