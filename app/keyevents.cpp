@@ -6,11 +6,13 @@ namespace tabwick {
 
 quint16 keyCode(const QKeyEvent &event)
 {
-    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return 13;
-    if (event.text() == u"\n")
-        return 10;
-    return quint16(event.key());
+    // Qt's codes for keys that type characters are their Unicode values from
+    // the space up; the other keys' codes lie above 16 bits, and cut to 16
+    // they would land on control characters (SysReq on 10).
+    return key >= Qt::Key_Space && key <= 0xFFFF ? quint16(key) : 0;
 }
 
 char keyChar(const QKeyEvent &event)

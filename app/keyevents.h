@@ -8,8 +8,9 @@ class QKeyEvent;
 
 namespace tabwick {
 
-// The key code of a key-down event: 13 for Return and Enter, 10 for a key
-// that types a line feed (Ctrl+J), otherwise Qt's key code.
+// The key code of a key-down event: 13 for Return and keypad Enter, Qt's key
+// code for a key that types a character, 0 for any other key. No other key
+// arrives as 13 or 10.
 quint16 keyCode(const QKeyEvent &event);
 // The character of a key-press event, or 0 when it types no single 8-bit character.
 char keyChar(const QKeyEvent &event);

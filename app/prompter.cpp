@@ -11,13 +11,35 @@ namespace tabwick {
 
 namespace {
 
-// Message texts separate their lines with carriage returns.
-QString messageBoxText(const QString &text)
+// Message texts carry file names and the system's texts: the box shows them
+// as they stand, never as markup that would format them or load what an
+// image tag names. Their lines are separated by carriage returns.
+void setMessage(QMessageBox &box, const QString &text)
 {
     QString shown = text;
     shown.replace(u'\r', u'\n');
-    return shown;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
 }
+
+// The file dialog's own message boxes (the question before it deletes a
+// file, for one) name files too. Each is made plain as it is polished, before
+// it is laid out or drawn.
+class PlainTextMessages final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto *box = qobject_cast<QMessageBox *>(static_cast<QChildEvent *>(event)->child()))
+                box->setTextFormat(Qt::PlainText);
+        }
+        return false;
+    }
+};
 
 QString applicationTitle()
 {
@@ -29,15 +51,17 @@ class DialogPrompter final : public Prompter
 public:
     void showMessage(const QString &text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), messageBoxText(text),
-            QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), QString(), QMessageBox::Ok,
+            QApplication::activeWindow());
+        setMessage(box, text);
         box.exec();
     }
 
     bool acceptFailure(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), messageBoxText(text),
+        QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(),
             QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+        setMessage(box, text);
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;
     }
@@ -51,8 +75,17 @@ public:
         box.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
         box.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         box.setFileMode(QFileDialog::AnyFile);
+        box.installEventFilter(new PlainTextMessages(&box));
         if (!dialog.FileName.isEmpty())
             box.selectFile(dialog.FileName);
+        // Return in the file name box picks the file but leaves the box's
+        // completion list open, and the list holds the pointer until the
+        // dialog is destroyed: a click on the main window in that time would
+        // go to the list and be lost. It closes before the dialog does.
+        QObject::connect(&box, &QFileDialog::filesSelected, &box, [] {
+            while (QWidget *popup = QApplication::activePopupWidget())
+                popup->hide();
+        });
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
             return false;
         dialog.FileName = box.selectedFiles().constFirst();

@@ -93,16 +93,19 @@ void TForm1::wireEvents()
             csvSelectCell(m_ui->csv, column, row, canSelect);
         }));
 
-    const auto onKeyDown
-        = [this](QWidget *control,
-              void (TForm1::*handler)(QObject *, quint16 &, Qt::KeyboardModifiers)) {
-              new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
-                  quint16 key = keyCode(event);
-                  (this->*handler)(control, key, event.modifiers());
-              }));
-          };
-    onKeyDown(ui.csv, &TForm1::csvKeyDown);
-    onKeyDown(ui.Elements, &TForm1::ElementsKeyDown);
+    const auto onKeyDown = [this](QWidget *control,
+                               void (TForm1::*handler)(QObject *, quint16 &, Qt::KeyboardModifiers),
+                               QObject *keySource) {
+        new KeyPressHook(keySource, handled([this, control, handler](QKeyEvent &event) {
+            quint16 key = keyCode(event);
+            (this->*handler)(control, key, event.modifiers());
+        }));
+    };
+    onKeyDown(ui.csv, &TForm1::csvKeyDown, ui.csv);
+    onKeyDown(ui.Elements, &TForm1::ElementsKeyDown, ui.Elements);
+    // While the drop-down's list is open its keys go to the list, which has
+    // already taken the entry Enter picks by the time the key arrives.
+    onKeyDown(ui.Elements, &TForm1::ElementsKeyDown, ui.Elements->view());
 
     const auto onKeyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, char &)) {
         new KeyPressHook(control, handled([this, control, handler](QKeyEvent &event) {
@@ -208,6 +211,8 @@ void TForm1::Button_QClick(QObject *)
 
 void TForm1::Button_NClick(QObject *)
 {
+    // The focus goes back where it was, as when the window is activated again.
+    QWidget *focused = focusWidget();
     Prompter::current().showMessage(
         QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
                        "next dialog\rit will permanently delete all Your work!"));
@@ -218,7 +223,7 @@ void TForm1::Button_NClick(QObject *)
         m_history->startAfterNew();
     }
     activateWindow();
-    setFocus();
+    (focused ? focused : m_ui->csv)->setFocus();
 }
 
 void TForm1::Button_OClick(QObject *)

@@ -9,6 +9,7 @@
 #include "tform1.h"
 #include "tform2.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -321,6 +322,8 @@ private Q_SLOTS:
     void newGivesBlankTable();
     void newNotConfirmedLeavesTable_data();
     void newNotConfirmedLeavesTable();
+    void newGivesFocusBack_data();
+    void newGivesFocusBack();
     void failedReadLeavesGrid_data();
     void failedReadLeavesGrid();
     void failedSaveKeepsOldFile_data();
@@ -790,6 +793,54 @@ void tst_Documents::newNotConfirmedLeavesTable()
     f.ui().Button_N->click();
     compareStates(stateOf(f), before);
     QCOMPARE(prompter.messages, QStringList({ NewWarning }));
+}
+
+void tst_Documents::newGivesFocusBack_data()
+{
+    QTest::addColumn<QString>("focused"); // empty: no control has the focus
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("expected");
+
+    for (const bool confirmed : { true, false }) {
+        const char *how = confirmed ? "confirmed" : "not confirmed";
+        for (const char *control : { "Edit", "search", "csv", "Elements", "Button_N" }) {
+            QTest::addRow("%s had the focus, %s", control, how)
+                << QString::fromLatin1(control) << confirmed << QString::fromLatin1(control);
+        }
+        QTest::addRow("no control had the focus, %s", how)
+            << QString() << confirmed << QStringLiteral("csv");
+    }
+}
+
+// New ends by giving the focus back to the control that had it, as a
+// window does when it is activated again, or to the grid: never to the
+// window itself, where keys would do nothing.
+void tst_Documents::newGivesFocusBack()
+{
+    QFETCH(QString, focused);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, expected);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    TForm1 &window = *f.window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (focused.isEmpty()) {
+        QApplication::focusWidget()->clearFocus();
+        QCOMPARE(window.focusWidget(), nullptr);
+    } else {
+        window.findChild<QWidget *>(focused)->setFocus();
+    }
+    if (confirmed)
+        prompter.modalAnswer = confirmColumns(3);
+
+    f.ui().Button_N->click();
+
+    QCOMPARE(f.grid().columnCount(), confirmed ? 3 : 1);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+    QCOMPARE(window.focusWidget()->objectName(), expected);
 }
 
 void tst_Documents::failedReadLeavesGrid_data()

@@ -1,13 +1,16 @@
 #include "mainwindowfixture.h"
+#include "pipewatch.h"
 #include "scriptedprompter.h"
 
 #include "editline.h"
 #include "referencefiles.h"
 #include "textcodec.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QTest>
 
 #include <map>
@@ -156,6 +159,25 @@ void pressEnter(QWidget *widget, Qt::KeyboardModifiers modifiers = Qt::NoModifie
     QTest::keyClick(widget, Qt::Key_Return, modifiers);
 }
 
+// Where a window system sends a key: to the open popup, which holds the
+// keyboard, else to the main window.
+void pressKey(QWidget *mainWindow, Qt::Key key, char typed = 0)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    QWindow *window = (popup ? popup : mainWindow)->windowHandle();
+    if (typed != 0)
+        QTest::keyClick(window, typed);
+    else
+        QTest::keyClick(window, key);
+}
+
+// What a label draws, as a screen reader gets it: markup drawn as formatting
+// is missing from it.
+QString drawnText(QLabel *label)
+{
+    return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Trigger)
@@ -168,8 +190,12 @@ private Q_SLOTS:
     void selectingShowsCell_data();
     void selectingShowsCell();
     void reselectingReloads();
+    void markupShownAsText_data();
+    void markupShownAsText();
     void enterInGrid_data();
     void enterInGrid();
+    void keysThatAreNotEnter_data();
+    void keysThatAreNotEnter();
     void typingInGridChangesNothing();
     void enterInEditLine_data();
     void enterInEditLine();
@@ -178,6 +204,8 @@ private Q_SLOTS:
     void pickerKeepsReferenceBytes_data();
     void pickerKeepsReferenceBytes();
     void pickerAppendsToWrittenText();
+    void enterInOpenList_data();
+    void enterInOpenList();
     void rowCommands_data();
     void rowCommands();
     void emptyTable();
@@ -298,6 +326,63 @@ void TestEditWindow::reselectingReloads()
     QCOMPARE(w.status(), NoChanges);
 }
 
+void TestEditWindow::markupShownAsText_data()
+{
+    QTest::addColumn<QPoint>("cell"); // null: the cell Open selects
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("text");
+
+    // "PIPE" stands for an image tag naming a named pipe.
+    QTest::newRow("selected by Open")
+        << QPoint() << u"<i>type</i>"_s << u"PIPE"_s << u"<i>type</i>"_s << u"<i>type</i>"_s;
+    QTest::newRow("italic unit name, image in the description")
+        << QPoint(1, 2) << u"<i>tank</i>"_s << u"<b>mounts</b>"_s << u"PIPE"_s << u"<u>m1</u>"_s;
+    QTest::newRow("link and entities") << QPoint(2, 2) << u"<i>tank</i>"_s << u"<br>cost"_s
+                                       << u"<a href=\"x\">number</a>"_s << u"&lt;10&gt;"_s;
+}
+
+// Text from a file is shown as it stands, never taken as markup: no control
+// formats it, and none opens a file that an image tag in it names (a named
+// pipe nobody writes to would hang the program).
+void TestEditWindow::markupShownAsText()
+{
+    QFETCH(QPoint, cell);
+    QFETCH(QString, unit);
+    QFETCH(QString, field);
+    QFETCH(QString, description);
+    QFETCH(QString, text);
+
+    EditWindow w;
+    PipeWatch pipe(w.path(QStringLiteral("pipe")));
+    QVERIFY(pipe.made());
+    const QString image = u"<img src=\""_s + w.path(QStringLiteral("pipe")) + u"\">"_s;
+    const auto withImage = [&](QString shown) { return shown.replace(u"PIPE"_s, image); };
+    w.open(withImage(u"PIPE,<b>mounts</b>,<br>cost\n"
+                     "<i>type</i>,PIPE,<a href=\"x\">number</a>\n"
+                     "<i>tank</i>,<u>m1</u>,&lt;10&gt;\n"_s)
+               .toUtf8());
+    if (!cell.isNull())
+        w.clickCell(cell.x(), cell.y());
+    // Drawing the window is where a label would load an image.
+    w.window->grab();
+    QVERIFY2(!pipe.opened(), "the named pipe was opened");
+
+    const QString unitPanel = u"Current Unit: "_s + withImage(unit);
+    const QString fieldPanel = u"Field Description: "_s + withImage(field);
+    QCOMPARE(w.ui().StatPanel1->text(), unitPanel);
+    QCOMPARE(drawnText(w.ui().StatPanel1), unitPanel);
+    QCOMPARE(w.ui().StatPanel2->text(), fieldPanel);
+    QCOMPARE(drawnText(w.ui().StatPanel2), fieldPanel);
+    QCOMPARE(w.ui().tipo->toPlainText(), withImage(description));
+    QCOMPARE(w.ui().Edit->text(), withImage(text));
+    const QPoint current = w.current();
+    QCOMPARE(w.indexOf(current.x(), current.y()).data().toString(), withImage(text));
+    QCOMPARE(
+        w.grid().model()->headerData(current.x(), Qt::Horizontal).toString(), withImage(field));
+}
+
 void TestEditWindow::enterInGrid_data()
 {
     QTest::addColumn<int>("key");
@@ -313,8 +398,6 @@ void TestEditWindow::enterInGrid_data()
                                  << Qt::KeyboardModifiers(Qt::ControlModifier) << QString();
     QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier)
                                 << QString();
-    QTest::newRow("line feed, Ctrl+J")
-        << int(Qt::Key_J) << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("\n");
 }
 
 void TestEditWindow::enterInGrid()
@@ -343,6 +426,63 @@ void TestEditWindow::enterInGrid()
     QCOMPARE(w.shown(), before);
     QCOMPARE(w.rows(), rows);
     QCOMPARE(w.status(), NoChanges);
+}
+
+enum class KeyTarget { Grid, DropDown };
+Q_DECLARE_METATYPE(KeyTarget)
+
+void TestEditWindow::keysThatAreNotEnter_data()
+{
+    QTest::addColumn<KeyTarget>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText");
+
+    const struct
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } keys[] = {
+        // Their key codes end in 0x000A, a line feed when cut to 16 bits.
+        { "SysReq", Qt::Key_SysReq, {}, {} },
+        { "media key Exit", Qt::Key_Exit, {}, {} },
+        // It types a line feed, but its key is J.
+        { "Ctrl+J", Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n") },
+    };
+    for (const auto &k : keys) {
+        QTest::addRow("%s in the grid", k.name)
+            << KeyTarget::Grid << k.key << k.modifiers << k.text;
+        QTest::addRow("%s in the drop-down", k.name)
+            << KeyTarget::DropDown << k.key << k.modifiers << k.text;
+    }
+}
+
+// In the key-down handlers only Return and keypad Enter are Enter.
+void TestEditWindow::keysThatAreNotEnter()
+{
+    QFETCH(KeyTarget, target);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(1, 2);
+    w.ui().Elements->setCurrentIndex(0);
+    w.ui().Edit->setText(QStringLiteral("typed, not written"));
+    QWidget *control = target == KeyTarget::Grid ? static_cast<QWidget *>(&w.grid())
+                                                 : static_cast<QWidget *>(w.ui().Elements);
+    control->setFocus();
+    const QStringList before = w.shown();
+
+    QTest::sendKeyEvent(QTest::Press, control, Qt::Key(key), keyText, modifiers);
+    QTest::sendKeyEvent(QTest::Release, control, Qt::Key(key), keyText, modifiers);
+
+    QCOMPARE(w.shown(), before);
+    QVERIFY(control->hasFocus());
+    QCOMPARE(w.cell(1, 2), "m1");
 }
 
 void TestEditWindow::typingInGridChangesNothing()
@@ -394,6 +534,9 @@ void TestEditWindow::enterInEditLine_data()
     QTest::newRow("line feed, Ctrl+J") << 2 << 2 << Fill::Type << u"ammo"_s << int(Qt::Key_J)
                                        << Qt::KeyboardModifiers(Qt::ControlModifier)
                                        << QStringLiteral("\n") << QByteArray("c1ammo");
+    QTest::newRow("carriage return, Ctrl+M") << 2 << 2 << Fill::Type << u"ammo"_s << int(Qt::Key_M)
+                                             << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                             << QStringLiteral("\r") << QByteArray("c1ammo");
     QTest::newRow("emptied edit line")
         << 2 << 2 << Fill::Clear << u""_s << ret << none << QString() << QByteArray();
     QTest::newRow("pasted line breaks dropped")
@@ -605,6 +748,57 @@ void TestEditWindow::pickerAppendsToWrittenText()
     QCOMPARE(w.ui().Edit->text(), u"m1mounts=2mounts=1"_s);
     QVERIFY(w.ui().Edit->hasFocus());
     QCOMPARE(w.cell(1, 2), "m1mounts=2");
+}
+
+enum class Pick { Typed, TypedThenDown, Mouse };
+Q_DECLARE_METATYPE(Pick)
+
+void TestEditWindow::enterInOpenList_data()
+{
+    QTest::addColumn<Pick>("pick");
+    QTest::addColumn<QString>("edit");
+
+    QTest::newRow("a typed letter picks and opens the list") << Pick::Typed << u"m1mounts=1"_s;
+    QTest::newRow("picked with Down in the open list") << Pick::TypedThenDown << u"m1mounts=2"_s;
+    QTest::newRow("picked with the mouse in the open list") << Pick::Mouse << u"m1mounts=2"_s;
+}
+
+// The drop-down opens its list when the user types; one Enter inserts the
+// entry picked, whether the list is open or closed.
+void TestEditWindow::enterInOpenList()
+{
+    QFETCH(Pick, pick);
+    QFETCH(QString, edit);
+
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(1, 2);
+    PickList *elements = w.ui().Elements;
+    QAbstractItemView *list = elements->view();
+    QWidget *window = w.window.get();
+    elements->setFocus();
+
+    pressKey(window, Qt::Key_M, 'm');
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(elements->currentIndex(), 0);
+    if (pick == Pick::TypedThenDown) {
+        pressKey(window, Qt::Key_Down);
+        pressKey(window, Qt::Key_Down);
+    } else if (pick == Pick::Mouse) {
+        const QRect entry = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(elements->currentIndex(), 2);
+        // A pick alone inserts nothing.
+        QCOMPARE(w.ui().Edit->text(), u"m1"_s);
+    }
+    pressKey(window, Qt::Key_Return);
+
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(w.ui().Edit->text(), edit);
+    QTRY_VERIFY(w.ui().Edit->hasFocus());
+    QCOMPARE(w.cell(1, 2), "m1");
+    QCOMPARE(w.status(), NoChanges);
 }
 
 void TestEditWindow::rowCommands_data()

@@ -10,8 +10,10 @@
 #include "application.h"
 #include "commandline.h"
 #include "failures.h"
+#include "filedialog.h"
 #include "fileerror.h"
 #include "mainwindowfixture.h"
+#include "pipewatch.h"
 #include "prompter.h"
 #include "scriptedprompter.h"
 #include "shortcuts.h"
@@ -20,10 +22,13 @@
 #include "tform2.h"
 #include "unit1.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,6 +457,12 @@ private Q_SLOTS:
     void failingCommandLeavesWindowWorking();
     void failureBoxAnswers_data();
     void failureBoxAnswers();
+    void messageBoxesShowTextAsItStands_data();
+    void messageBoxesShowTextAsItStands();
+
+    // The file dialogs.
+    void fileDialogLeavesNoPopupBehind();
+    void fileDialogQuestionsNameFilesAsTheyStand();
 
     // Start-up and ending of the whole program.
     void startUp_data();
@@ -987,6 +998,164 @@ void TestShell::failureBoxAnswers()
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.lines, lines);
     QCOMPARE(run.exitCode, exitCode);
+}
+
+void TestShell::messageBoxesShowTextAsItStands_data()
+{
+    QTest::addColumn<bool>("failureBox");
+
+    QTest::newRow("the failure box with the system's text") << true;
+    QTest::newRow("a message naming a file") << false;
+}
+
+// The real message boxes show their text as it stands: a system's text or a
+// file name that looks like markup is neither formatted nor allowed to load
+// what an image tag in it names.
+void TestShell::messageBoxesShowTextAsItStands()
+{
+    QFETCH(bool, failureBox);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PipeWatch pipe(folder.filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.made());
+    const QString text = QStringLiteral("<b>Disk</b> <img src=\"")
+        + folder.filePath(QStringLiteral("pipe")) + QStringLiteral("\">\rfull");
+    QString expected = failureBox ? failureBoxText(text) : text;
+    expected.replace(u'\r', u'\n');
+
+    // Reads the box once it is up, draws it, and answers OK.
+    QStringList labels;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        box->grab();
+        for (QLabel *label : box->findChildren<QLabel *>())
+            labels.append(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name));
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    if (failureBox)
+        reportFailure(text);
+    else
+        Prompter::current().showMessage(text);
+
+    QVERIFY2(!pipe.opened(), "the named pipe was opened");
+    QVERIFY2(labels.contains(expected), qPrintable(labels.join(u" | ")));
+}
+
+// Typing into the file name box opens the box's completion list.
+// When the dialog accepts a file with the list still open (as Return in the
+// list does under X), the list must close with it: an open popup holds the
+// pointer, so the first click on the main window after the dialog would be
+// lost.
+void TestShell::fileDialogLeavesNoPopupBehind()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : { "units.csv", "units-2.csv" })
+        QVERIFY(QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly));
+    const QString path = folder.filePath(QStringLiteral("units.csv"));
+
+    bool listShown = false;
+    bool popupAtClose = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        connect(box, &QDialog::finished, box,
+            [&] { popupAtClose = QApplication::activePopupWidget() != nullptr; });
+        auto *name = box->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QAbstractItemView *list = name->completer()->popup();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("unit"));
+        listShown = QTest::qWaitFor([&] { return list->isVisible(); }, 5000);
+        name->setText(QStringLiteral("units.csv"));
+        static_cast<QDialog *>(box)->accept(); // QFileDialog::accept(), as Return calls it
+        if (box->isVisible())
+            box->reject(); // never leave the test waiting
+    });
+    poll.start(10);
+    FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
+    dialog.FileName = path; // the dialog starts in the folder
+    const bool chosen = dialog.Execute();
+
+    QVERIFY2(listShown, "the completion list did not open");
+    QVERIFY(chosen);
+    QCOMPARE(dialog.FileName, path);
+    QVERIFY2(!popupAtClose, "a popup was still open when the dialog closed");
+}
+
+// The file dialog's own questions name files as they stand: before it
+// deletes a file whose name holds an image tag, the dialog neither formats
+// the name nor opens the file the tag names.
+void TestShell::fileDialogQuestionsNameFilesAsTheyStand()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PipeWatch pipe(folder.filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.made());
+    // A file name holds no slash; character references stand for them.
+    QString pipePath = folder.filePath(QStringLiteral("pipe"));
+    pipePath.replace(u'/', QStringLiteral("&#47;"));
+    const QString name = QStringLiteral("<img src=\"") + pipePath + QStringLiteral("\">.csv");
+    const QString path = folder.filePath(name);
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+
+    bool listed = false;
+    QStringList labels;
+    QTimer answer; // answers the dialog's question: No, keep the file
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!question)
+            return;
+        answer.stop();
+        question->grab();
+        for (QLabel *label : question->findChildren<QLabel *>())
+            labels.append(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name));
+        question->button(QMessageBox::No)->click();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        auto *files = box->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        // The folder is listed in the background; the file is picked once it shows.
+        const auto entry = [&] {
+            const QModelIndex folderIndex = files->rootIndex();
+            for (int row = 0; row < files->model()->rowCount(folderIndex); ++row) {
+                const QModelIndex index = files->model()->index(row, 0, folderIndex);
+                if (index.data().toString() == name)
+                    return index;
+            }
+            return QModelIndex();
+        };
+        listed = QTest::qWaitFor([&] { return entry().isValid(); }, 5000)
+            && QTest::qWaitForWindowActive(box);
+        files->setFocus();
+        files->setCurrentIndex(entry());
+        answer.start(10);
+        QTest::keyClick(files, Qt::Key_Delete);
+        answer.stop();
+        box->reject();
+    });
+    poll.start(10);
+    FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
+    dialog.FileName = path;
+    dialog.Execute();
+
+    QVERIFY2(listed, "the dialog did not list the file");
+    QVERIFY2(!pipe.opened(), "the named pipe was opened");
+    const QString question = QStringLiteral("Are you sure you want to delete '%1'?").arg(name);
+    QVERIFY2(labels.contains(question), qPrintable(labels.join(u" | ")));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 void TestShell::startUp_data()

@@ -33,10 +33,21 @@ keys Down
 click_control INS_BUTTON
 keys Return
 
+# beta's mounts, an empty cell, with the keyboard alone: Tab leads from the
+# grid to the drop-down, typing "ra" picks "Rack" and opens the list, and one
+# Return, which goes to the open list, inserts Rack's value ("+RCK3"). The
+# next Return, in the edit line, writes the cell.
+click_cell 1 3
+keys Tab
+type_text ra
+wait_for_popup
+keys Return
+keys Return
+
 save_as "$E2E_DIR/saved.csv"
 wait_for_file "$E2E_DIR/saved.csv"
 exit_tabwick
 
-printf 'name,mounts,cost,cargo_import\ntext,mount list,number,imports\nalpha,m1+GUN2,10,c1\nbeta,,20,imp:ore\n' \
+printf 'name,mounts,cost,cargo_import\ntext,mount list,number,imports\nalpha,m1+GUN2,10,c1\nbeta,+RCK3,20,imp:ore\n' \
     >"$E2E_DIR/expected.csv"
 expect_file "$E2E_DIR/saved.csv" "$E2E_DIR/expected.csv"

@@ -191,6 +191,20 @@ wait_window_gone() {
     done
 }
 
+# wait_for_popup: waits until the program shows a popup, such as the open
+# list of a drop-down: a window that the window manager leaves alone.
+wait_for_popup() {
+    local deadline=$((SECONDS + E2E_WAIT)) id
+    while :; do
+        tabwick_running || fail "the program ended before a popup appeared"
+        for id in $(xdotool search --all --onlyvisible --pid "$TABWICK_PID" 2>/dev/null); do
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+        done
+        [ "$SECONDS" -lt "$deadline" ] || fail "no popup within ${E2E_WAIT}s"
+        sleep 0.1
+    done
+}
+
 # wait_active <window id>: keys typed from now on go to that window.
 wait_active() {
     local id=$1 deadline=$((SECONDS + E2E_WAIT))
