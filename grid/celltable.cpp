@@ -105,7 +105,7 @@ void CellTable::insertRow(int at, const RowCells &cells)
         m_edits.bytes.append(cells.bytes);
         m_edits.ends.insert(m_edits.ends.end(), cells.ends.begin(), cells.ends.end());
     }
-    m_rows.insert(m_rows.begin() + std::clamp(at, m_fixedRows, rowCount()), row);
+    m_rows.insert(m_rows.begin() + insertionIndex(at), row);
 }
 
 CellTable::RowCells CellTable::rowCells(int row) const

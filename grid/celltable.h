@@ -55,6 +55,8 @@ public:
         return std::clamp(rows, 0, std::max(rowCount() - 1, 0));
     }
     bool removalUnfixesHeader(int first, int last) const;
+    // Where insertRow(at) puts the row: below the fixed rows, at most at the end.
+    int insertionIndex(int at) const { return std::clamp(at, m_fixedRows, rowCount()); }
 
     // How the cells are shown as text. Chosen when a file is read and kept
     // through every edit: the bytes never change to suit it.

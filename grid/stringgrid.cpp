@@ -150,7 +150,7 @@ void StringGrid::selectCell(int column, int row)
 
 void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
 {
-    at = std::clamp(at, fixedRows(), rowCount());
+    at = m_table.insertionIndex(at);
     m_model->beginInsertTableRows(at, at);
     m_table.insertRow(at, cells);
     m_model->endInsertRows();
