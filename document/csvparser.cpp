@@ -1,5 +1,6 @@
 #include "csvparser.h"
 
+#include "csvblock.h"
 #include "fileerror.h"
 #include "hugepages.h"
 
@@ -8,11 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <thread>
 
 namespace tabwick {
 
@@ -24,13 +23,17 @@ constexpr char LineFeed = '\n';
 constexpr char CarriageReturn = '\r';
 constexpr char EndOfData = 26;
 
-// Room the hot loop may use between two checks: one 64-byte block, plus the
-// last cell of the file.
-constexpr size_t BlockRoom = 65;
+// Room the hot loop may use between two checks: a row per byte of a block,
+// plus the last row of the data.
+constexpr size_t BlockRoom = CsvBlock::Size + 1;
 
-constexpr size_t MaxFirstCell = std::numeric_limits<quint32>::max();
 constexpr size_t MaxColumns = size_t(std::numeric_limits<int>::max());
 constexpr size_t MaxRows = size_t(std::numeric_limits<int>::max());
+
+// Below this a file is split by one thread: a second one costs more than it saves.
+constexpr qsizetype SplitInTwoFrom = 4 * 1024 * 1024;
+
+using RowSlice = CellTable::RowSlice;
 
 [[noreturn]] void tooLarge(const QString &what)
 {
@@ -55,23 +58,19 @@ qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from)
 {
     qsizetype in = from;
     qsizetype out = from;
-#if defined(__SSE2__)
-    const __m128i returns = _mm_set1_epi8(CarriageReturn);
-    for (; in + 16 <= size; in += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + in));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, returns));
-        if (mask == 0) {
+    for (; in + CsvBlock::Size <= size; in += CsvBlock::Size) {
+        const quint64 returns = CsvBlock(data + in).bitsOf(CarriageReturn);
+        if (returns == 0) {
             // out <= in, so this only overwrites bytes already read.
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(data + out), chunk);
-            out += 16;
+            std::memmove(data + out, data + in, CsvBlock::Size);
+            out += CsvBlock::Size;
             continue;
         }
-        for (int k = 0; k < 16; ++k) {
-            if (!(mask & (1 << k)))
+        for (int k = 0; k < CsvBlock::Size; ++k) {
+            if (!(returns & (quint64(1) << k)))
                 data[out++] = data[in + k];
         }
     }
-#endif
     for (; in < size; ++in) {
         if (data[in] != CarriageReturn)
             data[out++] = data[in];
@@ -79,260 +78,207 @@ qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from)
     return out;
 }
 
-// Collects the cell ends and row slices. Room is made once per 64-byte block,
-// so adding a cell never moves the arrays.
-class SliceBuilder
+// Ends the data at its first byte 26 and drops its carriage returns; returns
+// the new size. Writes to the buffer only when there is a carriage return to
+// drop: writing copies a buffer the caller still shares.
+qsizetype cleanUp(QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype size = bytes.size();
+    if (const void *mark = std::memchr(data, EndOfData, size_t(size)))
+        size = static_cast<const char *>(mark) - data;
+    if (const void *first = std::memchr(data, CarriageReturn, size_t(size)))
+        size = dropCarriageReturns(bytes.data(), size, static_cast<const char *>(first) - data);
+    return size;
+}
+
+// The lines of one part of the data, which begins where a line does.
+struct Part
+{
+    std::vector<RowSlice> lines;
+    size_t columns = 0;
+    bool endsQuoted = false; // quoting is open where the part ends
+    bool nonAscii = false;
+    bool unclean = false; // it holds a carriage return or a byte 26
+};
+
+// Splits data[from, to) into lines, noting where each begins, how long it
+// is, whether quoting is open where it begins and how many cells it has.
+// Cells are only counted: a line is split into them when it is needed.
+class LineSplitter
 {
 public:
-    // size bounds the data from above: carriage returns and a byte 26 are
-    // found on the way and only shorten it.
-    SliceBuilder(const char *data, qsizetype size, qsizetype longestLine)
-        : m_size(size)
+    LineSplitter(const char *data, qsizetype from, qsizetype to, qsizetype longestLine)
+        : m_data(data)
+        , m_from(from)
+        , m_to(to)
         , m_longestLine(longestLine)
+        , m_lineStart(from)
     {
-        // Guess the counts from the start of the file; makeRoom() corrects
-        // the guess from the share read so far if the rest differs.
-        const qsizetype sample = std::min<qsizetype>(size, 256 * 1024);
-        size_t feeds = 0;
-        size_t commas = 0;
-        for (qsizetype i = 0; i < sample; ++i) {
-            feeds += data[i] == LineFeed;
-            commas += data[i] == Comma;
+    }
+
+    // Stops at the first carriage return or byte 26, which the caller drops
+    // before it splits again. `rowsGuess` is how many lines the part likely holds.
+    Part split(bool startsQuoted, size_t rowsGuess)
+    {
+        reserveExactly(m_part.lines, rowsGuess + 2 * BlockRoom);
+        m_lineQuoted = startsQuoted;
+        quint64 quoted = startsQuoted ? ~quint64(0) : 0;
+        for (qsizetype pos = m_from; pos < m_to; pos += CsvBlock::Size) {
+            makeRoom(pos);
+            const qsizetype left = m_to - pos;
+            const CsvBlock block = left >= CsvBlock::Size
+                ? CsvBlock(m_data + pos)
+                : CsvBlock::partial(m_data + pos, left);
+            // Both are rare: one test per block instead of a pass of their own.
+            if (Q_UNLIKELY(block.containsEither(CarriageReturn, EndOfData))) {
+                m_part.unclean = true;
+                return std::move(m_part);
+            }
+            m_part.nonAscii = m_part.nonAscii || block.hasHighBytes();
+            quint64 commas = block.bitsOf(Comma);
+            const quint64 inside = dropQuotedCommas(commas, block.bitsOf(Quote), quoted);
+            for (quint64 feeds = block.bitsOf(LineFeed); feeds != 0; feeds &= feeds - 1) {
+                const uint bit = qCountTrailingZeroBits(feeds);
+                const quint64 upToFeed = bitsUpTo(bit);
+                m_commas += size_t(qPopulationCount(commas & upToFeed));
+                commas &= ~upToFeed;
+                endLine(pos + bit);
+                m_lineQuoted = (inside >> bit) & 1;
+            }
+            m_commas += size_t(qPopulationCount(commas));
         }
-        const double scale = sample > 0 ? double(size) / double(sample) : 1.0;
-        reserveExactly(m_ends,
-            std::min(size_t(double(feeds + commas + 1) * scale * 1.05), maxEnds()) + 2 * BlockRoom);
-        reserveExactly(
-            m_rows, std::min(size_t(double(feeds + 1) * scale * 1.05), maxEnds()) + 2 * BlockRoom);
-    }
-
-    void makeRoom(qsizetype done)
-    {
-        if (m_ends.capacity() - m_ends.size() < BlockRoom)
-            grow(m_ends, done);
-        if (m_rows.capacity() - m_rows.size() < BlockRoom)
-            grow(m_rows, done);
-    }
-
-    // An end may wrap around in a line that is too long; endRow() then throws
-    // before the table is made.
-    void endCell(qsizetype at) { m_ends.push_back(quint32(at - m_rowStart)); }
-
-    void endRow(qsizetype at)
-    {
-        if (Q_UNLIKELY(at - m_rowStart > m_longestLine))
-            tooLarge(QStringLiteral("The file has a line longer than %1 bytes, which cannot be "
-                                    "loaded.")
-                         .arg(m_longestLine));
-        endCell(at);
-        const size_t cells = m_ends.size() - m_rowFirstCell;
-        if (Q_UNLIKELY(cells > MaxColumns))
-            tooLarge(QStringLiteral("The file has a line with too many fields to be loaded."));
-        if (Q_UNLIKELY(m_rowFirstCell > MaxFirstCell))
-            tooLarge(QStringLiteral("The file has too many fields to be loaded."));
-        if (Q_UNLIKELY(m_rows.size() >= MaxRows))
-            tooLarge(QStringLiteral("The file has too many lines to be loaded."));
-        CellTable::RowSlice row;
-        row.start = m_rowStart;
-        row.firstCell = quint32(m_rowFirstCell);
-        row.cellCount = quint32(cells);
-        m_rows.push_back(row);
-        m_columns = std::max(m_columns, cells);
-        m_rowStart = at + 1;
-        m_rowFirstCell = m_ends.size();
-    }
-
-    // A last line without a line feed is a row; so is empty data.
-    void finish(qsizetype size)
-    {
-        if (m_rowStart < size || m_rows.empty())
-            endRow(size);
-    }
-
-    CellTable take(QByteArray bytes)
-    {
-        return CellTable::fromSlices(
-            std::move(bytes), std::move(m_ends), std::move(m_rows), int(m_columns));
+        m_part.endsQuoted = quoted != 0;
+        // A last line needs no line feed; data without bytes is one line of
+        // one empty cell.
+        if (m_lineStart < m_to || m_to == 0)
+            endLine(m_to);
+        return std::move(m_part);
     }
 
 private:
-    // Every byte ends at most one cell, and one more cell ends the data.
-    size_t maxEnds() const { return size_t(m_size) + 1; }
-
-    template <typename T> void grow(std::vector<T> &items, qsizetype done)
+    void makeRoom(qsizetype done)
     {
-        // Extrapolate from the bytes read so far rather than doubling, which
+        std::vector<RowSlice> &lines = m_part.lines;
+        if (lines.capacity() - lines.size() >= BlockRoom)
+            return;
+        // Extrapolate from the bytes split so far rather than doubling, which
         // could nearly double the peak memory of a large file.
-        const double share = double(m_size) / double(std::max<qsizetype>(done, 1));
-        size_t wanted = size_t(std::min(double(items.size()) * share * 1.1, double(maxEnds())));
-        wanted = std::max(wanted, items.size() + items.size() / 4);
-        reserveExactly(items, wanted + 2 * BlockRoom);
+        const double share = double(m_to - m_from) / double(std::max<qsizetype>(done - m_from, 1));
+        const size_t most = size_t(m_to - m_from) + 1;
+        size_t wanted = size_t(std::min(double(lines.size()) * share * 1.1, double(most)));
+        wanted = std::max(wanted, lines.size() + lines.size() / 4);
+        reserveExactly(lines, wanted + 2 * BlockRoom);
     }
 
-    std::vector<quint32> m_ends;
-    std::vector<CellTable::RowSlice> m_rows;
-    qsizetype m_size;
+    void endLine(qsizetype at)
+    {
+        const qsizetype size = at - m_lineStart;
+        if (Q_UNLIKELY(size > m_longestLine))
+            tooLarge(QStringLiteral("The file has a line longer than %1 bytes, which cannot be "
+                                    "loaded.")
+                         .arg(m_longestLine));
+        const size_t cells = m_commas + 1;
+        if (Q_UNLIKELY(cells > MaxColumns))
+            tooLarge(QStringLiteral("The file has a line with too many fields to be loaded."));
+        RowSlice line;
+        line.start = quint64(m_lineStart);
+        line.quoted = m_lineQuoted;
+        line.size = quint32(size);
+        line.cellCount = quint32(cells);
+        m_part.lines.push_back(line);
+        m_part.columns = std::max(m_part.columns, cells);
+        m_lineStart = at + 1;
+        m_commas = 0;
+    }
+
+    const char *m_data;
+    qsizetype m_from;
+    qsizetype m_to;
     qsizetype m_longestLine;
-    qsizetype m_rowStart = 0;
-    size_t m_rowFirstCell = 0;
-    size_t m_columns = 0;
+    qsizetype m_lineStart;
+    bool m_lineQuoted = false;
+    size_t m_commas = 0;
+    Part m_part;
 };
 
-#if defined(__SSE2__)
-// 64 bytes, as four SSE2 registers.
-struct Block
+// Guesses the line count of the data from its start.
+size_t guessLines(const char *data, qsizetype size)
 {
-    explicit Block(const char *data)
-    {
-        const auto *at = reinterpret_cast<const __m128i *>(data);
-        for (int k = 0; k < 4; ++k)
-            part[k] = _mm_loadu_si128(at + k);
-    }
-
-    // Bit k set where byte k is the wanted one.
-    quint64 find(__m128i wanted) const
-    {
-        quint64 bits = 0;
-        for (int k = 0; k < 4; ++k)
-            bits |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(part[k], wanted))))
-                << (16 * k);
-        return bits;
-    }
-
-    bool contains(__m128i one, __m128i other) const
-    {
-        __m128i hits = _mm_setzero_si128();
-        for (int k = 0; k < 4; ++k) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(part[k], one));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(part[k], other));
-        }
-        return _mm_movemask_epi8(hits) != 0;
-    }
-
-    // The four parts or'ed: a byte's top bit survives from any part.
-    __m128i merged() const
-    {
-        return _mm_or_si128(_mm_or_si128(part[0], part[1]), _mm_or_si128(part[2], part[3]));
-    }
-
-    __m128i part[4];
-};
-
-// Bit i becomes the parity of bits 0..i: set where a quote has opened quoting
-// and no later quote has closed it yet.
-quint64 prefixXor(quint64 bits)
-{
-    bits ^= bits << 1;
-    bits ^= bits << 2;
-    bits ^= bits << 4;
-    bits ^= bits << 8;
-    bits ^= bits << 16;
-    bits ^= bits << 32;
-    return bits;
+    const qsizetype sample = std::min<qsizetype>(size, 256 * 1024);
+    const auto feeds = size_t(std::count(data, data + sample, LineFeed));
+    const double scale = sample > 0 ? double(size) / double(sample) : 1.0;
+    return size_t(double(feeds + 1) * scale * 1.05);
 }
-#endif
 
-// Drops the carriage returns of data[from, size) and ends the data at a byte
-// 26 there; returns the new size. Writes to the buffer only when there is a
-// carriage return to drop: writing copies a buffer the caller still shares.
-qsizetype cleanUp(QByteArray &bytes, qsizetype from, qsizetype size)
+// Where a second thread takes over: just after the line feed nearest past
+// the middle, or `size` when the data is split by one thread.
+qsizetype secondPartStart(const char *data, qsizetype size)
 {
-    const char *data = bytes.constData();
-    if (const void *mark = std::memchr(data + from, EndOfData, size_t(size - from)))
-        size = static_cast<const char *>(mark) - data;
-    if (const void *first = std::memchr(data + from, CarriageReturn, size_t(size - from)))
-        size = dropCarriageReturns(bytes.data(), size, static_cast<const char *>(first) - data);
-    return size;
+    if (size < SplitInTwoFrom || std::thread::hardware_concurrency() < 2)
+        return size;
+    const qsizetype middle = size / 2;
+    const void *feed = std::memchr(data + middle, LineFeed, size_t(size - middle));
+    return feed ? static_cast<const char *>(feed) - data + 1 : size;
+}
+
+// The lines of the clean data, split in two parts by two threads where it
+// is large. Empty when the data turned out not to be clean.
+Part splitLines(const char *data, qsizetype size, qsizetype longestLine)
+{
+    const qsizetype middle = secondPartStart(data, size);
+    const size_t lines = guessLines(data, size);
+    if (middle == size)
+        return LineSplitter(data, 0, size, longestLine).split(false, lines);
+    const double secondShare = double(size - middle) / double(size);
+    const auto splitSecond = [=](bool startsQuoted) {
+        return LineSplitter(data, middle, size, longestLine)
+            .split(startsQuoted, size_t(double(lines) * secondShare));
+    };
+    // Quoting is nearly always closed where a line ends, so the second part
+    // starts on that guess and is split again in the rare case it was wrong.
+    auto second = std::async(std::launch::async, splitSecond, false);
+    // The first part's room is for every line, so the second one's join it in place.
+    Part first = LineSplitter(data, 0, middle, longestLine).split(false, lines);
+    Part rest = second.get();
+    if (first.unclean || rest.unclean) {
+        first.unclean = true;
+        return first;
+    }
+    if (first.endsQuoted)
+        rest = splitSecond(true);
+    reserveExactly(first.lines, first.lines.size() + rest.lines.size());
+    first.lines.insert(first.lines.end(), rest.lines.begin(), rest.lines.end());
+    first.columns = std::max(first.columns, rest.columns);
+    first.nonAscii = first.nonAscii || rest.nonAscii;
+    first.endsQuoted = rest.endsQuoted;
+    return first;
 }
 
 } // namespace
 
 CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
 {
-    // Cell ends are stored as 32-bit offsets from the start of their line.
+    // Line sizes are 32-bit.
     longestLine = std::clamp<qsizetype>(longestLine, 0, LongestCsvLine);
 
     qsizetype size = bytes.size();
-    const char *data = bytes.constData();
-    SliceBuilder builder(data, size, longestLine);
-    qsizetype pos = 0;
-    bool inQuotes = false;
-    // Plain ASCII, the usual case, is then known to be UTF-8 without a pass
-    // of its own over the bytes.
-    bool nonAscii = false;
-
-#if defined(__SSE2__)
-    const __m128i commas = _mm_set1_epi8(Comma);
-    const __m128i quotes = _mm_set1_epi8(Quote);
-    const __m128i feeds = _mm_set1_epi8(LineFeed);
-    const __m128i returns = _mm_set1_epi8(CarriageReturn);
-    const __m128i marks = _mm_set1_epi8(EndOfData);
-    quint64 quoted = 0; // all ones while quoting is open at a block's start
-    __m128i seen = _mm_setzero_si128(); // every clean block or'ed together
-    while (pos + 64 <= size) {
-        builder.makeRoom(pos);
-        const Block block(data + pos);
-        // Carriage returns and byte 26 are rare: one test per block instead
-        // of a pass over the file first. No carriage return lies before this
-        // block, so dropping them from here on moves no byte already split.
-        if (Q_UNLIKELY(block.contains(returns, marks))) {
-            size = cleanUp(bytes, pos, size);
-            data = bytes.constData();
-            continue; // split this block again, now clean
-        }
-        seen = _mm_or_si128(seen, block.merged());
-        quint64 comma = block.find(commas);
-        const quint64 quote = block.find(quotes);
-        const quint64 feed = block.find(feeds);
-        if (quote | quoted) {
-            const quint64 inside = prefixXor(quote) ^ quoted;
-            comma &= ~inside;
-            quoted = quint64(0) - (inside >> 63);
-        }
-        for (quint64 ends = comma | feed; ends != 0; ends &= ends - 1) {
-            const uint bit = qCountTrailingZeroBits(ends);
-            if (feed & (quint64(1) << bit))
-                builder.endRow(pos + bit);
-            else
-                builder.endCell(pos + bit);
-        }
-        pos += 64;
+    Part part = splitLines(bytes.constData(), size, longestLine);
+    if (part.unclean) {
+        // Carriage returns and byte 26 are rare: the split stops at the first
+        // one, and the data is cleaned once and split again.
+        size = cleanUp(bytes);
+        part = splitLines(bytes.constData(), size, longestLine);
     }
-    inQuotes = quoted != 0;
-    nonAscii = _mm_movemask_epi8(seen) != 0;
-#endif
-
-    // The tail, or the whole file where there is no SSE2.
-    size = cleanUp(bytes, pos, size);
-    data = bytes.constData();
-    nonAscii = nonAscii || std::any_of(data + pos, data + size, [](char c) { return c & 0x80; });
-    while (true) {
-        builder.makeRoom(pos);
-        if (pos == size)
-            break;
-        for (const qsizetype blockEnd = std::min(pos + 64, size); pos < blockEnd; ++pos) {
-            switch (data[pos]) {
-            case Quote:
-                inQuotes = !inQuotes;
-                break;
-            case Comma:
-                if (!inQuotes)
-                    builder.endCell(pos);
-                break;
-            case LineFeed:
-                builder.endRow(pos);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    builder.finish(size);
-    // Judged on what the cells hold: the dropped carriage returns and the
-    // bytes after a byte 26 are no part of the document.
-    const TextEncoding encoding
-        = nonAscii ? detectEncoding(QByteArrayView(data, size)) : TextEncoding::Utf8;
-    CellTable table = builder.take(std::move(bytes));
+    if (part.lines.size() > MaxRows)
+        tooLarge(QStringLiteral("The file has too many lines to be loaded."));
+    // Plain ASCII, the usual case, is known to be UTF-8 from the split. The
+    // encoding is judged on what the cells hold: the dropped carriage returns
+    // and the bytes after a byte 26 are no part of the document.
+    const TextEncoding encoding = part.nonAscii
+        ? detectEncoding(QByteArrayView(bytes.constData(), size))
+        : TextEncoding::Utf8;
+    CellTable table = CellTable::fromLines(std::move(bytes), std::move(part.lines), int(part.columns));
     table.setEncoding(encoding);
     return table;
 }

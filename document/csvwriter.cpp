@@ -94,30 +94,10 @@ void writeCsv(const CellTable &table, QIODevice &out)
 
     ChunkedOutput output(out);
     for (int row = 0; row < rowsWritten; ++row) {
-        // Neighbouring cells that already lie side by side with a comma
-        // between them, as a loaded or edited row keeps them, go out in one
-        // copy rather than one per cell.
-        QByteArrayView pending;
-        int stored = 0;
-        // A match that never succeeds visits every stored cell in order.
-        table.findInRow(row, 0, columns, [&](QByteArrayView cell) {
-            if (stored++ == 0) {
-                pending = cell;
-                return false;
-            }
-            const char *after = pending.data() + pending.size();
-            if (cell.data() == after + 1 && *after == ',') {
-                pending = QByteArrayView(pending.data(), cell.data() + cell.size());
-            } else {
-                output.append(pending);
-                output.put(',');
-                pending = cell;
-            }
-            return false;
-        });
-        output.append(pending);
+        // A row's stored cells lie joined by commas already: one copy each.
+        output.append(table.line(row));
         // Cells beyond the stored ones are empty: only their commas remain.
-        for (int column = std::max(stored, 1); column < columns; ++column)
+        for (int column = std::max(table.storedCellCount(row), 1); column < columns; ++column)
             output.put(',');
         output.put('\n');
     }

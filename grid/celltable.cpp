@@ -4,44 +4,100 @@
 
 namespace tabwick {
 
+namespace {
+
+// Below this the edit pool is left as it is, whatever it holds.
+constexpr qsizetype CompactFrom = 1024 * 1024;
+
+} // namespace
+
 CellTable::CellTable(int columns, int rows)
     : m_rows(size_t(std::max(rows, 0)))
     , m_columns(std::max(columns, 0))
 {
 }
 
-CellTable CellTable::fromSlices(
-    QByteArray bytes, std::vector<quint32> cellEnds, std::vector<RowSlice> rows, int columns)
+CellTable CellTable::fromLines(QByteArray bytes, std::vector<RowSlice> lines, int columns)
 {
     CellTable table;
-    table.m_loaded.bytes = std::move(bytes);
-    table.m_loaded.ends = std::move(cellEnds);
-    table.m_rows = std::move(rows);
+    table.m_loaded = std::move(bytes);
+    table.m_rows = std::move(lines);
     table.m_columns = columns;
     return table;
 }
 
+QByteArrayView CellTable::lineOf(const RowSlice &row) const
+{
+    if (!row.edited)
+        return QByteArrayView(m_loaded.constData() + row.start, row.size);
+    const quint32 size = row.cellCount == 0 ? 0 : m_edits.ends[row.firstEnd + row.cellCount - 1];
+    return QByteArrayView(m_edits.bytes.constData() + row.start, size);
+}
+
+QByteArrayView CellTable::line(int row) const
+{
+    return lineOf(m_rows[size_t(row)]);
+}
+
 QByteArrayView CellTable::cell(int column, int row) const
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= storedCellCount(row))
         return {};
-    const RowSlice &slice = m_rows[size_t(row)];
-    if (quint32(column) >= slice.cellCount)
-        return {};
-    const Pool &pool = poolOf(slice);
-    const quint32 *ends = pool.ends.data() + slice.firstCell;
-    const qsizetype begin = column == 0 ? 0 : qsizetype(ends[column - 1]) + 1;
-    const qsizetype end = ends[column];
-    return QByteArrayView(pool.bytes.constData() + slice.start + begin, end - begin);
+    QByteArrayView found;
+    visitCells(m_rows[size_t(row)], [&](int k, QByteArrayView cell) {
+        found = cell;
+        return k == column;
+    });
+    return found;
 }
 
 bool CellTable::isRowEmpty(int row) const
 {
-    for (int column = 0; column < storedCellCount(row); ++column) {
-        if (!cell(column, row).isEmpty())
-            return false;
+    // Cells lie one comma apart: only commas means only empty cells.
+    const RowSlice &slice = m_rows[size_t(row)];
+    return slice.cellCount == 0 || lineOf(slice).size() == qsizetype(slice.cellCount) - 1;
+}
+
+CellTable::RowSlice CellTable::appendToEdits(
+    QByteArrayView line, const quint32 *ends, quint32 cellCount)
+{
+    RowSlice row;
+    row.start = quint64(m_edits.bytes.size());
+    row.firstEnd = quint32(m_edits.ends.size());
+    row.cellCount = cellCount;
+    row.edited = 1;
+    m_edits.bytes.append(line);
+    m_edits.ends.insert(m_edits.ends.end(), ends, ends + cellCount);
+    m_editsInUse += editFootprint(row);
+    return row;
+}
+
+qsizetype CellTable::editFootprint(const RowSlice &row) const
+{
+    if (!row.edited)
+        return 0;
+    return lineOf(row).size() + qsizetype(row.cellCount * sizeof(quint32));
+}
+
+void CellTable::compactEditsIfMostlyDead()
+{
+    const qsizetype held
+        = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
+    if (held < CompactFrom || held < 2 * m_editsInUse)
+        return;
+    // A row shared by a duplicate is copied once for each row that has it.
+    EditPool old;
+    std::swap(old, m_edits);
+    m_edits.bytes.reserve(m_editsInUse);
+    m_editsInUse = 0;
+    for (RowSlice &row : m_rows) {
+        if (!row.edited)
+            continue;
+        const quint32 *ends = old.ends.data() + row.firstEnd;
+        const quint32 size = row.cellCount == 0 ? 0 : ends[row.cellCount - 1];
+        row = appendToEdits(
+            QByteArrayView(old.bytes.constData() + row.start, size), ends, row.cellCount);
     }
-    return true;
 }
 
 void CellTable::setCell(int column, int row, QByteArrayView text)
@@ -49,26 +105,28 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return;
     RowSlice &slice = m_rows[size_t(row)];
-    const int cells = std::max(int(slice.cellCount), column + 1);
+    const quint32 cells = std::max(slice.cellCount, quint32(column) + 1);
 
     // The row is written out again at the end of the edit pool; its old
-    // cells may be shared with a duplicate, so they are never changed.
-    RowSlice edited;
-    edited.start = m_edits.bytes.size();
-    edited.firstCell = quint32(m_edits.ends.size());
-    edited.cellCount = quint32(cells);
-    edited.edited = 1;
-    // The new text and the row's other cells may lie in the edit pool, which
-    // an append can move, so the row is put together aside and added at once.
+    // cells may be shared with a duplicate, so they are never changed. The
+    // new text and the row's other cells may lie in the edit pool, which an
+    // append can move, so the row is put together aside and added at once.
     QByteArray line;
-    for (int k = 0; k < cells; ++k) {
+    std::vector<quint32> ends;
+    ends.reserve(cells);
+    const auto add = [&](int k, QByteArrayView cell) {
         if (k > 0)
             line.append(',');
-        line.append(k == column ? text : cell(k, row));
-        m_edits.ends.push_back(quint32(line.size()));
-    }
-    m_edits.bytes.append(line);
-    slice = edited;
+        line.append(k == column ? text : cell);
+        ends.push_back(quint32(line.size()));
+        return false;
+    };
+    visitCells(slice, add);
+    for (quint32 k = slice.cellCount; k < cells; ++k)
+        add(int(k), {});
+    forget(slice);
+    slice = appendToEdits(line, ends.data(), cells);
+    compactEditsIfMostlyDead();
 }
 
 bool CellTable::removalUnfixesHeader(int first, int last) const
@@ -82,7 +140,31 @@ void CellTable::setRowCount(int rows)
     rows = std::max(rows, 0);
     if (rows < rowCount() && removalUnfixesHeader(rows, rowCount() - 1))
         m_fixedRows = 0;
+    for (size_t row = size_t(rows); row < m_rows.size(); ++row)
+        forget(m_rows[row]);
     m_rows.resize(size_t(rows));
+}
+
+void CellTable::keepFirstCells(RowSlice &row, quint32 cells)
+{
+    if (row.cellCount <= cells)
+        return;
+    forget(row);
+    if (cells == 0) {
+        row = RowSlice();
+        return;
+    }
+    if (!row.edited) {
+        // The line ends where its last kept cell does.
+        QByteArrayView last;
+        visitCells(row, [&](int k, QByteArrayView cell) {
+            last = cell;
+            return quint32(k) + 1 == cells;
+        });
+        row.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
+    }
+    row.cellCount = cells;
+    m_editsInUse += editFootprint(row);
 }
 
 void CellTable::setColumnCount(int columns)
@@ -91,21 +173,19 @@ void CellTable::setColumnCount(int columns)
     // Cells beyond the new last column are gone for good, also when the
     // table widens again later.
     for (RowSlice &row : m_rows)
-        row.cellCount = std::min(row.cellCount, quint32(m_columns));
+        keepFirstCells(row, quint32(m_columns));
 }
 
 void CellTable::insertRow(int at, const RowCells &cells)
 {
     RowSlice row;
     if (!cells.ends.empty()) {
-        row.start = m_edits.bytes.size();
-        row.firstCell = quint32(m_edits.ends.size());
-        row.cellCount = quint32(std::min(cells.ends.size(), size_t(m_columns)));
-        row.edited = 1;
-        m_edits.bytes.append(cells.bytes);
-        m_edits.ends.insert(m_edits.ends.end(), cells.ends.begin(), cells.ends.end());
+        const auto kept = quint32(std::min(cells.ends.size(), size_t(m_columns)));
+        row = appendToEdits(cells.bytes, cells.ends.data(), quint32(cells.ends.size()));
+        keepFirstCells(row, kept);
     }
     m_rows.insert(m_rows.begin() + insertionIndex(at), row);
+    compactEditsIfMostlyDead();
 }
 
 CellTable::RowCells CellTable::rowCells(int row) const
@@ -113,13 +193,14 @@ CellTable::RowCells CellTable::rowCells(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     const RowSlice &slice = m_rows[size_t(row)];
-    if (slice.cellCount == 0)
-        return {};
-    const Pool &pool = poolOf(slice);
-    const auto firstEnd = pool.ends.begin() + slice.firstCell;
     RowCells cells;
-    cells.ends.assign(firstEnd, firstEnd + slice.cellCount);
-    cells.bytes = pool.bytes.sliced(slice.start, cells.ends.back());
+    const QByteArrayView line = lineOf(slice);
+    cells.bytes = line.toByteArray();
+    cells.ends.reserve(slice.cellCount);
+    visitCells(slice, [&](int, QByteArrayView cell) {
+        cells.ends.push_back(quint32(cell.data() + cell.size() - line.data()));
+        return false;
+    });
     return cells;
 }
 
@@ -129,13 +210,16 @@ void CellTable::removeRow(int at)
         return;
     if (removalUnfixesHeader(at, at))
         m_fixedRows = 0;
+    forget(m_rows[size_t(at)]);
     m_rows.erase(m_rows.begin() + at);
 }
 
 void CellTable::appendCopyOfRow(int row)
 {
-    if (row >= 0 && row < rowCount())
-        m_rows.push_back(m_rows[size_t(row)]);
+    if (row < 0 || row >= rowCount())
+        return;
+    m_rows.push_back(m_rows[size_t(row)]);
+    m_editsInUse += editFootprint(m_rows.back());
 }
 
 } // namespace tabwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvblock.h"
 #include "textcodec.h"
 
 #include <QByteArray>
@@ -11,24 +12,29 @@
 
 namespace tabwick {
 
-// The document's cells: rows of byte strings in two append-only pools.
-// A row is a small handle onto its cells, so rows are moved, copied and
+// The document's cells. A row read from a file is only where its line lies
+// in the loaded bytes: it is split into cells when they are asked for, one
+// short scan of bytes that are read anyway. A row written since lives in the
+// edit pool with the end of each cell, as its cells may hold commas and
+// quotes of their own. Rows are small handles, so they are moved, copied and
 // dropped without touching cell bytes, and a loaded file stays one buffer.
 class CellTable
 {
 public:
-    // Where a row's cells lie in a pool: cell k ends at start + ends[firstCell + k]
-    // and begins one byte after the end of cell k - 1 (at start for cell 0).
     struct RowSlice
     {
-        qsizetype start = 0;
-        quint32 firstCell = 0;
-        quint32 cellCount : 31 = 0;
-        quint32 edited : 1 = 0; // cells live in the edit pool, not the loaded one
+        quint64 start : 62 = 0; // where the row's bytes begin in its pool
+        quint64 quoted : 1 = 0; // a loaded line that begins inside quotes
+        quint64 edited : 1 = 0; // the row lives in the edit pool
+        union {
+            quint32 size = 0; // loaded: the line's bytes, without its line feed
+            quint32 firstEnd; // edited: where its cell ends begin in the edit pool
+        };
+        quint32 cellCount = 0;
     };
 
-    // A row's cells taken out of the table: their bytes in the pool's own
-    // shape, so the row goes back in with one append.
+    // A row's cells taken out of the table: the cells joined by commas and
+    // where each one ends, so the row goes back in with one append.
     struct RowCells
     {
         QByteArray bytes;
@@ -38,9 +44,9 @@ public:
     CellTable() = default;
     CellTable(int columns, int rows);
 
-    // A table over bytes already split into rows: the reader's fast path.
-    static CellTable fromSlices(
-        QByteArray bytes, std::vector<quint32> cellEnds, std::vector<RowSlice> rows, int columns);
+    // A table over the lines of a file, as the reader found them: each
+    // slice's line has cellCount cells, each at most `columns`.
+    static CellTable fromLines(QByteArray bytes, std::vector<RowSlice> lines, int columns);
 
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const { return m_columns; }
@@ -70,6 +76,8 @@ public:
 
     // The cells of a row that hold bytes, in order; later cells are empty.
     int storedCellCount(int row) const { return int(m_rows[size_t(row)].cellCount); }
+    // The stored cells of a row joined by commas, as they are written out.
+    QByteArrayView line(int row) const;
 
     // The first column in [from, to) of `row` whose stored cell `match`
     // accepts, or -1. Cells past the stored ones are empty and not offered.
@@ -83,16 +91,29 @@ public:
     void appendCopyOfRow(int row);
 
 private:
-    struct Pool
+    // Rows written since the file was read: their bytes one after the other,
+    // and the end of each cell counted from the start of its row.
+    struct EditPool
     {
         QByteArray bytes;
         std::vector<quint32> ends;
     };
 
-    const Pool &poolOf(const RowSlice &row) const { return row.edited ? m_edits : m_loaded; }
+    // Calls visit(column, cell) for the stored cells of a row in order, until
+    // it returns true; returns that column, or -1.
+    template <typename Visit> int visitCells(const RowSlice &row, Visit visit) const;
+    QByteArrayView lineOf(const RowSlice &row) const;
+    RowSlice appendToEdits(QByteArrayView line, const quint32 *ends, quint32 cellCount);
+    // What a row holds of the edit pool; the pool compacts once it holds
+    // mostly bytes no row refers to any more.
+    qsizetype editFootprint(const RowSlice &row) const;
+    void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
+    void compactEditsIfMostlyDead();
+    void keepFirstCells(RowSlice &row, quint32 cells);
 
-    Pool m_loaded;
-    Pool m_edits;
+    QByteArray m_loaded;
+    EditPool m_edits;
+    qsizetype m_editsInUse = 0;
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
     int m_fixedRows = 0;
@@ -100,23 +121,42 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
 };
 
+template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit visit) const
+{
+    if (row.cellCount == 0)
+        return -1;
+    if (!row.edited) {
+        const char *bytes = m_loaded.constData();
+        return forEachCellOfLine(
+            bytes + row.start, row.size, row.quoted, bytes + m_loaded.size(), visit);
+    }
+    const char *line = m_edits.bytes.constData() + row.start;
+    const quint32 *ends = m_edits.ends.data() + row.firstEnd;
+    quint32 begin = 0;
+    for (quint32 column = 0; column < row.cellCount; ++column) {
+        if (visit(int(column), QByteArrayView(line + begin, ends[column] - begin)))
+            return int(column);
+        begin = ends[column] + 1;
+    }
+    return -1;
+}
+
 template <typename Match> int CellTable::findInRow(int row, int from, int to, Match match) const
 {
     const RowSlice &slice = m_rows[size_t(row)];
-    to = std::min(to, int(slice.cellCount));
-    if (from >= to)
+    if (from >= std::min(to, int(slice.cellCount)))
         return -1;
-    const Pool &pool = poolOf(slice);
-    const char *bytes = pool.bytes.constData() + slice.start;
-    const quint32 *ends = pool.ends.data() + slice.firstCell;
-    quint32 begin = from == 0 ? 0 : ends[from - 1] + 1;
-    for (int column = from; column < to; ++column) {
-        const quint32 end = ends[column];
-        if (match(QByteArrayView(bytes + begin, end - begin)))
-            return column;
-        begin = end + 1;
-    }
-    return -1;
+    int found = -1;
+    visitCells(slice, [&](int column, QByteArrayView cell) {
+        if (column >= to)
+            return true;
+        if (column >= from && match(cell)) {
+            found = column;
+            return true;
+        }
+        return false;
+    });
+    return found;
 }
 
 } // namespace tabwick

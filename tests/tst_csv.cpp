@@ -194,7 +194,8 @@ private Q_SLOTS:
     void writesBackWhatWasRead();
     void rereadsEditedCells_data();
     void rereadsEditedCells();
-    void writesCellsWhateverLiesBetweenThem();
+    void readsLargeFilesSplitInTwoAsOne_data();
+    void readsLargeFilesSplitInTwoAsOne();
     void roundTripsNormalFiles();
     void writesThroughShortWrites();
     void writeFailureThrows_data();
@@ -530,21 +531,45 @@ void CsvTest::rereadsEditedCells()
     QCOMPARE(cellsOf(reread).at(1), rowAfterReading);
 }
 
-void CsvTest::writesCellsWhateverLiesBetweenThem()
+void CsvTest::readsLargeFilesSplitInTwoAsOne_data()
 {
-    // Storage only promises one byte between neighbouring cells, not a comma.
-    const QByteArray bytes = QByteArrayLiteral("x;y;z|p,q;r");
-    std::vector<CellTable::RowSlice> slices(2);
-    slices[0].start = 0;
-    slices[0].firstCell = 0;
-    slices[0].cellCount = 3;
-    slices[1].start = 6;
-    slices[1].firstCell = 3;
-    slices[1].cellCount = 3;
-    const CellTable table
-        = CellTable::fromSlices(bytes, { 1, 3, 5, 1, 3, 5 }, std::move(slices), 4);
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("megabytesBefore");
 
-    QCOMPARE(csvBytes(table), QByteArrayLiteral("x,y,z,\np,q,r,\n"));
+    // A 6 MB file is split by two threads from a line feed past its middle;
+    // the second one starts on the guess that quoting is closed there.
+    QTest::newRow("quoting closed before the middle") << QByteArrayLiteral("m,\"n,o\",p") << 2;
+    QTest::newRow("quoting left open over the middle") << QByteArrayLiteral("m,\"n,o,p") << 2;
+    QTest::newRow("carriage return after the middle") << QByteArrayLiteral("m,n\r\r,o") << 4;
+    QTest::newRow("byte 26 after the middle") << QByteArrayLiteral("m,n\x1A,o") << 4;
+}
+
+void CsvTest::readsLargeFilesSplitInTwoAsOne()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, megabytesBefore);
+    QByteArray bytes;
+    QRandomGenerator random(4242);
+    while (bytes.size() < 6 * 1024 * 1024) {
+        const int cells = 1 + random.bounded(30);
+        for (int cell = 0; cell < cells; ++cell) {
+            bytes += cell == 0 ? "" : ",";
+            bytes += QByteArray(random.bounded(12), char('a' + random.bounded(26)));
+        }
+        bytes += '\n';
+        if (bytes.size() > megabytesBefore * 1024 * 1024 && !line.isEmpty()) {
+            bytes += line + '\n';
+            line.clear();
+        }
+    }
+    bytes += "x,\"y,z\"";
+
+    const CellTable table = parseCsv(bytes);
+
+    const Rows expected = readByteByByte(bytes);
+    QCOMPARE(table.rowCount(), int(expected.size()));
+    QCOMPARE(table.columnCount(), int(expected.first().size()));
+    QVERIFY(cellsOf(table) == expected);
 }
 
 void CsvTest::roundTripsNormalFiles()

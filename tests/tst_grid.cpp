@@ -165,24 +165,18 @@ QString fromUnits(std::initializer_list<char16_t> units)
 CellTable loadedTable(int rows)
 {
     QByteArray bytes;
-    std::vector<quint32> ends;
     std::vector<CellTable::RowSlice> slices;
     for (int row = 0; row < rows; ++row) {
-        CellTable::RowSlice slice;
-        slice.start = bytes.size();
-        slice.firstCell = quint32(ends.size());
-        slice.cellCount = 3;
         const QByteArray line = 'a' + QByteArray::number(row) + ",b" + QByteArray::number(row)
             + ",c" + QByteArray::number(row);
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i] == ',')
-                ends.push_back(quint32(i));
-        }
-        ends.push_back(quint32(line.size()));
+        CellTable::RowSlice slice;
+        slice.start = quint64(bytes.size());
+        slice.size = quint32(line.size());
+        slice.cellCount = 3;
         bytes += line + '\n';
         slices.push_back(slice);
     }
-    return CellTable::fromSlices(bytes, std::move(ends), std::move(slices), 3);
+    return CellTable::fromLines(bytes, std::move(slices), 3);
 }
 
 QList<QByteArray> rowCells(const CellTable &table, int row)
@@ -766,8 +760,9 @@ void TestGrid::isRowEmpty()
         table = loadedTable(1);
     } else if (rowKind == QLatin1String("loadedEmpty")) {
         CellTable::RowSlice slice;
+        slice.size = 2;
         slice.cellCount = 3;
-        table = CellTable::fromSlices(QByteArray(",,\n"), { 0, 1, 2 }, { slice }, 3);
+        table = CellTable::fromLines(QByteArray(",,\n"), { slice }, 3);
     } else {
         table = CellTable(3, 1);
         if (rowKind == QLatin1String("blanked")) {

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QtAlgorithms>
+#include <QtGlobal>
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tabwick {
+
+// 64 bytes of CSV text, asked where the bytes that matter lie: one bit per
+// byte, bit k for byte k. Splitting a file and splitting one of its lines
+// both work a block at a time, so neither looks at a byte twice.
+class CsvBlock
+{
+public:
+    static constexpr qsizetype Size = 64;
+
+    explicit CsvBlock(const char *data)
+    {
+#if defined(__SSE2__)
+        const auto *at = reinterpret_cast<const __m128i *>(data);
+        for (int k = 0; k < 4; ++k)
+            m_part[k] = _mm_loadu_si128(at + k);
+#else
+        std::memcpy(m_bytes, data, Size);
+#endif
+    }
+
+    // A block of the `size` bytes at data, padded with zero bytes, which
+    // match none of the bytes asked for.
+    static CsvBlock partial(const char *data, qsizetype size)
+    {
+        char padded[Size] = {};
+        std::memcpy(padded, data, size_t(size));
+        return CsvBlock(padded);
+    }
+
+    quint64 bitsOf(char byte) const
+    {
+#if defined(__SSE2__)
+        const __m128i wanted = _mm_set1_epi8(byte);
+        quint64 bits = 0;
+        for (int k = 0; k < 4; ++k)
+            bits |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(m_part[k], wanted))))
+                << (16 * k);
+        return bits;
+#else
+        quint64 bits = 0;
+        for (int k = 0; k < Size; ++k)
+            bits |= quint64(m_bytes[k] == byte) << k;
+        return bits;
+#endif
+    }
+
+    bool containsEither(char one, char other) const
+    {
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi8(one);
+        const __m128i second = _mm_set1_epi8(other);
+        __m128i hits = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(m_part[k], first));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(m_part[k], second));
+        }
+        return _mm_movemask_epi8(hits) != 0;
+#else
+        return std::memchr(m_bytes, one, Size) || std::memchr(m_bytes, other, Size);
+#endif
+    }
+
+    // Whether any byte is 128 or above, so not ASCII.
+    bool hasHighBytes() const
+    {
+#if defined(__SSE2__)
+        const __m128i merged = _mm_or_si128(
+            _mm_or_si128(m_part[0], m_part[1]), _mm_or_si128(m_part[2], m_part[3]));
+        return _mm_movemask_epi8(merged) != 0;
+#else
+        for (char byte : m_bytes) {
+            if (byte & 0x80)
+                return true;
+        }
+        return false;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i m_part[4];
+#else
+    char m_bytes[Size];
+#endif
+};
+
+// Bit i becomes the parity of bits 0..i: over the quote bits of a block, set
+// where a quote has opened quoting and no later quote has closed it yet.
+constexpr quint64 prefixXor(quint64 bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+// Bits 0..bit set.
+constexpr quint64 bitsUpTo(uint bit)
+{
+    return (quint64(2) << bit) - 1;
+}
+
+// Drops the commas of `commas` that lie inside quotes. `quoted` is all ones
+// when quoting is open where the block starts, and becomes what it is where
+// the block ends. Returns the bits inside quotes (their parity per byte).
+inline quint64 dropQuotedCommas(quint64 &commas, quint64 quotes, quint64 &quoted)
+{
+    if ((quotes | quoted) == 0)
+        return 0;
+    const quint64 inside = prefixXor(quotes) ^ quoted;
+    commas &= ~inside;
+    quoted = quint64(0) - (inside >> 63);
+    return inside;
+}
+
+// Calls visit(column, cell) for the cells of a line in order, until visit
+// returns true; returns that column, or -1 when every cell was visited.
+// A comma ends a cell unless quoting is open; `quoted` says whether it is
+// open where the line starts. Whole blocks are read from the line while they
+// end by `readableEnd`, the end of the buffer that holds it.
+template <typename Visit>
+int forEachCellOfLine(
+    const char *line, qsizetype size, bool quoted, const char *readableEnd, Visit visit)
+{
+    quint64 quotedBits = quoted ? ~quint64(0) : 0;
+    qsizetype begin = 0;
+    int column = 0;
+    for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
+        const qsizetype left = size - pos;
+        const CsvBlock block = readableEnd - (line + pos) >= CsvBlock::Size
+            ? CsvBlock(line + pos)
+            : CsvBlock::partial(line + pos, std::min(left, CsvBlock::Size));
+        quint64 commas = block.bitsOf(',');
+        dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
+        if (left < CsvBlock::Size)
+            commas &= (quint64(1) << left) - 1;
+        for (; commas != 0; commas &= commas - 1) {
+            const qsizetype end = pos + qCountTrailingZeroBits(commas);
+            if (visit(column, QByteArrayView(line + begin, end - begin)))
+                return column;
+            ++column;
+            begin = end + 1;
+        }
+    }
+    return visit(column, QByteArrayView(line + begin, size - begin)) ? column : -1;
+}
+
+} // namespace tabwick
