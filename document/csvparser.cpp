@@ -4,14 +4,20 @@
 #include "fileerror.h"
 #include "hugepages.h"
 
+#include <QFile>
+
 #include <QtAlgorithms>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <future>
 #include <limits>
+#include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace tabwick {
 
@@ -98,8 +104,10 @@ struct Part
     std::vector<RowSlice> lines;
     size_t columns = 0;
     bool endsQuoted = false; // quoting is open where the part ends
-    bool nonAscii = false;
-    bool unclean = false; // it holds a carriage return or a byte 26
+    TextEncoding encoding = TextEncoding::Utf8;
+    // Where the split stopped early: a carriage return or byte 26 means the
+    // data must be cleaned first; the others mean it cannot be loaded.
+    enum class Stop { None, Unclean, LineTooLong, TooManyFields, TooManyLines } stop = Stop::None;
 };
 
 // Splits data[from, to) into lines, noting where each begins, how long it
@@ -118,45 +126,64 @@ public:
     }
 
     // Stops at the first carriage return or byte 26, which the caller drops
-    // before it splits again. `rowsGuess` is how many lines the part likely holds.
-    Part split(bool startsQuoted, size_t rowsGuess)
+    // before it splits again, and at a line it cannot hold. `rowsGuess` is how many lines the part likely
+    // holds. Built twice: processors from about 2013 on count bits and find
+    // the lowest one in one instruction each, which this loop does for every line.
+    [[gnu::target_clones("arch=x86-64-v3", "default")]] Part split(
+        bool startsQuoted, size_t rowsGuess)
     {
         reserveExactly(m_part.lines, rowsGuess + 2 * BlockRoom);
         m_lineQuoted = startsQuoted;
         quint64 quoted = startsQuoted ? ~quint64(0) : 0;
-        for (qsizetype pos = m_from; pos < m_to; pos += CsvBlock::Size) {
+        qsizetype pos = m_from;
+        for (; pos + CsvBlock::Size <= m_to; pos += CsvBlock::Size) {
             makeRoom(pos);
-            const qsizetype left = m_to - pos;
-            const CsvBlock block = left >= CsvBlock::Size
-                ? CsvBlock(m_data + pos)
-                : CsvBlock::partial(m_data + pos, left);
-            // Both are rare: one test per block instead of a pass of their own.
-            if (Q_UNLIKELY(block.containsEither(CarriageReturn, EndOfData))) {
-                m_part.unclean = true;
+            if (!splitBlock(CsvBlock(m_data + pos), pos, quoted))
                 return std::move(m_part);
-            }
-            m_part.nonAscii = m_part.nonAscii || block.hasHighBytes();
-            quint64 commas = block.bitsOf(Comma);
-            const quint64 inside = dropQuotedCommas(commas, block.bitsOf(Quote), quoted);
-            for (quint64 feeds = block.bitsOf(LineFeed); feeds != 0; feeds &= feeds - 1) {
-                const uint bit = qCountTrailingZeroBits(feeds);
-                const quint64 upToFeed = bitsUpTo(bit);
-                m_commas += size_t(qPopulationCount(commas & upToFeed));
-                commas &= ~upToFeed;
-                endLine(pos + bit);
-                m_lineQuoted = (inside >> bit) & 1;
-            }
-            m_commas += size_t(qPopulationCount(commas));
+        }
+        if (pos < m_to) {
+            makeRoom(pos);
+            if (!splitBlock(CsvBlock::partial(m_data + pos, m_to - pos), pos, quoted))
+                return std::move(m_part);
         }
         m_part.endsQuoted = quoted != 0;
         // A last line needs no line feed; data without bytes is one line of
         // one empty cell.
-        if (m_lineStart < m_to || m_to == 0)
-            endLine(m_to);
+        if ((m_lineStart < m_to || m_to == 0) && !endLine(m_to))
+            return std::move(m_part);
+        // Plain ASCII, the usual case, is known to be UTF-8 from the split.
+        // A part begins and ends with a line, so the data is UTF-8 exactly
+        // when each part is.
+        if (m_nonAscii)
+            m_part.encoding = detectEncoding(QByteArrayView(m_data + m_from, m_to - m_from));
         return std::move(m_part);
     }
 
 private:
+    // False where the split stops, with the part saying why.
+    Q_ALWAYS_INLINE bool splitBlock(const CsvBlock &block, qsizetype pos, quint64 &quoted)
+    {
+        // Both are rare: one test per block instead of a pass of their own.
+        if (Q_UNLIKELY(block.containsEither(CarriageReturn, EndOfData))) {
+            m_part.stop = Part::Stop::Unclean;
+            return false;
+        }
+        m_nonAscii = m_nonAscii || block.hasHighBytes();
+        quint64 commas = block.bitsOf(Comma);
+        const quint64 inside = dropQuotedCommas(commas, block.bitsOf(Quote), quoted);
+        for (quint64 feeds = block.bitsOf(LineFeed); feeds != 0; feeds &= feeds - 1) {
+            const uint bit = qCountTrailingZeroBits(feeds);
+            const quint64 upToFeed = bitsUpTo(bit);
+            m_commas += size_t(qPopulationCount(commas & upToFeed));
+            commas &= ~upToFeed;
+            if (!endLine(pos + bit))
+                return false;
+            m_lineQuoted = (inside >> bit) & 1;
+        }
+        m_commas += size_t(qPopulationCount(commas));
+        return true;
+    }
+
     void makeRoom(qsizetype done)
     {
         std::vector<RowSlice> &lines = m_part.lines;
@@ -171,16 +198,17 @@ private:
         reserveExactly(lines, wanted + 2 * BlockRoom);
     }
 
-    void endLine(qsizetype at)
+    bool endLine(qsizetype at)
     {
         const qsizetype size = at - m_lineStart;
-        if (Q_UNLIKELY(size > m_longestLine))
-            tooLarge(QStringLiteral("The file has a line longer than %1 bytes, which cannot be "
-                                    "loaded.")
-                         .arg(m_longestLine));
         const size_t cells = m_commas + 1;
-        if (Q_UNLIKELY(cells > MaxColumns))
-            tooLarge(QStringLiteral("The file has a line with too many fields to be loaded."));
+        if (Q_UNLIKELY(size > m_longestLine || cells > MaxColumns
+                || m_part.lines.size() >= MaxRows)) {
+            m_part.stop = size > m_longestLine ? Part::Stop::LineTooLong
+                : cells > MaxColumns           ? Part::Stop::TooManyFields
+                                               : Part::Stop::TooManyLines;
+            return false;
+        }
         RowSlice line;
         line.start = quint64(m_lineStart);
         line.quoted = m_lineQuoted;
@@ -190,6 +218,7 @@ private:
         m_part.columns = std::max(m_part.columns, cells);
         m_lineStart = at + 1;
         m_commas = 0;
+        return true;
     }
 
     const char *m_data;
@@ -198,61 +227,182 @@ private:
     qsizetype m_longestLine;
     qsizetype m_lineStart;
     bool m_lineQuoted = false;
+    bool m_nonAscii = false;
     size_t m_commas = 0;
     Part m_part;
 };
 
-// Guesses the line count of the data from its start.
-size_t guessLines(const char *data, qsizetype size)
+// Guesses how many lines `total` bytes hold from the first bytes of the
+// `available` ones at data.
+size_t guessLines(const char *data, qsizetype available, qsizetype total)
 {
-    const qsizetype sample = std::min<qsizetype>(size, 256 * 1024);
+    const qsizetype sample = std::min<qsizetype>(available, 256 * 1024);
     const auto feeds = size_t(std::count(data, data + sample, LineFeed));
-    const double scale = sample > 0 ? double(size) / double(sample) : 1.0;
+    const double scale = sample > 0 ? double(total) / double(sample) : 1.0;
     return size_t(double(feeds + 1) * scale * 1.05);
 }
 
-// Where a second thread takes over: just after the line feed nearest past
-// the middle, or `size` when the data is split by one thread.
-qsizetype secondPartStart(const char *data, qsizetype size)
+bool hasTwoCores()
 {
-    if (size < SplitInTwoFrom || std::thread::hardware_concurrency() < 2)
-        return size;
-    const qsizetype middle = size / 2;
-    const void *feed = std::memchr(data + middle, LineFeed, size_t(size - middle));
-    return feed ? static_cast<const char *>(feed) - data + 1 : size;
+    return std::thread::hardware_concurrency() >= 2;
 }
 
-// The lines of the clean data, split in two parts by two threads where it
-// is large. Empty when the data turned out not to be clean.
-Part splitLines(const char *data, qsizetype size, qsizetype longestLine)
+Part splitPart(const char *data, qsizetype from, qsizetype to, qsizetype longestLine,
+    bool startsQuoted, size_t rowsGuess)
 {
-    const qsizetype middle = secondPartStart(data, size);
-    const size_t lines = guessLines(data, size);
-    if (middle == size)
-        return LineSplitter(data, 0, size, longestLine).split(false, lines);
-    const double secondShare = double(size - middle) / double(size);
-    const auto splitSecond = [=](bool startsQuoted) {
-        return LineSplitter(data, middle, size, longestLine)
-            .split(startsQuoted, size_t(double(lines) * secondShare));
-    };
-    // Quoting is nearly always closed where a line ends, so the second part
-    // starts on that guess and is split again in the rare case it was wrong.
-    auto second = std::async(std::launch::async, splitSecond, false);
-    // The first part's room is for every line, so the second one's join it in place.
-    Part first = LineSplitter(data, 0, middle, longestLine).split(false, lines);
-    Part rest = second.get();
-    if (first.unclean || rest.unclean) {
-        first.unclean = true;
+    return LineSplitter(data, from, to, longestLine).split(startsQuoted, rowsGuess);
+}
+
+// The second part's lines after the first's. Quoting is nearly always closed
+// where a line ends, so the second part was split on that guess; in the rare
+// case it was wrong, `splitSecondQuoted` splits it again.
+template <typename SplitSecond> Part joined(Part first, Part second, SplitSecond splitSecondQuoted)
+{
+    if (first.stop != Part::Stop::None)
+        return first;
+    if (first.endsQuoted)
+        second = splitSecondQuoted();
+    if (second.stop != Part::Stop::None) {
+        first.stop = second.stop;
         return first;
     }
-    if (first.endsQuoted)
-        rest = splitSecond(true);
-    reserveExactly(first.lines, first.lines.size() + rest.lines.size());
-    first.lines.insert(first.lines.end(), rest.lines.begin(), rest.lines.end());
-    first.columns = std::max(first.columns, rest.columns);
-    first.nonAscii = first.nonAscii || rest.nonAscii;
-    first.endsQuoted = rest.endsQuoted;
+    reserveExactly(first.lines, first.lines.size() + second.lines.size());
+    first.lines.insert(first.lines.end(), second.lines.begin(), second.lines.end());
+    first.columns = std::max(first.columns, second.columns);
+    if (second.encoding != TextEncoding::Utf8)
+        first.encoding = second.encoding;
+    first.endsQuoted = second.endsQuoted;
     return first;
+}
+
+// The lines of the data, split in two parts by two threads where it is
+// large: the second part begins after the line feed nearest past the middle.
+Part splitLines(const char *data, qsizetype size, qsizetype longestLine)
+{
+    // The first part's room is for every line, so the second one's join it in place.
+    const size_t lines = guessLines(data, size, size);
+    const void *feed = size >= SplitInTwoFrom && hasTwoCores()
+        ? std::memchr(data + size / 2, LineFeed, size_t(size - size / 2))
+        : nullptr;
+    if (!feed)
+        return splitPart(data, 0, size, longestLine, false, lines);
+    const qsizetype middle = static_cast<const char *>(feed) - data + 1;
+    const auto splitSecond = [=](bool startsQuoted) {
+        return splitPart(data, middle, size, longestLine, startsQuoted,
+            guessLines(data + middle, size - middle, size - middle));
+    };
+    auto second = std::async(std::launch::async, splitSecond, false);
+    Part first = splitPart(data, 0, middle, longestLine, false, lines);
+    return joined(std::move(first), second.get(), [&] { return splitSecond(true); });
+}
+
+// The table over the bytes and their lines. A split that met a carriage
+// return or a byte 26 stopped there: they are rare, so the bytes are then
+// cleaned once and split again.
+CellTable tableOf(QByteArray bytes, Part part, qsizetype longestLine)
+{
+    if (part.stop == Part::Stop::Unclean) {
+        const qsizetype size = cleanUp(bytes);
+        part = splitLines(bytes.constData(), size, longestLine);
+    }
+    if (part.stop == Part::Stop::LineTooLong)
+        tooLarge(QStringLiteral("The file has a line longer than %1 bytes, which cannot be loaded.")
+                     .arg(longestLine));
+    if (part.stop == Part::Stop::TooManyFields)
+        tooLarge(QStringLiteral("The file has a line with too many fields to be loaded."));
+    if (part.stop == Part::Stop::TooManyLines || part.lines.size() > MaxRows)
+        tooLarge(QStringLiteral("The file has too many lines to be loaded."));
+    CellTable table
+        = CellTable::fromLines(std::move(bytes), std::move(part.lines), int(part.columns));
+    table.setEncoding(part.encoding);
+    return table;
+}
+
+// Fills data[from, to) from the same offsets of the open file. False when
+// the file ended sooner or the system refused.
+bool readAt(int handle, char *data, qsizetype from, qsizetype to)
+{
+    while (from < to) {
+        const ssize_t got = ::pread(handle, data + from, size_t(to - from), off_t(from));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        from += got;
+    }
+    return true;
+}
+
+// Reads a large file into `bytes`, which has its size, and splits it, each
+// of two threads its half at once: most of a read's time goes into the
+// system's zeroing and copying of fresh pages, which both cores then do.
+// Nothing when a read failed or the file changed size meanwhile.
+std::optional<Part> readAndSplitInTwo(int handle, QByteArray &bytes, qsizetype longestLine)
+{
+    char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    const qsizetype middle = size / 2;
+    // Where the second part begins, just after the first line feed past the
+    // middle: found first, so the first thread knows where its part ends.
+    std::promise<qsizetype> secondStart;
+    std::future<qsizetype> secondStartFound = secondStart.get_future();
+    auto second = std::async(std::launch::async, [&, data, size, middle]() -> std::optional<Part> {
+        qsizetype read = middle;
+        qsizetype start = size;
+        while (read < size) {
+            const qsizetype to = std::min(size, read + 64 * 1024);
+            if (!readAt(handle, data, read, to)) {
+                secondStart.set_value(-1);
+                return std::nullopt;
+            }
+            const void *feed = std::memchr(data + read, LineFeed, size_t(to - read));
+            read = to;
+            if (feed) {
+                start = static_cast<const char *>(feed) - data + 1;
+                break;
+            }
+        }
+        secondStart.set_value(start);
+        if (!readAt(handle, data, read, size))
+            return std::nullopt;
+        return splitPart(data, start, size, longestLine, false,
+            guessLines(data + start, size - start, size - start));
+    });
+    const bool firstRead = readAt(handle, data, 0, middle);
+    const qsizetype start = secondStartFound.get();
+    if (!firstRead || start < 0)
+        return std::nullopt;
+    Part first = splitPart(data, 0, start, longestLine, false, guessLines(data, start, size));
+    std::optional<Part> rest = second.get();
+    char after;
+    if (!rest || ::pread(handle, &after, 1, off_t(size)) != 0)
+        return std::nullopt;
+    return joined(std::move(first), std::move(*rest), [&] {
+        return splitPart(data, start, size, longestLine, true,
+            guessLines(data + start, size - start, size - start));
+    });
+}
+
+// The whole file, from its start to wherever it ends by now.
+QByteArray readWhole(QFile &file)
+{
+    if (!file.seek(0))
+        throw FileError(file.errorString());
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    if (file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.errorString());
+    return bytes;
 }
 
 } // namespace
@@ -261,26 +411,22 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
 {
     // Line sizes are 32-bit.
     longestLine = std::clamp<qsizetype>(longestLine, 0, LongestCsvLine);
+    Part part = splitLines(bytes.constData(), bytes.size(), longestLine);
+    return tableOf(std::move(bytes), std::move(part), longestLine);
+}
 
-    qsizetype size = bytes.size();
-    Part part = splitLines(bytes.constData(), size, longestLine);
-    if (part.unclean) {
-        // Carriage returns and byte 26 are rare: the split stops at the first
-        // one, and the data is cleaned once and split again.
-        size = cleanUp(bytes);
-        part = splitLines(bytes.constData(), size, longestLine);
+CellTable readCsv(QFile &file, qsizetype longestLine)
+{
+    longestLine = std::clamp<qsizetype>(longestLine, 0, LongestCsvLine);
+    const qsizetype size = file.size();
+    if (size >= SplitInTwoFrom && hasTwoCores()) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        adviseHugePages(bytes.data(), size_t(size));
+        if (std::optional<Part> part = readAndSplitInTwo(file.handle(), bytes, longestLine))
+            return tableOf(std::move(bytes), std::move(*part), longestLine);
     }
-    if (part.lines.size() > MaxRows)
-        tooLarge(QStringLiteral("The file has too many lines to be loaded."));
-    // Plain ASCII, the usual case, is known to be UTF-8 from the split. The
-    // encoding is judged on what the cells hold: the dropped carriage returns
-    // and the bytes after a byte 26 are no part of the document.
-    const TextEncoding encoding = part.nonAscii
-        ? detectEncoding(QByteArrayView(bytes.constData(), size))
-        : TextEncoding::Utf8;
-    CellTable table = CellTable::fromLines(std::move(bytes), std::move(part.lines), int(part.columns));
-    table.setEncoding(encoding);
-    return table;
+    // A small file, or one that changed while it was read: read again, the plain way.
+    return parseCsv(readWhole(file), longestLine);
 }
 
 } // namespace tabwick

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class QFile;
+
 namespace tabwick {
 
 // Cell ends are 32-bit offsets from the start of their line.
@@ -18,5 +20,10 @@ constexpr qsizetype LongestCsvLine = 0xFFFFFFFF;
 // UTF-8, else Windows-1252. A line longer than longestLine bytes (carriage
 // returns not counted; never more than LongestCsvLine) throws FileError.
 CellTable parseCsv(QByteArray bytes, qsizetype longestLine = LongestCsvLine);
+
+// Reads an open file to its end and splits it as parseCsv() does. A large
+// file is read and split by two threads at once, each its half. Throws
+// FileError when the file cannot be read.
+CellTable readCsv(QFile &file, qsizetype longestLine = LongestCsvLine);
 
 } // namespace tabwick

@@ -4,7 +4,6 @@
 #include "csvwriter.h"
 #include "documentstatus.h"
 #include "fileerror.h"
-#include "hugepages.h"
 #include "stringgrid.h"
 
 #include <QFile>
@@ -15,30 +14,6 @@
 namespace tabwick {
 
 namespace {
-
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw FileError(file.errorString());
-    // One read into a buffer of the file's size; a file that changes size
-    // meanwhile is read to its end all the same.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    adviseHugePages(bytes.data(), size_t(bytes.size()));
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    bytes.truncate(filled);
-    if (file.error() == QFileDevice::NoError)
-        bytes += file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString());
-    return bytes;
-}
 
 // The busy cursor while a long read runs; no other event is handled meanwhile.
 class BusyCursor
@@ -59,7 +34,10 @@ void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
     CellTable table;
     {
         BusyCursor busy;
-        table = parseCsv(readWholeFile(path));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw FileError(file.errorString());
+        table = readCsv(file);
     }
     const bool hasHeaderRow = table.rowCount() > 1;
 

@@ -26,8 +26,10 @@ public:
     {
 #if defined(__SSE2__)
         const auto *at = reinterpret_cast<const __m128i *>(data);
-        for (int k = 0; k < 4; ++k)
-            m_part[k] = _mm_loadu_si128(at + k);
+        m_part[0] = _mm_loadu_si128(at);
+        m_part[1] = _mm_loadu_si128(at + 1);
+        m_part[2] = _mm_loadu_si128(at + 2);
+        m_part[3] = _mm_loadu_si128(at + 3);
 #else
         std::memcpy(m_bytes, data, Size);
 #endif
@@ -46,11 +48,11 @@ public:
     {
 #if defined(__SSE2__)
         const __m128i wanted = _mm_set1_epi8(byte);
-        quint64 bits = 0;
-        for (int k = 0; k < 4; ++k)
-            bits |= quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(m_part[k], wanted))))
-                << (16 * k);
-        return bits;
+        const auto bitsIn = [wanted](__m128i part) {
+            return quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(part, wanted))));
+        };
+        return bitsIn(m_part[0]) | bitsIn(m_part[1]) << 16 | bitsIn(m_part[2]) << 32
+            | bitsIn(m_part[3]) << 48;
 #else
         quint64 bits = 0;
         for (int k = 0; k < Size; ++k)
@@ -64,11 +66,11 @@ public:
 #if defined(__SSE2__)
         const __m128i first = _mm_set1_epi8(one);
         const __m128i second = _mm_set1_epi8(other);
-        __m128i hits = _mm_setzero_si128();
-        for (int k = 0; k < 4; ++k) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(m_part[k], first));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(m_part[k], second));
-        }
+        const auto hitsIn = [&](__m128i part) {
+            return _mm_or_si128(_mm_cmpeq_epi8(part, first), _mm_cmpeq_epi8(part, second));
+        };
+        const __m128i hits = _mm_or_si128(_mm_or_si128(hitsIn(m_part[0]), hitsIn(m_part[1])),
+            _mm_or_si128(hitsIn(m_part[2]), hitsIn(m_part[3])));
         return _mm_movemask_epi8(hits) != 0;
 #else
         return std::memchr(m_bytes, one, Size) || std::memchr(m_bytes, other, Size);
@@ -143,22 +145,30 @@ int forEachCellOfLine(
     quint64 quotedBits = quoted ? ~quint64(0) : 0;
     qsizetype begin = 0;
     int column = 0;
-    for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
-        const qsizetype left = size - pos;
-        const CsvBlock block = readableEnd - (line + pos) >= CsvBlock::Size
-            ? CsvBlock(line + pos)
-            : CsvBlock::partial(line + pos, std::min(left, CsvBlock::Size));
+    // Visits the cells that end in the block at pos; false once visit stops.
+    const auto splitBlock = [&](const CsvBlock &block, qsizetype pos) {
         quint64 commas = block.bitsOf(',');
         dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
-        if (left < CsvBlock::Size)
-            commas &= (quint64(1) << left) - 1;
+        if (size - pos < CsvBlock::Size)
+            commas &= (quint64(1) << (size - pos)) - 1;
         for (; commas != 0; commas &= commas - 1) {
             const qsizetype end = pos + qCountTrailingZeroBits(commas);
             if (visit(column, QByteArrayView(line + begin, end - begin)))
-                return column;
+                return false;
             ++column;
             begin = end + 1;
         }
+        return true;
+    };
+    qsizetype pos = 0;
+    for (; pos < size && readableEnd - (line + pos) >= CsvBlock::Size; pos += CsvBlock::Size) {
+        if (!splitBlock(CsvBlock(line + pos), pos))
+            return column;
+    }
+    for (; pos < size; pos += CsvBlock::Size) {
+        const qsizetype left = std::min(size - pos, CsvBlock::Size);
+        if (!splitBlock(CsvBlock::partial(line + pos, left), pos))
+            return column;
     }
     return visit(column, QByteArrayView(line + begin, size - begin)) ? column : -1;
 }
