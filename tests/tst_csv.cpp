@@ -564,12 +564,20 @@ void CsvTest::readsLargeFilesSplitInTwoAsOne()
     }
     bytes += "x,\"y,z\"";
 
-    const CellTable table = parseCsv(bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("large.csv")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(file.seek(0));
 
     const Rows expected = readByteByByte(bytes);
-    QCOMPARE(table.rowCount(), int(expected.size()));
-    QCOMPARE(table.columnCount(), int(expected.first().size()));
-    QVERIFY(cellsOf(table) == expected);
+    // From bytes in memory, and read from a file by the two threads at once.
+    for (const CellTable &table : { parseCsv(bytes), readCsv(file) }) {
+        QCOMPARE(table.rowCount(), int(expected.size()));
+        QCOMPARE(table.columnCount(), int(expected.first().size()));
+        QVERIFY(cellsOf(table) == expected);
+    }
 }
 
 void CsvTest::roundTripsNormalFiles()

@@ -221,6 +221,8 @@ private Q_SLOTS:
     void setCellBeyondStoredCells();
     void setCellOutsideTable();
     void cellSetFromAnotherCell();
+    void editsKeepEveryCellWhileThePoolCompacts();
+    void loadedLinesKeepTheirQuoting();
     void isRowEmpty_data();
     void isRowEmpty();
 
@@ -735,6 +737,82 @@ void TestGrid::cellSetFromAnotherCell()
         table.setCell(1, 0, table.cell(1, 0));
         QCOMPARE(table.cell(1, 0).toByteArray(), expected);
     }
+}
+
+// Megabytes of edits, so the edit pool compacts several times, on rows that
+// are loaded, edited, duplicated and removed; texts are often copied from
+// the table's own cells, which compaction moves.
+void TestGrid::editsKeepEveryCellWhileThePoolCompacts()
+{
+    CellTable table = loadedTable(40);
+    QList<QList<QByteArray>> model;
+    for (int row = 0; row < table.rowCount(); ++row)
+        model.append(rowCells(table, row));
+    QRandomGenerator random(515);
+    for (int round = 0; round < 4000; ++round) {
+        const int row = random.bounded(table.rowCount());
+        switch (random.bounded(10)) {
+        case 0:
+            table.appendCopyOfRow(row);
+            model.append(model[row]);
+            break;
+        case 1:
+            if (table.rowCount() > 20) {
+                table.removeRow(row);
+                model.removeAt(row);
+            }
+            break;
+        case 2: {
+            const int from = random.bounded(table.rowCount());
+            const int column = random.bounded(3);
+            table.setCell(column, row, table.cell(column, from));
+            model[row][column] = model[from][column];
+            break;
+        }
+        default: {
+            const int column = random.bounded(3);
+            const QByteArray text = QByteArray(random.bounded(1000), char('a' + round % 26))
+                + QByteArray::number(round);
+            table.setCell(column, row, text);
+            model[row][column] = text;
+            break;
+        }
+        }
+        if (round % 500 == 0 || round == 3999) {
+            QCOMPARE(table.rowCount(), int(model.size()));
+            for (int r = 0; r < table.rowCount(); ++r)
+                QCOMPARE(rowCells(table, r), model[r]);
+        }
+    }
+}
+
+// A loaded line that begins inside quotes, left open by the line above,
+// keeps its commas in one cell through edits and a narrower table.
+void TestGrid::loadedLinesKeepTheirQuoting()
+{
+    const QByteArray bytes = QByteArrayLiteral("a,\"b\nc,d\",e,f\n");
+    const auto loaded = [&] {
+        std::vector<CellTable::RowSlice> lines(2);
+        lines[0].size = 4;
+        lines[0].cellCount = 2;
+        lines[1].start = 5;
+        lines[1].quoted = 1;
+        lines[1].size = 8;
+        lines[1].cellCount = 3;
+        return CellTable::fromLines(bytes, std::move(lines), 3);
+    };
+    CellTable table = loaded();
+    QCOMPARE(rowCells(table, 1), QList<QByteArray>({ "c,d\"", "e", "f" }));
+    QCOMPARE(table.line(1).toByteArray(), QByteArray("c,d\",e,f"));
+    table.setCell(1, 1, "x");
+    QCOMPARE(rowCells(table, 1), QList<QByteArray>({ "c,d\"", "x", "f" }));
+
+    table = loaded();
+    table.setColumnCount(1);
+    table.setColumnCount(3);
+    QCOMPARE(rowCells(table, 1), QList<QByteArray>({ "c,d\"", "", "" }));
+    QCOMPARE(table.line(1).toByteArray(), QByteArray("c,d\""));
+    QCOMPARE(table.storedCellCount(1), 1);
 }
 
 void TestGrid::isRowEmpty_data()
