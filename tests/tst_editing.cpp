@@ -1,5 +1,6 @@
 #include "caseless.h"
 #include "celltable.h"
+#include "csvparser.h"
 #include "columnkeywords.h"
 #include "editline.h"
 #include "elementpicker.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void columnKeywordFor();
     void findCell_data();
     void findCell();
+    void findCellInALargeTable_data();
+    void findCellInALargeTable();
     void pickedText_data();
     void pickedText();
     void cellTextFromEditLine_data();
@@ -268,6 +271,52 @@ void TestEditing::findCell()
     QCOMPARE(match.has_value(), found);
     if (found)
         QCOMPARE(*match, (CellPosition { column, row }));
+}
+
+void TestEditing::findCellInALargeTable_data()
+{
+    QTest::addColumn<CellPosition>("start");
+    QTest::addColumn<QList<CellPosition>>("hits");
+    QTest::addColumn<std::optional<CellPosition>>("expected");
+
+    // 100,000 rows: two threads search, the second one the later half of the
+    // rows in search order, which wraps round at the end of the table.
+    const std::optional<CellPosition> none;
+    QTest::newRow("only in the later half")
+        << CellPosition { 0, 0 } << QList<CellPosition> { { 1, 80000 } }
+        << std::optional(CellPosition { 1, 80000 });
+    QTest::newRow("in both halves, the earlier wins")
+        << CellPosition { 0, 0 } << QList<CellPosition> { { 1, 90000 }, { 2, 10000 } }
+        << std::optional(CellPosition { 2, 10000 });
+    QTest::newRow("earlier half wraps round the end")
+        << CellPosition { 0, 60000 } << QList<CellPosition> { { 0, 10000 }, { 0, 70000 } }
+        << std::optional(CellPosition { 0, 70000 });
+    QTest::newRow("later half begins after the wrap")
+        << CellPosition { 0, 60000 } << QList<CellPosition> { { 2, 10000 } }
+        << std::optional(CellPosition { 2, 10000 });
+    QTest::newRow("the row just above the start is searched last of all rows")
+        << CellPosition { 0, 60000 } << QList<CellPosition> { { 0, 59999 } }
+        << std::optional(CellPosition { 0, 59999 });
+    QTest::newRow("left of the start in its own row, after every other row")
+        << CellPosition { 2, 60000 } << QList<CellPosition> { { 1, 60000 } }
+        << std::optional(CellPosition { 1, 60000 });
+    QTest::newRow("nowhere") << CellPosition { 1, 500 } << QList<CellPosition> {} << none;
+}
+
+void TestEditing::findCellInALargeTable()
+{
+    QFETCH(CellPosition, start);
+    QFETCH(QList<CellPosition>, hits);
+    QFETCH(std::optional<CellPosition>, expected);
+
+    QByteArray bytes;
+    for (int row = 0; row < 100000; ++row)
+        bytes += "hi" + QByteArray::number(row) + ",hit" + QByteArray::number(row) + ",x\n";
+    CellTable table = parseCsv(bytes);
+    for (const CellPosition &hit : hits)
+        table.setCell(hit.column, hit.row, "HIT");
+
+    QCOMPARE(tabwick::findCell(table, start, "hit"), expected);
 }
 
 void TestEditing::pickedText_data()
