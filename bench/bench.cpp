@@ -154,7 +154,9 @@ int main(int argc, char *argv[])
     const QString small = folder.filePath(QStringLiteral("small.csv"));
     writeFile(small, "a,b\nc,d\n");
 
-    for (const int rows : { 10000, 100000, 1000000 }) {
+    for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
+        // Only opening is measured on the 1.3 GB file.
+        const bool openOnly = rows >= 10000000;
         const QString tag = QString::number(rows);
         const QString path = folder.filePath(QStringLiteral("units-%1.csv").arg(rows));
         const QByteArray generated = generateUnitsFile(rows, Columns, 20261215);
@@ -162,7 +164,7 @@ int main(int argc, char *argv[])
         const qint64 size = generated.size();
         const int runs = rows >= 1000000 ? 5 : 9;
 
-        const double readFloor = measure(runs, [&] {
+        const double readFloor = openOnly ? 0 : measure(runs, [&] {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.readAll().size() != size)
                 qFatal("cannot read %s", qPrintable(path));
@@ -179,8 +181,10 @@ int main(int argc, char *argv[])
         });
         if (lineFeeds != rows)
             qFatal("generated %lld lines, not %d", qlonglong(lineFeeds), rows);
-        report.add(
-            QStringLiteral("floor_read_%1").arg(tag), readFloor, throughput(size, readFloor));
+        if (!openOnly) {
+            report.add(
+                QStringLiteral("floor_read_%1").arg(tag), readFloor, throughput(size, readFloor));
+        }
         report.add(
             QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor, throughput(size, memchrFloor));
 
@@ -209,6 +213,8 @@ int main(int argc, char *argv[])
             fromSmallTable);
         report.add(QStringLiteral("open_and_paint_%1").arg(tag), paint,
             QStringLiteral("open, then the whole window painted"));
+        if (openOnly)
+            continue;
 
         tabwick::readCsvFile(grid, status, path);
         const QString saved = folder.filePath(QStringLiteral("saved.csv"));

@@ -145,8 +145,17 @@ int forEachCellOfLine(
     quint64 quotedBits = quoted ? ~quint64(0) : 0;
     qsizetype begin = 0;
     int column = 0;
-    // Visits the cells that end in the block at pos; false once visit stops.
-    const auto splitBlock = [&](const CsvBlock &block, qsizetype pos) {
+    for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
+        // Near the end of the buffer the last bytes are copied aside first.
+        const char *at = line + pos;
+        char padded[CsvBlock::Size];
+        if (readableEnd - at < CsvBlock::Size) {
+            const qsizetype left = std::min(size - pos, CsvBlock::Size);
+            std::memcpy(padded, at, size_t(left));
+            std::memset(padded + left, 0, size_t(CsvBlock::Size - left));
+            at = padded;
+        }
+        const CsvBlock block(at);
         quint64 commas = block.bitsOf(',');
         dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
         if (size - pos < CsvBlock::Size)
@@ -154,21 +163,10 @@ int forEachCellOfLine(
         for (; commas != 0; commas &= commas - 1) {
             const qsizetype end = pos + qCountTrailingZeroBits(commas);
             if (visit(column, QByteArrayView(line + begin, end - begin)))
-                return false;
+                return column;
             ++column;
             begin = end + 1;
         }
-        return true;
-    };
-    qsizetype pos = 0;
-    for (; pos < size && readableEnd - (line + pos) >= CsvBlock::Size; pos += CsvBlock::Size) {
-        if (!splitBlock(CsvBlock(line + pos), pos))
-            return column;
-    }
-    for (; pos < size; pos += CsvBlock::Size) {
-        const qsizetype left = std::min(size - pos, CsvBlock::Size);
-        if (!splitBlock(CsvBlock::partial(line + pos, left), pos))
-            return column;
     }
     return visit(column, QByteArrayView(line + begin, size - begin)) ? column : -1;
 }
