@@ -1,6 +1,8 @@
 // Checks the CSV parser against a plain byte-at-a-time reading of the same
-// rules, that the document is judged UTF-8 exactly when every cell is, and
-// that every table the format can hold survives a write and a read.
+// rules, that the document is judged UTF-8 exactly when every cell is, that
+// a row's cells are the same however they are asked for and move whole with
+// their row, and that every table the format can hold survives a write and
+// a read.
 
 #include "csvparser.h"
 #include "csvwriter.h"
@@ -106,6 +108,47 @@ bool writable(const CellTable &table)
     return true;
 }
 
+// A row's cells as the table hands them over whole: visited in order, and
+// taken out with where each ends.
+void requireSameRowEveryWay(const CellTable &table, int row)
+{
+    int visited = 0;
+    table.findInRow(row, 0, table.columnCount(), [&](QByteArrayView cell) {
+        require(cell == table.cell(visited++, row));
+        return false;
+    });
+    require(visited == table.storedCellCount(row));
+
+    const CellTable::RowCells cells = table.rowCells(row);
+    require(cells.bytes == table.line(row));
+    require(qsizetype(cells.ends.size()) == table.storedCellCount(row));
+    quint32 begin = 0;
+    for (size_t column = 0; column < cells.ends.size(); ++column) {
+        const quint32 end = cells.ends[column];
+        require(cells.bytes.sliced(begin, end - begin) == table.cell(int(column), row));
+        begin = end + 1;
+    }
+}
+
+// Every row taken out and put back into another table, then that table
+// narrowed by one column and written: the cells move with their rows and
+// the cut column is gone.
+void requireRowsMoveWhole(const CellTable &table, const Rows &expected)
+{
+    CellTable copy(table.columnCount(), 0);
+    for (int row = 0; row < table.rowCount(); ++row)
+        copy.insertRow(row, table.rowCells(row));
+    requireSameTable(copy, expected);
+
+    CellTable narrowed = table;
+    narrowed.setColumnCount(table.columnCount() - 1);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        requireSameRowEveryWay(narrowed, row);
+        for (int column = 0; column + 1 < table.columnCount(); ++column)
+            require(narrowed.cell(column, row) == table.cell(column, row));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -115,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Rows expected = readSlowly(bytes);
     requireSameTable(table, expected);
     require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(table));
+    for (int row = 0; row < table.rowCount(); ++row)
+        requireSameRowEveryWay(table, row);
+    requireRowsMoveWhole(table, expected);
 
     if (writable(table)) {
         const CellTable again = parseCsv(csvBytes(table));
