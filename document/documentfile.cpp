@@ -39,11 +39,13 @@ void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
             throw FileError(file.errorString());
         table = readCsv(file);
     }
-    const bool hasHeaderRow = table.rowCount() > 1;
+    // Row 0 is the header row when there is a row below it. Fixed before the
+    // grid takes the table: each model reset costs the views a pass over
+    // every row.
+    table.setFixedRows(1);
 
     grid.hide();
     grid.replaceTable(std::move(table));
-    grid.setFixedRows(hasHeaderRow ? 1 : 0);
     grid.show();
     // Selecting even when (0, 1) is current already: the controls around the
     // grid must describe the new document, not the previous one.
