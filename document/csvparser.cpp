@@ -10,8 +10,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <optional>
@@ -65,7 +65,7 @@ qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from)
     qsizetype in = from;
     qsizetype out = from;
     for (; in + CsvBlock::Size <= size; in += CsvBlock::Size) {
-        const quint64 returns = CsvBlock(data + in).bitsOf(CarriageReturn);
+        const quint64 returns = CsvBlock(data + in, CsvBlock::Size).bitsOf(CarriageReturn);
         if (returns == 0) {
             // out <= in, so this only overwrites bytes already read.
             std::memmove(data + out, data + in, CsvBlock::Size);
@@ -126,24 +126,19 @@ public:
     }
 
     // Stops at the first carriage return or byte 26, which the caller drops
-    // before it splits again, and at a line it cannot hold. `rowsGuess` is how many lines the part likely
-    // holds. Built twice: processors from about 2013 on count bits and find
-    // the lowest one in one instruction each, which this loop does for every line.
+    // before it splits again, and at a line it cannot hold. `rowsGuess` is
+    // how many lines the part likely holds. Built twice: processors from
+    // about 2013 on count bits and find the lowest one in one instruction
+    // each, which this loop does for every line.
     [[gnu::target_clones("arch=x86-64-v3", "default")]] Part split(
         bool startsQuoted, size_t rowsGuess)
     {
         reserveExactly(m_part.lines, rowsGuess + 2 * BlockRoom);
         m_lineQuoted = startsQuoted;
         quint64 quoted = startsQuoted ? ~quint64(0) : 0;
-        qsizetype pos = m_from;
-        for (; pos + CsvBlock::Size <= m_to; pos += CsvBlock::Size) {
+        for (qsizetype pos = m_from; pos < m_to; pos += CsvBlock::Size) {
             makeRoom(pos);
-            if (!splitBlock(CsvBlock(m_data + pos), pos, quoted))
-                return std::move(m_part);
-        }
-        if (pos < m_to) {
-            makeRoom(pos);
-            if (!splitBlock(CsvBlock::partial(m_data + pos, m_to - pos), pos, quoted))
+            if (!splitBlock(CsvBlock(m_data + pos, m_to - pos), pos, quoted))
                 return std::move(m_part);
         }
         m_part.endsQuoted = quoted != 0;
@@ -160,7 +155,8 @@ public:
     }
 
 private:
-    // False where the split stops, with the part saying why.
+    // False where the split stops, with the part saying why. Forced inline:
+    // a call per block costs the split about a tenth of its time.
     Q_ALWAYS_INLINE bool splitBlock(const CsvBlock &block, qsizetype pos, quint64 &quoted)
     {
         // Both are rare: one test per block instead of a pass of their own.
@@ -202,8 +198,8 @@ private:
     {
         const qsizetype size = at - m_lineStart;
         const size_t cells = m_commas + 1;
-        if (Q_UNLIKELY(size > m_longestLine || cells > MaxColumns
-                || m_part.lines.size() >= MaxRows)) {
+        if (Q_UNLIKELY(
+                size > m_longestLine || cells > MaxColumns || m_part.lines.size() >= MaxRows)) {
             m_part.stop = size > m_longestLine ? Part::Stop::LineTooLong
                 : cells > MaxColumns           ? Part::Stop::TooManyFields
                                                : Part::Stop::TooManyLines;

@@ -34,8 +34,8 @@ int matchInRow(const CellTable &table, int row, int from, int to, QByteArrayView
 // The first match in the whole rows `first` to `last` - 1 after `start`,
 // counted on from it and wrapping round at the end of the table. Gives up,
 // finding nothing, once `stop` is set.
-std::optional<CellPosition> firstMatchInRows(const CellTable &table, int start, int first,
-    int last, QByteArrayView text, const std::atomic<bool> *stop = nullptr)
+std::optional<CellPosition> firstMatchInRows(const CellTable &table, int start, int first, int last,
+    QByteArrayView text, const std::atomic<bool> *stop = nullptr)
 {
     const int rows = table.rowCount();
     const int columns = table.columnCount();
@@ -53,8 +53,7 @@ std::optional<CellPosition> firstMatchInRows(const CellTable &table, int start, 
 // The first match in the rows after `start`, wrapping round. On a large
 // table a second thread searches the later half meanwhile; a match in the
 // earlier half comes first, and tells it to stop.
-std::optional<CellPosition> firstMatchAfter(
-    const CellTable &table, int start, QByteArrayView text)
+std::optional<CellPosition> firstMatchAfter(const CellTable &table, int start, QByteArrayView text)
 {
     const int rows = table.rowCount();
     if (rows < SearchInTwoFrom || std::thread::hardware_concurrency() < 2)

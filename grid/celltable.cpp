@@ -81,8 +81,7 @@ qsizetype CellTable::editFootprint(const RowSlice &row) const
 
 void CellTable::compactEditsIfMostlyDead()
 {
-    const qsizetype held
-        = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
+    const qsizetype held = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
     if (held < CompactFrom || held < 2 * m_editsInUse)
         return;
     // A row shared by a duplicate is copied once for each row that has it.

@@ -22,8 +22,16 @@ class CsvBlock
 public:
     static constexpr qsizetype Size = 64;
 
-    explicit CsvBlock(const char *data)
+    // The 64 bytes at data, of which only `readable` may be read: the rest
+    // are taken as zero bytes, which match none of the bytes asked for.
+    CsvBlock(const char *data, qsizetype readable)
     {
+        char padded[Size];
+        if (readable < Size) {
+            std::memcpy(padded, data, size_t(readable));
+            std::memset(padded + readable, 0, size_t(Size - readable));
+            data = padded;
+        }
 #if defined(__SSE2__)
         const auto *at = reinterpret_cast<const __m128i *>(data);
         m_part[0] = _mm_loadu_si128(at);
@@ -33,15 +41,6 @@ public:
 #else
         std::memcpy(m_bytes, data, Size);
 #endif
-    }
-
-    // A block of the `size` bytes at data, padded with zero bytes, which
-    // match none of the bytes asked for.
-    static CsvBlock partial(const char *data, qsizetype size)
-    {
-        char padded[Size] = {};
-        std::memcpy(padded, data, size_t(size));
-        return CsvBlock(padded);
     }
 
     quint64 bitsOf(char byte) const
@@ -81,8 +80,8 @@ public:
     bool hasHighBytes() const
     {
 #if defined(__SSE2__)
-        const __m128i merged = _mm_or_si128(
-            _mm_or_si128(m_part[0], m_part[1]), _mm_or_si128(m_part[2], m_part[3]));
+        const __m128i merged
+            = _mm_or_si128(_mm_or_si128(m_part[0], m_part[1]), _mm_or_si128(m_part[2], m_part[3]));
         return _mm_movemask_epi8(merged) != 0;
 #else
         for (char byte : m_bytes) {
@@ -146,16 +145,7 @@ int forEachCellOfLine(
     qsizetype begin = 0;
     int column = 0;
     for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
-        // Near the end of the buffer the last bytes are copied aside first.
-        const char *at = line + pos;
-        char padded[CsvBlock::Size];
-        if (readableEnd - at < CsvBlock::Size) {
-            const qsizetype left = std::min(size - pos, CsvBlock::Size);
-            std::memcpy(padded, at, size_t(left));
-            std::memset(padded + left, 0, size_t(CsvBlock::Size - left));
-            at = padded;
-        }
-        const CsvBlock block(at);
+        const CsvBlock block(line + pos, readableEnd - (line + pos));
         quint64 commas = block.bitsOf(',');
         dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
         if (size - pos < CsvBlock::Size)

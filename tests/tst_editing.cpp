@@ -1,7 +1,7 @@
 #include "caseless.h"
 #include "celltable.h"
-#include "csvparser.h"
 #include "columnkeywords.h"
+#include "csvparser.h"
 #include "editline.h"
 #include "elementpicker.h"
 #include "referencefiles.h"
@@ -294,12 +294,10 @@ void TestEditing::findCellInALargeTable_data()
     QTest::newRow("later half begins after the wrap")
         << CellPosition { 0, 60000 } << QList<CellPosition> { { 2, 10000 } }
         << std::optional(CellPosition { 2, 10000 });
-    QTest::newRow("the row just above the start is searched last of all rows")
-        << CellPosition { 0, 60000 } << QList<CellPosition> { { 0, 59999 } }
-        << std::optional(CellPosition { 0, 59999 });
-    QTest::newRow("left of the start in its own row, after every other row")
-        << CellPosition { 2, 60000 } << QList<CellPosition> { { 1, 60000 } }
-        << std::optional(CellPosition { 1, 60000 });
+    QTest::newRow("the row just above the start is searched last of all rows") << CellPosition { 0,
+        60000 } << QList<CellPosition> { { 0, 59999 } } << std::optional(CellPosition { 0, 59999 });
+    QTest::newRow("left of the start in its own row, after every other row") << CellPosition { 2,
+        60000 } << QList<CellPosition> { { 1, 60000 } } << std::optional(CellPosition { 1, 60000 });
     QTest::newRow("nowhere") << CellPosition { 1, 500 } << QList<CellPosition> {} << none;
 }
 
