@@ -45,7 +45,7 @@ public:
     CellTable(int columns, int rows);
 
     // A table over the lines of a file, as the reader found them: each
-    // slice's line has cellCount cells, each at most `columns`.
+X
     static CellTable fromLines(QByteArray bytes, std::vector<RowSlice> lines, int columns);
 
     int rowCount() const { return int(m_rows.size()); }
