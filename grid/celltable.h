@@ -44,8 +44,8 @@ public:
     CellTable() = default;
     CellTable(int columns, int rows);
 
-    // A table over the lines of a file, as the reader found them: each
-X
+    // A table over the lines of a file, as the reader found them: the line
+    // of each slice has cellCount cells, never more than `columns`.
     static CellTable fromLines(QByteArray bytes, std::vector<RowSlice> lines, int columns);
 
     int rowCount() const { return int(m_rows.size()); }
