@@ -3,6 +3,8 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <functional>
+
 namespace tabwick {
 
 TableCommand::TableCommand(TableHistory &history, const QString &text)
@@ -45,7 +47,9 @@ void TableCommand::apply(CellPosition (TableCommand::*change)())
     if (m_history.isRebuilding())
         return;
     CellPosition touched {};
-    editor().runQuietly([&] { touched = (this->*change)(); });
+    const auto run = [&] { touched = (this->*change)(); };
+    // By reference: the std::function then holds no copy on the heap.
+    editor().runQuietly(std::cref(run));
     if (m_done)
         editor().showCell(touched);
     m_done = true;

@@ -10,9 +10,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 using namespace tabwick;
@@ -27,69 +31,124 @@ void require(bool condition)
 
 // Small tables say as much and keep every input fast.
 constexpr int MaxRows = 8;
+constexpr int Columns = 3;
+// The longest text a write puts into a cell; no step makes a longer one.
+constexpr int LongestCell = 16;
+constexpr int Letters = 8;
 
-// The whole table in one string: its counts, then each cell with its length.
-using Snapshot = QByteArray;
-
-Snapshot snapshotOf(const CellTable &table)
+// The table as plain values of a fixed size: one is kept for every point of
+// the history without allocating, and two compare as bytes.
+struct PlainTable
 {
-    Snapshot snapshot;
-    snapshot.reserve(256);
-    const auto number = [&](qsizetype n) {
-        const quint16 value = quint16(n);
-        snapshot.append(reinterpret_cast<const char *>(&value), sizeof value);
+    struct Cell
+    {
+        quint8 size;
+        std::array<char, LongestCell> bytes;
     };
-    number(table.rowCount());
-    number(table.columnCount());
-    number(table.fixedRows());
-    for (int row = 0; row < table.rowCount(); ++row) {
-        for (int column = 0; column < table.columnCount(); ++column) {
-            const QByteArrayView cell = table.cell(column, row);
-            number(cell.size());
-            snapshot.append(cell);
-        }
-    }
-    return snapshot;
-}
 
-// The application outlives the inputs: the history drops its oldest steps
-// from the event loop.
-struct Editor
+    int rows;
+    int columns;
+    int fixedRows;
+    std::array<std::array<Cell, Columns>, MaxRows> cells;
+
+    static PlainTable of(const CellTable &table)
+    {
+        require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
+        PlainTable plain {};
+        plain.rows = table.rowCount();
+        plain.columns = table.columnCount();
+        plain.fixedRows = table.fixedRows();
+        for (int row = 0; row < plain.rows; ++row) {
+            // One walk along the row's stored cells; the cells after them stay empty.
+            auto cell = plain.cells[size_t(row)].begin();
+            table.findInRow(row, 0, Columns, [&](QByteArrayView text) {
+                require(text.size() <= LongestCell);
+                cell->size = quint8(text.size());
+                std::copy(text.begin(), text.end(), cell->bytes.begin());
+                ++cell;
+                return false;
+            });
+        }
+        return plain;
+    }
+
+    bool operator==(const PlainTable &other) const
+    {
+        return std::memcmp(this, &other, sizeof(PlainTable)) == 0;
+    }
+};
+// Unused cells and bytes are zero and there is no padding, so equal tables
+// have equal bytes.
+static_assert(std::has_unique_object_representations_v<PlainTable>);
+
+// Lives as long as the process: the application, from whose event loop the
+// history drops its oldest steps, and what every input starts from.
+struct Fixture
 {
-    Editor()
+    Fixture()
     {
         static int argc = 1;
         static char name[] = "fuzz_history";
         static char *argv[] = { name, nullptr };
         application = std::make_unique<QCoreApplication>(argc, argv);
+        start = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
+        start.setFixedRows(1);
         // A small budget, so that dropping the oldest steps is exercised too.
         history = std::make_unique<TableHistory>(editor, 64);
+        for (int length = 1; length <= LongestCell; ++length) {
+            for (char letter = 'a'; letter < 'a' + Letters; ++letter)
+                texts.push_back(QByteArray(length, letter));
+        }
+    }
+
+    // What a write puts into a cell: `length` times one of the first letters.
+    const QByteArray &text(int length, int letter) const
+    {
+        return texts[size_t((length - 1) * Letters + letter)];
     }
 
     std::unique_ptr<QCoreApplication> application;
+    CellTable start;
     CellTableEditor editor;
     std::unique_ptr<TableHistory> history;
+    std::vector<QByteArray> texts;
+    // The states the history can reach, by index; kept here so that their
+    // buffer serves every input.
+    std::vector<PlainTable> states;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Editor editor;
-    CellTable &table = editor.editor.table();
-    TableHistory &history = *editor.history;
+    static Fixture fixture;
+    CellTable &table = fixture.editor.table();
+    TableHistory &history = *fixture.history;
     QUndoStack &stack = history.stack();
+    std::vector<PlainTable> &states = fixture.states;
 
-    table = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
-    table.setFixedRows(1);
+    table = fixture.start;
     history.startAfterRead();
 
-    // The states the history can reach, by index; the first ones may have
-    // been dropped, which `firstKept` counts.
-    std::vector<Snapshot> states { snapshotOf(table) };
+    // The first states may have been dropped from the history, which
+    // `firstKept` counts.
+    states.assign(1, PlainTable::of(table));
     int firstKept = 0;
     const auto expectCurrentState
-        = [&] { require(snapshotOf(table) == states[size_t(firstKept + stack.index())]); };
+        = [&] { require(PlainTable::of(table) == states[size_t(firstKept + stack.index())]); };
+    // The history drops its oldest steps from the event loop, as it would
+    // between two commands of the user. Every posted event is sent, so that
+    // Qt's list of them is emptied too; sent to the history alone, they
+    // would stay in it as blanks that every later send walks past.
+    // The states before the steps dropped are out of reach from then on.
+    const auto dropOldestSteps = [&] {
+        const int count = stack.count();
+        QCoreApplication::sendPostedEvents();
+        if (stack.count() != count) {
+            firstKept += count - stack.count();
+            expectCurrentState();
+        }
+    };
 
     for (size_t i = 0; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
@@ -98,10 +157,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 0:
             if (stack.canUndo())
                 stack.undo();
+            expectCurrentState();
             break;
         case 1:
             if (stack.canRedo())
                 stack.redo();
+            expectCurrentState();
             break;
         default: {
             // A current cell below the fixed rows, when there is one.
@@ -115,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case 2:
                 if (current)
                     writeCell(history, current->column, current->row,
-                        QByteArray(1 + (op >> 4), char('a' + (arg & 7))));
+                        fixture.text(1 + (op >> 4), arg % Letters));
                 break;
             case 3:
                 if (table.rowCount() < MaxRows)
@@ -132,28 +193,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (stack.index() != before) {
                 require(stack.index() == before + 1 && stack.count() == before + 1);
                 states.resize(size_t(firstKept + before + 1));
-                states.push_back(snapshotOf(table));
+                states.push_back(PlainTable::of(table));
             } else {
                 require(stack.count() == count);
+                expectCurrentState();
             }
         }
         }
-        expectCurrentState();
-        // Steps dropped from the bottom of the history leave the states before them unreachable.
-        const int count = stack.count();
-        QCoreApplication::sendPostedEvents(&history);
-        if (stack.count() != count) {
-            firstKept += count - stack.count();
-            expectCurrentState();
-        }
+        dropOldestSteps();
     }
+    expectCurrentState();
     while (stack.canUndo())
         stack.undo();
     expectCurrentState();
     if (firstKept == 0)
-        require(snapshotOf(table) == states.front());
+        require(PlainTable::of(table) == states.front());
     while (stack.canRedo())
         stack.redo();
     expectCurrentState();
+    dropOldestSteps();
+
+    // Nothing the input made outlives it: with as many frees as allocations,
+    // libFuzzer has no reason to run it again in search of a leak.
+    history.startAfterRead();
+    table = {};
     return 0;
 }
