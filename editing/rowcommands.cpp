@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <iterator>
+#include <utility>
 
 namespace tabwick {
 
@@ -71,7 +72,7 @@ public:
         : RowCommand(history, "Insert"_L1, column, row)
     {
     }
-    TableCommand *clone() const override { return new InsertRowCommand(*this); }
+    TableCommand *takeOver() override { return new InsertRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override { return putRow(); }
@@ -85,7 +86,7 @@ public:
         : RowCommand(history, "Delete"_L1, column, row)
     {
     }
-    TableCommand *clone() const override { return new DeleteRowCommand(*this); }
+    TableCommand *takeOver() override { return new DeleteRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override { return takeRow(); }
@@ -104,7 +105,7 @@ public:
         , m_copy(editor().table().rowCount())
     {
     }
-    TableCommand *clone() const override { return new DuplicateRowCommand(*this); }
+    TableCommand *takeOver() override { return new DuplicateRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override

@@ -4,6 +4,7 @@
 #include "tablehistory.h"
 
 #include <functional>
+#include <utility>
 
 namespace tabwick {
 
@@ -13,12 +14,12 @@ TableCommand::TableCommand(TableHistory &history, const QString &text)
 {
 }
 
-TableCommand::TableCommand(const TableCommand &other)
+TableCommand::TableCommand(TableCommand &&other)
     : QUndoCommand(other.text())
     , m_history(other.m_history)
+    , m_accountedBytes(std::exchange(other.m_accountedBytes, 0))
     , m_done(other.m_done)
 {
-    m_history.account(m_accountedBytes, other.m_accountedBytes);
 }
 
 TableCommand::~TableCommand()

@@ -102,10 +102,12 @@ void TableHistory::dropOldestSteps()
         return;
 
     // QUndoStack drops nothing from the bottom of a full stack, so the steps
-    // that stay move to it anew, as steps already done.
+    // that stay move to it anew, as steps already done. The stack hands its
+    // steps out as const, but they are ours to empty: it deletes them next.
     std::vector<TableCommand *> kept;
+    kept.reserve(size_t(m_stack.count() - dropped));
     for (int i = dropped; i < m_stack.count(); ++i)
-        kept.push_back(step(i)->clone());
+        kept.push_back(const_cast<TableCommand *>(step(i))->takeOver());
     const int clean = m_stack.cleanIndex() - dropped;
     QScopedValueRollback rebuilding(m_rebuilding, true);
     m_stack.clear();

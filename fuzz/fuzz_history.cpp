@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 using namespace tabwick;
@@ -37,13 +35,16 @@ constexpr int LongestCell = 16;
 constexpr int Letters = 8;
 
 // The table as plain values of a fixed size: one is kept for every point of
-// the history without allocating, and two compare as bytes.
+// the history without allocating. Reading and comparing the table is no part
+// of what is fuzzed: without coverage, their loops cost libFuzzer nothing.
 struct PlainTable
 {
     struct Cell
     {
         quint8 size;
         std::array<char, LongestCell> bytes;
+
+        QByteArrayView text() const { return QByteArrayView(bytes.data(), size); }
     };
 
     int rows;
@@ -51,16 +52,15 @@ struct PlainTable
     int fixedRows;
     std::array<std::array<Cell, Columns>, MaxRows> cells;
 
-    static PlainTable of(const CellTable &table)
+    __attribute__((no_sanitize("coverage"))) void read(const CellTable &table)
     {
         require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
-        PlainTable plain {};
-        plain.rows = table.rowCount();
-        plain.columns = table.columnCount();
-        plain.fixedRows = table.fixedRows();
-        for (int row = 0; row < plain.rows; ++row) {
-            // One walk along the row's stored cells; the cells after them stay empty.
-            auto cell = plain.cells[size_t(row)].begin();
+        rows = table.rowCount();
+        columns = table.columnCount();
+        fixedRows = table.fixedRows();
+        for (int row = 0; row < rows; ++row) {
+            // One walk along the row's stored cells; the cells after them are empty.
+            auto cell = cells[size_t(row)].begin();
             table.findInRow(row, 0, Columns, [&](QByteArrayView text) {
                 require(text.size() <= LongestCell);
                 cell->size = quint8(text.size());
@@ -68,18 +68,30 @@ struct PlainTable
                 ++cell;
                 return false;
             });
+            for (; cell != cells[size_t(row)].end(); ++cell)
+                cell->size = 0;
         }
-        return plain;
     }
 
-    bool operator==(const PlainTable &other) const
+    __attribute__((no_sanitize("coverage"))) bool matches(const CellTable &table) const
     {
-        return std::memcmp(this, &other, sizeof(PlainTable)) == 0;
+        if (table.rowCount() != rows || table.columnCount() != columns
+            || table.fixedRows() != fixedRows)
+            return false;
+        for (int row = 0; row < rows; ++row) {
+            auto cell = cells[size_t(row)].begin();
+            if (table.findInRow(
+                    row, 0, Columns, [&](QByteArrayView text) { return text != (cell++)->text(); })
+                >= 0)
+                return false;
+            for (; cell != cells[size_t(row)].end(); ++cell) {
+                if (cell->size != 0)
+                    return false;
+            }
+        }
+        return true;
     }
 };
-// Unused cells and bytes are zero and there is no padding, so equal tables
-// have equal bytes.
-static_assert(std::has_unique_object_representations_v<PlainTable>);
 
 // Lives as long as the process: the application, from whose event loop the
 // history drops its oldest steps, and what every input starts from.
@@ -132,10 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The first states may have been dropped from the history, which
     // `firstKept` counts.
-    states.assign(1, PlainTable::of(table));
+    states.resize(1);
+    states.front().read(table);
     int firstKept = 0;
     const auto expectCurrentState
-        = [&] { require(PlainTable::of(table) == states[size_t(firstKept + stack.index())]); };
+        = [&] { require(states[size_t(firstKept + stack.index())].matches(table)); };
     // The history drops its oldest steps from the event loop, as it would
     // between two commands of the user. Every posted event is sent, so that
     // Qt's list of them is emptied too; sent to the history alone, they
@@ -192,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             if (stack.index() != before) {
                 require(stack.index() == before + 1 && stack.count() == before + 1);
-                states.resize(size_t(firstKept + before + 1));
-                states.push_back(PlainTable::of(table));
+                states.resize(size_t(firstKept + before + 2));
+                states.back().read(table);
             } else {
                 require(stack.count() == count);
                 expectCurrentState();
@@ -207,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stack.undo();
     expectCurrentState();
     if (firstKept == 0)
-        require(PlainTable::of(table) == states.front());
+        require(states.front().matches(table));
     while (stack.canRedo())
         stack.redo();
     expectCurrentState();
