@@ -34,9 +34,16 @@ constexpr int Columns = 3;
 constexpr int LongestCell = 16;
 constexpr int Letters = 8;
 
+// Reading and comparing the table is no part of what is fuzzed: without
+// coverage (which only clang builds have), their loops cost libFuzzer nothing.
+#ifdef __clang__
+#define NOT_FUZZED __attribute__((no_sanitize("coverage")))
+#else
+#define NOT_FUZZED
+#endif
+
 // The table as plain values of a fixed size: one is kept for every point of
-// the history without allocating. Reading and comparing the table is no part
-// of what is fuzzed: without coverage, their loops cost libFuzzer nothing.
+// the history without allocating.
 struct PlainTable
 {
     struct Cell
@@ -52,7 +59,7 @@ struct PlainTable
     int fixedRows;
     std::array<std::array<Cell, Columns>, MaxRows> cells;
 
-    __attribute__((no_sanitize("coverage"))) void read(const CellTable &table)
+    NOT_FUZZED void read(const CellTable &table)
     {
         require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
         rows = table.rowCount();
@@ -73,7 +80,7 @@ struct PlainTable
         }
     }
 
-    __attribute__((no_sanitize("coverage"))) bool matches(const CellTable &table) const
+    NOT_FUZZED bool matches(const CellTable &table) const
     {
         if (table.rowCount() != rows || table.columnCount() != columns
             || table.fixedRows() != fixedRows)
@@ -94,7 +101,7 @@ struct PlainTable
 };
 
 // Lives as long as the process: the application, from whose event loop the
-// history drops its oldest steps, and what every input starts from.
+// history drops its oldest steps, and what every input starts from or reuses.
 struct Fixture
 {
     Fixture()
@@ -149,12 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int firstKept = 0;
     const auto expectCurrentState
         = [&] { require(states[size_t(firstKept + stack.index())].matches(table)); };
-    // The history drops its oldest steps from the event loop, as it would
-    // between two commands of the user. Every posted event is sent, so that
-    // Qt's list of them is emptied too; sent to the history alone, they
-    // would stay in it as blanks that every later send walks past.
-    // The states before the steps dropped are out of reach from then on.
-    const auto dropOldestSteps = [&] {
+    // The history drops its oldest steps from the event loop, between two
+    // commands as for a user; the states before them are out of reach then.
+    // All posted events are sent: sent to the history alone, they would stay
+    // in Qt's list as blanks that every later send walks past.
+    const auto turnEventLoop = [&] {
         const int count = stack.count();
         QCoreApplication::sendPostedEvents();
         if (stack.count() != count) {
@@ -213,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         }
-        dropOldestSteps();
+        turnEventLoop();
     }
     expectCurrentState();
     while (stack.canUndo())
@@ -224,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (stack.canRedo())
         stack.redo();
     expectCurrentState();
-    dropOldestSteps();
+    turnEventLoop();
 
     // Nothing the input made outlives it: with as many frees as allocations,
     // libFuzzer has no reason to run it again in search of a leak.
