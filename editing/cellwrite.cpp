@@ -4,6 +4,8 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <utility>
+
 namespace tabwick {
 
 namespace {
@@ -19,7 +21,7 @@ public:
         , m_other(text)
     {
     }
-    TableCommand *clone() const override { return new EditCellCommand(*this); }
+    TableCommand *takeOver() override { return new EditCellCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override { return swap(); }

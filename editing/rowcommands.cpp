@@ -4,13 +4,24 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <QStringBuilder>
+
+#include <charconv>
+#include <iterator>
+#include <utility>
+
 namespace tabwick {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-QString rowStepText(const char *verb, int row)
+// Every step is named as it is made, so the name takes one allocation.
+QString rowStepText(QLatin1StringView verb, int row)
 {
-    return QString::fromLatin1(verb) + QStringLiteral(" Row ") + QString::number(row);
+    char number[12];
+    const char *end = std::to_chars(std::begin(number), std::end(number), row).ptr;
+    return verb % " Row "_L1 % QLatin1StringView(number, end);
 }
 
 // Insert and Delete are each other's inverse: one puts a row in at its
@@ -19,7 +30,7 @@ QString rowStepText(const char *verb, int row)
 class RowCommand : public TableCommand
 {
 protected:
-    RowCommand(TableHistory &history, const char *verb, int column, int row)
+    RowCommand(TableHistory &history, QLatin1StringView verb, int column, int row)
         : TableCommand(history, rowStepText(verb, row))
         , m_column(column)
         , m_row(row)
@@ -58,10 +69,10 @@ class InsertRowCommand final : public RowCommand
 {
 public:
     InsertRowCommand(TableHistory &history, int column, int row)
-        : RowCommand(history, "Insert", column, row)
+        : RowCommand(history, "Insert"_L1, column, row)
     {
     }
-    TableCommand *clone() const override { return new InsertRowCommand(*this); }
+    TableCommand *takeOver() override { return new InsertRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override { return putRow(); }
@@ -72,10 +83,10 @@ class DeleteRowCommand final : public RowCommand
 {
 public:
     DeleteRowCommand(TableHistory &history, int column, int row)
-        : RowCommand(history, "Delete", column, row)
+        : RowCommand(history, "Delete"_L1, column, row)
     {
     }
-    TableCommand *clone() const override { return new DeleteRowCommand(*this); }
+    TableCommand *takeOver() override { return new DeleteRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override { return takeRow(); }
@@ -88,13 +99,13 @@ class DuplicateRowCommand final : public TableCommand
 {
 public:
     DuplicateRowCommand(TableHistory &history, int column, int row)
-        : TableCommand(history, rowStepText("Duplicate", row))
+        : TableCommand(history, rowStepText("Duplicate"_L1, row))
         , m_column(column)
         , m_row(row)
         , m_copy(editor().table().rowCount())
     {
     }
-    TableCommand *clone() const override { return new DuplicateRowCommand(*this); }
+    TableCommand *takeOver() override { return new DuplicateRowCommand(std::move(*this)); }
 
 protected:
     CellPosition forward() override

@@ -3,6 +3,9 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <functional>
+#include <utility>
+
 namespace tabwick {
 
 TableCommand::TableCommand(TableHistory &history, const QString &text)
@@ -11,12 +14,12 @@ TableCommand::TableCommand(TableHistory &history, const QString &text)
 {
 }
 
-TableCommand::TableCommand(const TableCommand &other)
+TableCommand::TableCommand(TableCommand &&other)
     : QUndoCommand(other.text())
     , m_history(other.m_history)
+    , m_accountedBytes(std::exchange(other.m_accountedBytes, 0))
     , m_done(other.m_done)
 {
-    m_history.account(m_accountedBytes, other.m_accountedBytes);
 }
 
 TableCommand::~TableCommand()
@@ -45,7 +48,9 @@ void TableCommand::apply(CellPosition (TableCommand::*change)())
     if (m_history.isRebuilding())
         return;
     CellPosition touched {};
-    editor().runQuietly([&] { touched = (this->*change)(); });
+    const auto run = [&] { touched = (this->*change)(); };
+    // By reference: the std::function then holds no copy on the heap.
+    editor().runQuietly(std::cref(run));
     if (m_done)
         editor().showCell(touched);
     m_done = true;

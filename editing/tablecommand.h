@@ -22,12 +22,13 @@ public:
     void redo() final;
     void undo() final;
 
-    // A command in the same state, for a history that rebuilds its stack.
-    virtual TableCommand *clone() const = 0;
+    // A command in this one's state that takes over what it holds, for a
+    // history that rebuilds its stack and then deletes this one.
+    virtual TableCommand *takeOver() = 0;
 
 protected:
     TableCommand(TableHistory &history, const QString &text);
-    TableCommand(const TableCommand &other);
+    TableCommand(TableCommand &&other);
 
     TableEditor &editor() const;
 

@@ -9,6 +9,17 @@
 
 namespace tabwick {
 
+namespace {
+
+// The status texts are constants: a QString over them in place costs a step
+// no copy.
+QString statusText(QStringView text)
+{
+    return QString::fromRawData(text.data(), text.size());
+}
+
+} // namespace
+
 TableHistory::TableHistory(TableEditor &editor, qsizetype byteBudget, QObject *parent)
     : QObject(parent)
     , m_editor(editor)
@@ -39,13 +50,13 @@ void TableHistory::push(TableCommand *command)
 
 void TableHistory::showUnsavedChanges()
 {
-    Q_EMIT statusChanged(DocumentStatus::UnsavedChanges.toString());
+    Q_EMIT statusChanged(statusText(DocumentStatus::UnsavedChanges));
 }
 
 void TableHistory::startAfterRead()
 {
     clear();
-    m_cleanStatus = DocumentStatus::NoChanges.toString();
+    m_cleanStatus = statusText(DocumentStatus::NoChanges);
 }
 
 void TableHistory::startAfterNew()
@@ -57,7 +68,7 @@ void TableHistory::startAfterNew()
 void TableHistory::markSaved()
 {
     m_stack.setClean();
-    m_cleanStatus = DocumentStatus::Saved.toString();
+    m_cleanStatus = statusText(DocumentStatus::Saved);
 }
 
 void TableHistory::account(qsizetype &accounted, qsizetype now)
@@ -69,7 +80,7 @@ void TableHistory::account(qsizetype &accounted, qsizetype now)
 void TableHistory::showStatus()
 {
     Q_EMIT statusChanged(
-        m_stack.isClean() ? m_cleanStatus : DocumentStatus::UnsavedChanges.toString());
+        m_stack.isClean() ? m_cleanStatus : statusText(DocumentStatus::UnsavedChanges));
 }
 
 void TableHistory::clear()
@@ -91,10 +102,12 @@ void TableHistory::dropOldestSteps()
         return;
 
     // QUndoStack drops nothing from the bottom of a full stack, so the steps
-    // that stay move to it anew, as steps already done.
+    // that stay move to it anew, as steps already done. The stack hands its
+    // steps out as const, but they are ours to empty: it deletes them next.
     std::vector<TableCommand *> kept;
+    kept.reserve(size_t(m_stack.count() - dropped));
     for (int i = dropped; i < m_stack.count(); ++i)
-        kept.push_back(step(i)->clone());
+        kept.push_back(const_cast<TableCommand *>(step(i))->takeOver());
     const int clean = m_stack.cleanIndex() - dropped;
     QScopedValueRollback rebuilding(m_rebuilding, true);
     m_stack.clear();

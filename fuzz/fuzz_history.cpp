@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -27,69 +29,145 @@ void require(bool condition)
 
 // Small tables say as much and keep every input fast.
 constexpr int MaxRows = 8;
+constexpr int Columns = 3;
+// The longest text a write puts into a cell; no step makes a longer one.
+constexpr int LongestCell = 16;
+constexpr int Letters = 8;
 
-// The whole table in one string: its counts, then each cell with its length.
-using Snapshot = QByteArray;
+// Reading and comparing the table is no part of what is fuzzed: without
+// coverage (which only clang builds have), their loops cost libFuzzer nothing.
+#ifdef __clang__
+#define NOT_FUZZED __attribute__((no_sanitize("coverage")))
+#else
+#define NOT_FUZZED
+#endif
 
-Snapshot snapshotOf(const CellTable &table)
+// The table as plain values of a fixed size: one is kept for every point of
+// the history without allocating.
+struct PlainTable
 {
-    Snapshot snapshot;
-    snapshot.reserve(256);
-    const auto number = [&](qsizetype n) {
-        const quint16 value = quint16(n);
-        snapshot.append(reinterpret_cast<const char *>(&value), sizeof value);
+    struct Cell
+    {
+        quint8 size;
+        std::array<char, LongestCell> bytes;
+
+        QByteArrayView text() const { return QByteArrayView(bytes.data(), size); }
     };
-    number(table.rowCount());
-    number(table.columnCount());
-    number(table.fixedRows());
-    for (int row = 0; row < table.rowCount(); ++row) {
-        for (int column = 0; column < table.columnCount(); ++column) {
-            const QByteArrayView cell = table.cell(column, row);
-            number(cell.size());
-            snapshot.append(cell);
+
+    int rows;
+    int columns;
+    int fixedRows;
+    std::array<std::array<Cell, Columns>, MaxRows> cells;
+
+    NOT_FUZZED void read(const CellTable &table)
+    {
+        require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
+        rows = table.rowCount();
+        columns = table.columnCount();
+        fixedRows = table.fixedRows();
+        for (int row = 0; row < rows; ++row) {
+            // One walk along the row's stored cells; the cells after them are empty.
+            auto cell = cells[size_t(row)].begin();
+            table.findInRow(row, 0, Columns, [&](QByteArrayView text) {
+                require(text.size() <= LongestCell);
+                cell->size = quint8(text.size());
+                std::copy(text.begin(), text.end(), cell->bytes.begin());
+                ++cell;
+                return false;
+            });
+            for (; cell != cells[size_t(row)].end(); ++cell)
+                cell->size = 0;
         }
     }
-    return snapshot;
-}
 
-// The application outlives the inputs: the history drops its oldest steps
-// from the event loop.
-struct Editor
+    NOT_FUZZED bool matches(const CellTable &table) const
+    {
+        if (table.rowCount() != rows || table.columnCount() != columns
+            || table.fixedRows() != fixedRows)
+            return false;
+        for (int row = 0; row < rows; ++row) {
+            auto cell = cells[size_t(row)].begin();
+            if (table.findInRow(
+                    row, 0, Columns, [&](QByteArrayView text) { return text != (cell++)->text(); })
+                >= 0)
+                return false;
+            for (; cell != cells[size_t(row)].end(); ++cell) {
+                if (cell->size != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Lives as long as the process: the application, from whose event loop the
+// history drops its oldest steps, and what every input starts from or reuses.
+struct Fixture
 {
-    Editor()
+    Fixture()
     {
         static int argc = 1;
         static char name[] = "fuzz_history";
         static char *argv[] = { name, nullptr };
         application = std::make_unique<QCoreApplication>(argc, argv);
+        start = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
+        start.setFixedRows(1);
         // A small budget, so that dropping the oldest steps is exercised too.
         history = std::make_unique<TableHistory>(editor, 64);
+        for (int length = 1; length <= LongestCell; ++length) {
+            for (char letter = 'a'; letter < 'a' + Letters; ++letter)
+                texts.push_back(QByteArray(length, letter));
+        }
+    }
+
+    // What a write puts into a cell: `length` times one of the first letters.
+    const QByteArray &text(int length, int letter) const
+    {
+        return texts[size_t((length - 1) * Letters + letter)];
     }
 
     std::unique_ptr<QCoreApplication> application;
+    CellTable start;
     CellTableEditor editor;
     std::unique_ptr<TableHistory> history;
+    std::vector<QByteArray> texts;
+    // The states the history can reach, by index; kept here so that their
+    // buffer serves every input.
+    std::vector<PlainTable> states;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Editor editor;
-    CellTable &table = editor.editor.table();
-    TableHistory &history = *editor.history;
+    static Fixture fixture;
+    CellTable &table = fixture.editor.table();
+    TableHistory &history = *fixture.history;
     QUndoStack &stack = history.stack();
+    std::vector<PlainTable> &states = fixture.states;
 
-    table = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
-    table.setFixedRows(1);
+    table = fixture.start;
     history.startAfterRead();
 
-    // The states the history can reach, by index; the first ones may have
-    // been dropped, which `firstKept` counts.
-    std::vector<Snapshot> states { snapshotOf(table) };
+    // The first states may have been dropped from the history, which
+    // `firstKept` counts.
+    states.resize(1);
+    states.front().read(table);
     int firstKept = 0;
     const auto expectCurrentState
-        = [&] { require(snapshotOf(table) == states[size_t(firstKept + stack.index())]); };
+        = [&] { require(states[size_t(firstKept + stack.index())].matches(table)); };
+    // The history drops its oldest steps from the event loop, between two
+    // commands as for a user; the states before them are out of reach then.
+    // All posted events are sent: sent to the history alone, they would stay
+    // in Qt's list as blanks that every later send walks past.
+    const auto turnEventLoop = [&] {
+        const int count = stack.count();
+        QCoreApplication::sendPostedEvents();
+        if (stack.count() != count) {
+            firstKept += count - stack.count();
+            expectCurrentState();
+        }
+    };
 
     for (size_t i = 0; i + 1 < size; i += 2) {
         const uint8_t op = data[i];
@@ -98,10 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 0:
             if (stack.canUndo())
                 stack.undo();
+            expectCurrentState();
             break;
         case 1:
             if (stack.canRedo())
                 stack.redo();
+            expectCurrentState();
             break;
         default: {
             // A current cell below the fixed rows, when there is one.
@@ -115,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case 2:
                 if (current)
                     writeCell(history, current->column, current->row,
-                        QByteArray(1 + (op >> 4), char('a' + (arg & 7))));
+                        fixture.text(1 + (op >> 4), arg % Letters));
                 break;
             case 3:
                 if (table.rowCount() < MaxRows)
@@ -131,29 +211,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             if (stack.index() != before) {
                 require(stack.index() == before + 1 && stack.count() == before + 1);
-                states.resize(size_t(firstKept + before + 1));
-                states.push_back(snapshotOf(table));
+                states.resize(size_t(firstKept + before + 2));
+                states.back().read(table);
             } else {
                 require(stack.count() == count);
+                expectCurrentState();
             }
         }
         }
-        expectCurrentState();
-        // Steps dropped from the bottom of the history leave the states before them unreachable.
-        const int count = stack.count();
-        QCoreApplication::sendPostedEvents(&history);
-        if (stack.count() != count) {
-            firstKept += count - stack.count();
-            expectCurrentState();
-        }
+        turnEventLoop();
     }
+    expectCurrentState();
     while (stack.canUndo())
         stack.undo();
     expectCurrentState();
     if (firstKept == 0)
-        require(snapshotOf(table) == states.front());
+        require(states.front().matches(table));
     while (stack.canRedo())
         stack.redo();
     expectCurrentState();
+    turnEventLoop();
+
+    // Nothing the input made outlives it: with as many frees as allocations,
+    // libFuzzer has no reason to run it again in search of a leak.
+    history.startAfterRead();
+    table = {};
     return 0;
 }
