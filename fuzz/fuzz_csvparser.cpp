@@ -84,24 +84,25 @@ bool holdsAsIs(QByteArrayView cell)
     return !inQuotes;
 }
 
-bool allCellsUtf8(const CellTable &table)
+// Judged on the expected cells, which the table was found to hold.
+bool allCellsUtf8(const Rows &rows)
 {
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.columnCount(); ++c) {
-            if (!table.cell(c, r).isValidUtf8())
+    for (const auto &row : rows) {
+        for (const QByteArray &cell : row) {
+            if (!cell.isValidUtf8())
                 return false;
         }
     }
     return true;
 }
 
-bool writable(const CellTable &table)
+bool writable(const CellTable &table, const Rows &rows)
 {
     if (table.rowCount() == 0 || table.isRowEmpty(table.rowCount() - 1))
         return false;
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.columnCount(); ++c) {
-            if (!holdsAsIs(table.cell(c, r)))
+    for (const auto &row : rows) {
+        for (const QByteArray &cell : row) {
+            if (!holdsAsIs(cell))
                 return false;
         }
     }
@@ -110,29 +111,32 @@ bool writable(const CellTable &table)
 
 // A row's cells as the table hands them over whole: visited in order, and
 // taken out with where each ends.
-void requireSameRowEveryWay(const CellTable &table, int row)
+void requireSameRowEveryWay(const CellTable &table, int row, const QList<QByteArray> &cells)
 {
     int visited = 0;
     table.findInRow(row, 0, table.columnCount(), [&](QByteArrayView cell) {
-        require(cell == table.cell(visited++, row));
+        require(visited < cells.size() && cell == cells[visited++]);
         return false;
     });
+    // Only cells that hold bytes need be stored.
+    for (int column = visited; column < cells.size(); ++column)
+        require(cells[column].isEmpty());
     require(visited == table.storedCellCount(row));
 
-    const CellTable::RowCells cells = table.rowCells(row);
-    require(cells.bytes == table.line(row));
-    require(qsizetype(cells.ends.size()) == table.storedCellCount(row));
+    const CellTable::RowCells taken = table.rowCells(row);
+    require(taken.bytes == table.line(row));
+    require(qsizetype(taken.ends.size()) == table.storedCellCount(row));
     quint32 begin = 0;
-    for (size_t column = 0; column < cells.ends.size(); ++column) {
-        const quint32 end = cells.ends[column];
-        require(cells.bytes.sliced(begin, end - begin) == table.cell(int(column), row));
+    for (size_t column = 0; column < taken.ends.size(); ++column) {
+        const quint32 end = taken.ends[column];
+        require(taken.bytes.sliced(begin, end - begin) == cells[qsizetype(column)]);
         begin = end + 1;
     }
 }
 
-// Every row taken out and put back into another table, then that table
-// narrowed by one column and written: the cells move with their rows and
-// the cut column is gone.
+// Every row taken out and put back into another table, then the table
+// narrowed by one column: the cells move with their rows and the cut
+// column is gone.
 void requireRowsMoveWhole(const CellTable &table, const Rows &expected)
 {
     CellTable copy(table.columnCount(), 0);
@@ -142,11 +146,13 @@ void requireRowsMoveWhole(const CellTable &table, const Rows &expected)
 
     CellTable narrowed = table;
     narrowed.setColumnCount(table.columnCount() - 1);
-    for (int row = 0; row < table.rowCount(); ++row) {
-        requireSameRowEveryWay(narrowed, row);
-        for (int column = 0; column + 1 < table.columnCount(); ++column)
-            require(narrowed.cell(column, row) == table.cell(column, row));
+    Rows cut = expected;
+    for (auto &row : cut) {
+        if (row.size() == table.columnCount())
+            row.removeLast();
     }
+    for (int row = 0; row < narrowed.rowCount(); ++row)
+        requireSameRowEveryWay(narrowed, row, cut[row]);
 }
 
 } // namespace
@@ -157,12 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CellTable table = parseCsv(bytes);
     const Rows expected = readSlowly(bytes);
     requireSameTable(table, expected);
-    require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(table));
+    require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(expected));
     for (int row = 0; row < table.rowCount(); ++row)
-        requireSameRowEveryWay(table, row);
+        requireSameRowEveryWay(table, row, expected[row]);
     requireRowsMoveWhole(table, expected);
 
-    if (writable(table)) {
+    if (writable(table, expected)) {
         const CellTable again = parseCsv(csvBytes(table));
         requireSameTable(again, expected);
     }
