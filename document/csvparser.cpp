@@ -243,10 +243,14 @@ bool hasTwoCores()
     return std::thread::hardware_concurrency() >= 2;
 }
 
+// Splits data[from, to) with room for the lines of `roomFor` bytes: the
+// first of two parts makes room for every line, so the second one's join it
+// in place.
 Part splitPart(const char *data, qsizetype from, qsizetype to, qsizetype longestLine,
-    bool startsQuoted, size_t rowsGuess)
+    bool startsQuoted, qsizetype roomFor)
 {
-    return LineSplitter(data, from, to, longestLine).split(startsQuoted, rowsGuess);
+    return LineSplitter(data, from, to, longestLine)
+        .split(startsQuoted, guessLines(data + from, to - from, roomFor));
 }
 
 // The second part's lines after the first's. Quoting is nearly always closed
@@ -275,20 +279,17 @@ template <typename SplitSecond> Part joined(Part first, Part second, SplitSecond
 // large: the second part begins after the line feed nearest past the middle.
 Part splitLines(const char *data, qsizetype size, qsizetype longestLine)
 {
-    // The first part's room is for every line, so the second one's join it in place.
-    const size_t lines = guessLines(data, size, size);
     const void *feed = size >= SplitInTwoFrom && hasTwoCores()
         ? std::memchr(data + size / 2, LineFeed, size_t(size - size / 2))
         : nullptr;
     if (!feed)
-        return splitPart(data, 0, size, longestLine, false, lines);
+        return splitPart(data, 0, size, longestLine, false, size);
     const qsizetype middle = static_cast<const char *>(feed) - data + 1;
     const auto splitSecond = [=](bool startsQuoted) {
-        return splitPart(data, middle, size, longestLine, startsQuoted,
-            guessLines(data + middle, size - middle, size - middle));
+        return splitPart(data, middle, size, longestLine, startsQuoted, size - middle);
     };
     auto second = std::async(std::launch::async, splitSecond, false);
-    Part first = splitPart(data, 0, middle, longestLine, false, lines);
+    Part first = splitPart(data, 0, middle, longestLine, false, size);
     return joined(std::move(first), second.get(), [&] { return splitSecond(true); });
 }
 
@@ -361,22 +362,27 @@ std::optional<Part> readAndSplitInTwo(int handle, QByteArray &bytes, qsizetype l
         secondStart.set_value(start);
         if (!readAt(handle, data, read, size))
             return std::nullopt;
-        return splitPart(data, start, size, longestLine, false,
-            guessLines(data + start, size - start, size - start));
+        return splitPart(data, start, size, longestLine, false, size - start);
     });
     const bool firstRead = readAt(handle, data, 0, middle);
     const qsizetype start = secondStartFound.get();
     if (!firstRead || start < 0)
         return std::nullopt;
-    Part first = splitPart(data, 0, start, longestLine, false, guessLines(data, start, size));
+    Part first = splitPart(data, 0, start, longestLine, false, size);
     std::optional<Part> rest = second.get();
     char after;
     if (!rest || ::pread(handle, &after, 1, off_t(size)) != 0)
         return std::nullopt;
-    return joined(std::move(first), std::move(*rest), [&] {
-        return splitPart(data, start, size, longestLine, true,
-            guessLines(data + start, size - start, size - start));
-    });
+    return joined(std::move(first), std::move(*rest),
+        [&] { return splitPart(data, start, size, longestLine, true, size - start); });
+}
+
+// A buffer for a whole file, in huge pages where the system has them.
+QByteArray fileBuffer(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(size));
+    return bytes;
 }
 
 // The whole file, from its start to wherever it ends by now.
@@ -384,8 +390,7 @@ QByteArray readWhole(QFile &file)
 {
     if (!file.seek(0))
         throw FileError(file.errorString());
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    adviseHugePages(bytes.data(), size_t(bytes.size()));
+    QByteArray bytes = fileBuffer(file.size());
     qsizetype filled = 0;
     while (filled < bytes.size()) {
         const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
@@ -416,8 +421,7 @@ CellTable readCsv(QFile &file, qsizetype longestLine)
     longestLine = std::clamp<qsizetype>(longestLine, 0, LongestCsvLine);
     const qsizetype size = file.size();
     if (size >= SplitInTwoFrom && hasTwoCores()) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        adviseHugePages(bytes.data(), size_t(size));
+        QByteArray bytes = fileBuffer(size);
         if (std::optional<Part> part = readAndSplitInTwo(file.handle(), bytes, longestLine))
             return tableOf(std::move(bytes), std::move(*part), longestLine);
     }
