@@ -7,47 +7,14 @@
 #include "csvparser.h"
 #include "csvwriter.h"
 
-#include <QList>
-
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace tabwick;
 
 namespace {
-
-using Rows = QList<QList<QByteArray>>;
-
-// The rules, one byte at a time: data ends at byte 26, CR is dropped, LF
-// ends a row, a comma outside quotes ends a field, quotes stay in the text.
-Rows readSlowly(QByteArrayView bytes)
-{
-    Rows rows(1);
-    QByteArray field;
-    bool inQuotes = false;
-    for (char c : bytes) {
-        if (c == 26)
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            rows.back().append(field);
-            field.clear();
-            rows.append(QList<QByteArray>());
-        } else if (c == ',' && !inQuotes) {
-            rows.back().append(field);
-            field.clear();
-        } else {
-            if (c == '"')
-                inQuotes = !inQuotes;
-            field.append(c);
-        }
-    }
-    if (rows.back().isEmpty() && field.isEmpty() && rows.size() > 1)
-        rows.removeLast(); // a final line feed adds no row
-    else
-        rows.back().append(field);
-    return rows;
-}
 
 void require(bool condition)
 {
@@ -55,18 +22,80 @@ void require(bool condition)
         std::abort();
 }
 
-void requireSameTable(const CellTable &table, const Rows &rows)
+// The cells the rules give, one after another: `bytes` holds them all,
+// `cellEnds` where each ends and `rowEnds` where each row's cells end.
+// Cleared, not freed, between inputs, so reading costs no allocation.
+struct ExpectedTable
 {
-    qsizetype widest = 0;
-    for (const auto &row : rows)
-        widest = std::max(widest, row.size());
-    require(table.rowCount() == rows.size());
-    require(table.columnCount() == widest);
+    std::string bytes;
+    std::vector<size_t> cellEnds;
+    std::vector<size_t> rowEnds;
+
+    int rowCount() const { return int(rowEnds.size()); }
+    int cellCount(int row) const { return int(rowEnds[size_t(row)] - firstCell(row)); }
+    size_t firstCell(int row) const { return row == 0 ? 0 : rowEnds[size_t(row) - 1]; }
+
+    // Empty past the row's cells.
+    QByteArrayView cell(int column, int row) const
+    {
+        if (column >= cellCount(row))
+            return {};
+        const size_t k = firstCell(row) + size_t(column);
+        const size_t begin = k == 0 ? 0 : cellEnds[k - 1];
+        return QByteArrayView(bytes.data() + begin, qsizetype(cellEnds[k] - begin));
+    }
+
+    int widestRow() const
+    {
+        int widest = 0;
+        for (int row = 0; row < rowCount(); ++row)
+            widest = std::max(widest, cellCount(row));
+        return widest;
+    }
+
+    // The rules, one byte at a time: data ends at byte 26, CR is dropped, LF
+    // ends a row, a comma outside quotes ends a field, quotes stay in the text.
+    void read(QByteArrayView input)
+    {
+        bytes.clear();
+        cellEnds.clear();
+        rowEnds.clear();
+        bool inQuotes = false;
+        for (char c : input) {
+            if (c == 26)
+                break;
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                cellEnds.push_back(bytes.size());
+                rowEnds.push_back(cellEnds.size());
+            } else if (c == ',' && !inQuotes) {
+                cellEnds.push_back(bytes.size());
+            } else {
+                if (c == '"')
+                    inQuotes = !inQuotes;
+                bytes.push_back(c);
+            }
+        }
+        // A final line feed adds no row; empty data is one empty cell.
+        const size_t lastRowStart = rowEnds.empty() ? 0 : rowEnds.back();
+        if (rowEnds.empty() || cellEnds.size() > lastRowStart
+            || bytes.size() > (cellEnds.empty() ? 0 : cellEnds.back())) {
+            cellEnds.push_back(bytes.size());
+            rowEnds.push_back(cellEnds.size());
+        }
+    }
+};
+
+void requireSameTable(const CellTable &table, const ExpectedTable &expected)
+{
+    require(table.rowCount() == expected.rowCount());
+    require(table.columnCount() == expected.widestRow());
     for (int r = 0; r < table.rowCount(); ++r) {
         for (int c = 0; c < table.columnCount(); ++c) {
             const QByteArrayView cell = table.cell(c, r);
             require(!cell.contains('\r') && !cell.contains('\n'));
-            require(cell == (c < rows[r].size() ? QByteArrayView(rows[r][c]) : QByteArrayView()));
+            require(cell == expected.cell(c, r));
         }
     }
 }
@@ -85,92 +114,106 @@ bool holdsAsIs(QByteArrayView cell)
 }
 
 // Judged on the expected cells, which the table was found to hold.
-bool allCellsUtf8(const Rows &rows)
+bool allCellsUtf8(const ExpectedTable &expected)
 {
-    for (const auto &row : rows) {
-        for (const QByteArray &cell : row) {
-            if (!cell.isValidUtf8())
+    for (int row = 0; row < expected.rowCount(); ++row) {
+        for (int column = 0; column < expected.cellCount(row); ++column) {
+            if (!expected.cell(column, row).isValidUtf8())
                 return false;
         }
     }
     return true;
 }
 
-bool writable(const CellTable &table, const Rows &rows)
+bool writable(const CellTable &table, const ExpectedTable &expected)
 {
     if (table.rowCount() == 0 || table.isRowEmpty(table.rowCount() - 1))
         return false;
-    for (const auto &row : rows) {
-        for (const QByteArray &cell : row) {
-            if (!holdsAsIs(cell))
+    for (int row = 0; row < expected.rowCount(); ++row) {
+        for (int column = 0; column < expected.cellCount(row); ++column) {
+            if (!holdsAsIs(expected.cell(column, row)))
                 return false;
         }
     }
     return true;
+}
+
+// A row's cells visited in order are the expected row's first `columns`
+// cells; cells stored past the expected ones are empty.
+void requireSameVisit(const CellTable &table, int row, const ExpectedTable &expected, int columns)
+{
+    const int cells = std::min(expected.cellCount(row), columns);
+    int visited = 0;
+    table.findInRow(row, 0, table.columnCount(), [&](QByteArrayView cell) {
+        require(visited < columns && cell == expected.cell(visited++, row));
+        return false;
+    });
+    // Only cells that hold bytes need be stored.
+    for (int column = visited; column < cells; ++column)
+        require(expected.cell(column, row).isEmpty());
+    require(visited == table.storedCellCount(row));
 }
 
 // A row's cells as the table hands them over whole: visited in order, and
 // taken out with where each ends.
-void requireSameRowEveryWay(const CellTable &table, int row, const QList<QByteArray> &cells)
+void requireSameRowEveryWay(const CellTable &table, int row, const CellTable::RowCells &taken,
+    const ExpectedTable &expected, int columns)
 {
-    int visited = 0;
-    table.findInRow(row, 0, table.columnCount(), [&](QByteArrayView cell) {
-        require(visited < cells.size() && cell == cells[visited++]);
-        return false;
-    });
-    // Only cells that hold bytes need be stored.
-    for (int column = visited; column < cells.size(); ++column)
-        require(cells[column].isEmpty());
-    require(visited == table.storedCellCount(row));
-
-    const CellTable::RowCells taken = table.rowCells(row);
+    requireSameVisit(table, row, expected, columns);
     require(taken.bytes == table.line(row));
     require(qsizetype(taken.ends.size()) == table.storedCellCount(row));
     quint32 begin = 0;
     for (size_t column = 0; column < taken.ends.size(); ++column) {
-        const quint32 end = taken.ends[column];
-        require(taken.bytes.sliced(begin, end - begin) == cells[qsizetype(column)]);
-        begin = end + 1;
+        const QByteArrayView cell
+            = QByteArrayView(taken.bytes).sliced(begin, taken.ends[column] - begin);
+        require(cell == expected.cell(int(column), row));
+        begin = taken.ends[column] + 1;
     }
 }
 
-// Every row taken out and put back into another table, then the table
-// narrowed by one column: the cells move with their rows and the cut
+// Every row taken out, checked, and put back into another table; then the
+// table narrowed by one column: the cells move with their rows and the cut
 // column is gone.
-void requireRowsMoveWhole(const CellTable &table, const Rows &expected)
+void requireRowsMoveWhole(const CellTable &table, const ExpectedTable &expected)
 {
     CellTable copy(table.columnCount(), 0);
-    for (int row = 0; row < table.rowCount(); ++row)
-        copy.insertRow(row, table.rowCells(row));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        // The reader stores every cell of a line, empty or not.
+        require(table.storedCellCount(row) == expected.cellCount(row));
+        const CellTable::RowCells taken = table.rowCells(row);
+        requireSameRowEveryWay(table, row, taken, expected, table.columnCount());
+        copy.insertRow(row, taken);
+    }
     requireSameTable(copy, expected);
 
     CellTable narrowed = table;
     narrowed.setColumnCount(table.columnCount() - 1);
-    Rows cut = expected;
-    for (auto &row : cut) {
-        if (row.size() == table.columnCount())
-            row.removeLast();
+    for (int row = 0; row < narrowed.rowCount(); ++row) {
+        requireSameRowEveryWay(
+            narrowed, row, narrowed.rowCells(row), expected, narrowed.columnCount());
     }
-    for (int row = 0; row < narrowed.rowCount(); ++row)
-        requireSameRowEveryWay(narrowed, row, cut[row]);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const CellTable table = parseCsv(bytes);
-    const Rows expected = readSlowly(bytes);
+    static ExpectedTable expected;
+    const QByteArrayView input(data, qsizetype(size));
+    const CellTable table = parseCsv(input.toByteArray());
+    expected.read(input);
     requireSameTable(table, expected);
     require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(expected));
-    for (int row = 0; row < table.rowCount(); ++row)
-        requireSameRowEveryWay(table, row, expected[row]);
     requireRowsMoveWhole(table, expected);
 
+    // Cells asked for one by one were checked above: here it is the bytes
+    // that count, and one visit of each row sees them all.
     if (writable(table, expected)) {
         const CellTable again = parseCsv(csvBytes(table));
-        requireSameTable(again, expected);
+        require(again.rowCount() == expected.rowCount());
+        require(again.columnCount() == table.columnCount());
+        for (int row = 0; row < again.rowCount(); ++row)
+            requireSameVisit(again, row, expected, again.columnCount());
     }
     return 0;
 }
