@@ -1,6 +1,7 @@
 #include "celltable.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tabwick {
 
@@ -58,14 +59,42 @@ bool CellTable::isRowEmpty(int row) const
     return slice.cellCount == 0 || lineOf(slice).size() == qsizetype(slice.cellCount) - 1;
 }
 
-CellTable::RowSlice CellTable::appendToEdits(
-    QByteArrayView line, const quint32 *ends, quint32 cellCount)
+CellTable::RowSlice CellTable::nextEditedRow(quint32 cellCount) const
 {
     RowSlice row;
     row.start = quint64(m_edits.bytes.size());
     row.firstEnd = quint32(m_edits.ends.size());
     row.cellCount = cellCount;
     row.edited = 1;
+    return row;
+}
+
+qsizetype CellTable::editsOffsetOf(QByteArrayView text) const
+{
+    const char *pool = m_edits.bytes.constData();
+    const std::less_equal<const char *> notAfter;
+    if (text.isEmpty() || !notAfter(pool, text.data())
+        || !notAfter(text.data() + text.size(), pool + m_edits.bytes.size()))
+        return -1;
+    return text.data() - pool;
+}
+
+void CellTable::reserveEdits(qsizetype bytes, quint32 cellCount)
+{
+    // Doubling keeps a run of edits linear; a pool shared with a copy of the
+    // table is copied here, not in the middle of an append.
+    const qsizetype neededBytes = m_edits.bytes.size() + bytes;
+    if (neededBytes > m_edits.bytes.capacity() || !m_edits.bytes.isDetached())
+        m_edits.bytes.reserve(std::max(neededBytes, 2 * m_edits.bytes.capacity()));
+    const size_t neededEnds = m_edits.ends.size() + cellCount;
+    if (neededEnds > m_edits.ends.capacity())
+        m_edits.ends.reserve(std::max(neededEnds, 2 * m_edits.ends.capacity()));
+}
+
+CellTable::RowSlice CellTable::appendToEdits(
+    QByteArrayView line, const quint32 *ends, quint32 cellCount)
+{
+    const RowSlice row = nextEditedRow(cellCount);
     m_edits.bytes.append(line);
     m_edits.ends.insert(m_edits.ends.end(), ends, ends + cellCount);
     m_editsInUse += editFootprint(row);
@@ -108,23 +137,30 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
 
     // The row is written out again at the end of the edit pool; its old
     // cells may be shared with a duplicate, so they are never changed. The
-    // new text and the row's other cells may lie in the edit pool, which an
-    // append can move, so the row is put together aside and added at once.
-    QByteArray line;
-    std::vector<quint32> ends;
-    ends.reserve(cells);
+    // new text and the row's other cells may lie in the pool, so it gets
+    // room for the row first: the appends below then never move it.
+    // One cell changes its text; each cell added is empty and one comma.
+    const qsizetype newSize = lineOf(slice).size() - cell(column, row).size() + text.size()
+        + cells - std::max(slice.cellCount, quint32(1));
+    const qsizetype textInPool = editsOffsetOf(text);
+    reserveEdits(newSize, cells);
+    if (textInPool >= 0)
+        text = QByteArrayView(m_edits.bytes.constData() + textInPool, text.size());
+
+    const RowSlice written = nextEditedRow(cells);
     const auto add = [&](int k, QByteArrayView cell) {
         if (k > 0)
-            line.append(',');
-        line.append(k == column ? text : cell);
-        ends.push_back(quint32(line.size()));
+            m_edits.bytes.append(',');
+        m_edits.bytes.append(k == column ? text : cell);
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
         return false;
     };
     visitCells(slice, add);
     for (quint32 k = slice.cellCount; k < cells; ++k)
         add(int(k), {});
     forget(slice);
-    slice = appendToEdits(line, ends.data(), cells);
+    slice = written;
+    m_editsInUse += editFootprint(slice);
     compactEditsIfMostlyDead();
 }
 

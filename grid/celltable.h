@@ -103,6 +103,12 @@ private:
     // it returns true; returns that column, or -1.
     template <typename Visit> int visitCells(const RowSlice &row, Visit visit) const;
     QByteArrayView lineOf(const RowSlice &row) const;
+    // The slice of a row about to be appended to the edit pool.
+    RowSlice nextEditedRow(quint32 cellCount) const;
+    // Where text lies in the edit pool, or -1 when it lies elsewhere.
+    qsizetype editsOffsetOf(QByteArrayView text) const;
+    // Room in the edit pool for a row of `bytes` and `cellCount` cells.
+    void reserveEdits(qsizetype bytes, quint32 cellCount);
     RowSlice appendToEdits(QByteArrayView line, const quint32 *ends, quint32 cellCount);
     // What a row holds of the edit pool; the pool compacts once it holds
     // mostly bytes no row refers to any more.
