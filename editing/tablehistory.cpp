@@ -95,8 +95,12 @@ void TableHistory::dropOldestSteps()
     const auto step
         = [this](int i) { return static_cast<const TableCommand *>(m_stack.command(i)); };
     const int index = m_stack.index();
+    // Down to three quarters of the budget: the stack is rebuilt below, at
+    // a cost of every step it keeps, so a long session past the budget pays
+    // that once per quarter of it, not on every new step.
+    const qsizetype target = m_byteBudget - m_byteBudget / 4;
     int dropped = 0;
-    for (qsizetype held = m_heldBytes; held > m_byteBudget && dropped < index; ++dropped)
+    for (qsizetype held = m_heldBytes; held > target && dropped < index; ++dropped)
         held -= step(dropped)->m_accountedBytes;
     if (dropped == 0)
         return;

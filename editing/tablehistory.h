@@ -12,7 +12,8 @@ class TableEditor;
 // The undo history of the table: every change is a TableCommand pushed here,
 // which runs it. The document status follows the history: back at the state
 // last read or saved it reads as it did then, anywhere else it reads unsaved.
-// When the steps hold more bytes than the budget, the oldest are dropped.
+// When the steps hold more bytes than the budget, the oldest are dropped
+// until they hold at most three quarters of it.
 class TableHistory : public QObject
 {
     Q_OBJECT

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void statusFollowsTheCleanState();
     void unchangedWriteAddsNoStep();
     void oldestStepsGoWhenTheHistoryHoldsTooMuch();
+    void droppingLeavesRoomForLaterSteps();
 };
 
 void TestHistory::randomStepsUndoAndRedoExactly_data()
@@ -277,6 +278,33 @@ void TestHistory::oldestStepsGoWhenTheHistoryHoldsTooMuch()
     stack.redo();
     QCOMPARE(editor.table().cell(1, 1), QByteArrayView(c));
     QCOMPARE(editor.table().cell(1, 2), QByteArrayView("d"));
+}
+
+// Once over the budget, the history drops to three quarters of it, so the
+// next steps are kept as they come instead of each one costing a rebuild.
+void TestHistory::droppingLeavesRoomForLaterSteps()
+{
+    Editor editor(1, 80);
+    QUndoStack &stack = editor.history.stack();
+    // Each write keeps the 10 bytes it replaced.
+    const auto writeTen = [&](int round) {
+        writeCell(editor.history, 1, 1, QByteArray(10, char('a' + round % 26)));
+        QCoreApplication::processEvents();
+    };
+    writeTen(0); // keeps "r1c1"
+    for (int round = 1; round <= 8; ++round)
+        writeTen(round);
+    QVERIFY(editor.history.heldBytes() <= 60);
+    const int kept = stack.count();
+    writeTen(9);
+    QCOMPARE(stack.count(), kept + 1);
+    QCOMPARE(editor.table().cell(1, 1), QByteArrayView(QByteArray(10, 'j')));
+    // Rounds oldestKept to 9 are kept; undoing them all gives the text of
+    // the round before.
+    const int oldestKept = 10 - stack.count();
+    while (stack.canUndo())
+        stack.undo();
+    QCOMPARE(editor.table().cell(1, 1), QByteArrayView(QByteArray(10, char('a' + oldestKept - 1))));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
