@@ -140,8 +140,8 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     // new text and the row's other cells may lie in the pool, so it gets
     // room for the row first: the appends below then never move it.
     // One cell changes its text; each cell added is empty and one comma.
-    const qsizetype newSize = lineOf(slice).size() - cell(column, row).size() + text.size()
-        + cells - std::max(slice.cellCount, quint32(1));
+    const qsizetype newSize = lineOf(slice).size() - cell(column, row).size() + text.size() + cells
+        - std::max(slice.cellCount, quint32(1));
     const qsizetype textInPool = editsOffsetOf(text);
     reserveEdits(newSize, cells);
     if (textInPool >= 0)
