@@ -44,12 +44,15 @@ QByteArrayView CellTable::cell(int column, int row) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= storedCellCount(row))
         return {};
-    QByteArrayView found;
-    visitCells(m_rows[size_t(row)], [&](int k, QByteArrayView cell) {
-        found = cell;
-        return k == column;
-    });
-    return found;
+    const RowSlice &slice = m_rows[size_t(row)];
+    if (!slice.edited) {
+        const char *bytes = m_loaded.constData();
+        return cellOfLine(
+            bytes + slice.start, slice.size, slice.quoted, bytes + m_loaded.size(), column);
+    }
+    const quint32 *ends = m_edits.ends.data() + slice.firstEnd;
+    const quint32 begin = column == 0 ? 0 : ends[column - 1] + 1;
+    return QByteArrayView(m_edits.bytes.constData() + slice.start + begin, ends[column] - begin);
 }
 
 bool CellTable::isRowEmpty(int row) const

@@ -161,4 +161,38 @@ int forEachCellOfLine(
     return visit(column, QByteArrayView(line + begin, size - begin)) ? column : -1;
 }
 
+// The cell at `column` of a line, as forEachCellOfLine() finds it, but a
+// block's commas are counted at once instead of visited one by one; empty
+// when the line has no such cell.
+inline QByteArrayView cellOfLine(
+    const char *line, qsizetype size, bool quoted, const char *readableEnd, int column)
+{
+    quint64 quotedBits = quoted ? ~quint64(0) : 0;
+    qsizetype begin = column == 0 ? 0 : -1;
+    int commasBefore = column; // still to pass until the cell begins
+    for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
+        const CsvBlock block(line + pos, readableEnd - (line + pos));
+        quint64 commas = block.bitsOf(',');
+        dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
+        if (size - pos < CsvBlock::Size)
+            commas &= (quint64(1) << (size - pos)) - 1;
+        if (begin < 0) {
+            const int count = qPopulationCount(commas);
+            if (count < commasBefore) {
+                commasBefore -= count;
+                continue;
+            }
+            for (; commasBefore > 1; --commasBefore)
+                commas &= commas - 1;
+            begin = pos + qCountTrailingZeroBits(commas) + 1;
+            commas &= commas - 1;
+        }
+        if (commas != 0)
+            return QByteArrayView(line + begin, pos + qCountTrailingZeroBits(commas) - begin);
+    }
+    if (begin < 0)
+        return {};
+    return QByteArrayView(line + begin, size - begin);
+}
+
 } // namespace tabwick

@@ -1,4 +1,5 @@
 #include "celltable.h"
+#include "csvblock.h"
 #include "stringgrid.h"
 #include "textcodec.h"
 
@@ -223,6 +224,7 @@ private Q_SLOTS:
     void cellSetFromAnotherCell();
     void editsKeepEveryCellWhileThePoolCompacts();
     void loadedLinesKeepTheirQuoting();
+    void oneCellOfALineIsTheCellVisitedThere();
     void isRowEmpty_data();
     void isRowEmpty();
 
@@ -783,6 +785,36 @@ void TestGrid::editsKeepEveryCellWhileThePoolCompacts()
             for (int r = 0; r < table.rowCount(); ++r)
                 QCOMPARE(rowCells(table, r), model[r]);
         }
+    }
+}
+
+// Random lines of letters, commas and quotes, up to four blocks long, with
+// quoting open or closed where they start, and at the end of their buffer
+// or followed by more bytes: each cell found on its own is the one visited
+// at its column.
+void TestGrid::oneCellOfALineIsTheCellVisitedThere()
+{
+    QRandomGenerator random(2612);
+    for (int round = 0; round < 3000; ++round) {
+        const int size = random.bounded(4 * int(CsvBlock::Size) + 2);
+        QByteArray buffer;
+        for (int k = 0; k < size; ++k)
+            buffer.append("a,,\""[random.bounded(4)]);
+        const bool quoted = random.bounded(2) == 1;
+        const qsizetype readable = size + (random.bounded(2) == 1 ? 0 : random.bounded(100));
+        buffer.append(QByteArray(readable - size, ','));
+        const char *line = buffer.constData();
+        QList<QByteArrayView> visited;
+        forEachCellOfLine(line, size, quoted, line + readable, [&](int, QByteArrayView cell) {
+            visited.append(cell);
+            return false;
+        });
+        for (int column = 0; column < visited.size(); ++column) {
+            const QByteArrayView found = cellOfLine(line, size, quoted, line + readable, column);
+            QCOMPARE(found.data() - line, visited[column].data() - line);
+            QCOMPARE(found.size(), visited[column].size());
+        }
+        QVERIFY(cellOfLine(line, size, quoted, line + readable, int(visited.size())).isNull());
     }
 }
 
