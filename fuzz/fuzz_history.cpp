@@ -34,14 +34,6 @@ constexpr int Columns = 3;
 constexpr int LongestCell = 16;
 constexpr int Letters = 8;
 
-// Reading and comparing the table is no part of what is fuzzed: without
-// coverage (which only clang builds have), their loops cost libFuzzer nothing.
-#ifdef __clang__
-#define NOT_FUZZED __attribute__((no_sanitize("coverage")))
-#else
-#define NOT_FUZZED
-#endif
-
 // The table as plain values of a fixed size: one is kept for every point of
 // the history without allocating.
 struct PlainTable
@@ -59,7 +51,7 @@ struct PlainTable
     int fixedRows;
     std::array<std::array<Cell, Columns>, MaxRows> cells;
 
-    NOT_FUZZED void read(const CellTable &table)
+    void read(const CellTable &table)
     {
         require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
         rows = table.rowCount();
@@ -80,7 +72,7 @@ struct PlainTable
         }
     }
 
-    NOT_FUZZED bool matches(const CellTable &table) const
+    bool matches(const CellTable &table) const
     {
         if (table.rowCount() != rows || table.columnCount() != columns
             || table.fixedRows() != fixedRows)
