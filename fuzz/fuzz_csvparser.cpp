@@ -189,8 +189,13 @@ void requireRowsMoveWhole(const CellTable &table, const ExpectedTable &expected)
     CellTable narrowed = table;
     narrowed.setColumnCount(table.columnCount() - 1);
     for (int row = 0; row < narrowed.rowCount(); ++row) {
-        requireSameRowEveryWay(
-            narrowed, row, narrowed.rowCells(row), expected, narrowed.columnCount());
+        // A row that lost no cell was taken out whole above already.
+        if (expected.cellCount(row) > narrowed.columnCount()) {
+            requireSameRowEveryWay(
+                narrowed, row, narrowed.rowCells(row), expected, narrowed.columnCount());
+        } else {
+            requireSameVisit(narrowed, row, expected, narrowed.columnCount());
+        }
     }
 }
 
