@@ -132,6 +132,20 @@ inline quint64 dropQuotedCommas(quint64 &commas, quint64 quotes, quint64 &quoted
     return inside;
 }
 
+// The commas that end cells in the block of a line that starts at `pos`:
+// those outside quotes and before the line's end. `quotedBits` carries the
+// quoting from one block of the line to the next.
+inline quint64 cellEndsInBlock(
+    const char *line, qsizetype size, qsizetype pos, const char *readableEnd, quint64 &quotedBits)
+{
+    const CsvBlock block(line + pos, readableEnd - (line + pos));
+    quint64 commas = block.bitsOf(',');
+    dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
+    if (size - pos < CsvBlock::Size)
+        commas &= (quint64(1) << (size - pos)) - 1;
+    return commas;
+}
+
 // Calls visit(column, cell) for the cells of a line in order, until visit
 // returns true; returns that column, or -1 when every cell was visited.
 // A comma ends a cell unless quoting is open; `quoted` says whether it is
@@ -145,11 +159,7 @@ int forEachCellOfLine(
     qsizetype begin = 0;
     int column = 0;
     for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
-        const CsvBlock block(line + pos, readableEnd - (line + pos));
-        quint64 commas = block.bitsOf(',');
-        dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
-        if (size - pos < CsvBlock::Size)
-            commas &= (quint64(1) << (size - pos)) - 1;
+        quint64 commas = cellEndsInBlock(line, size, pos, readableEnd, quotedBits);
         for (; commas != 0; commas &= commas - 1) {
             const qsizetype end = pos + qCountTrailingZeroBits(commas);
             if (visit(column, QByteArrayView(line + begin, end - begin)))
@@ -171,11 +181,7 @@ inline QByteArrayView cellOfLine(
     qsizetype begin = column == 0 ? 0 : -1;
     int commasBefore = column; // still to pass until the cell begins
     for (qsizetype pos = 0; pos < size; pos += CsvBlock::Size) {
-        const CsvBlock block(line + pos, readableEnd - (line + pos));
-        quint64 commas = block.bitsOf(',');
-        dropQuotedCommas(commas, block.bitsOf('"'), quotedBits);
-        if (size - pos < CsvBlock::Size)
-            commas &= (quint64(1) << (size - pos)) - 1;
+        quint64 commas = cellEndsInBlock(line, size, pos, readableEnd, quotedBits);
         if (begin < 0) {
             const int count = qPopulationCount(commas);
             if (count < commasBefore) {
