@@ -44,15 +44,18 @@ QByteArrayView CellTable::cell(int column, int row) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= storedCellCount(row))
         return {};
-    const RowSlice &slice = m_rows[size_t(row)];
-    if (!slice.edited) {
+    return cellOf(m_rows[size_t(row)], column);
+}
+
+QByteArrayView CellTable::cellOf(const RowSlice &row, int column) const
+{
+    if (!row.edited) {
         const char *bytes = m_loaded.constData();
-        return cellOfLine(
-            bytes + slice.start, slice.size, slice.quoted, bytes + m_loaded.size(), column);
+        return cellOfLine(bytes + row.start, row.size, row.quoted, bytes + m_loaded.size(), column);
     }
-    const quint32 *ends = m_edits.ends.data() + slice.firstEnd;
+    const quint32 *ends = m_edits.ends.data() + row.firstEnd;
     const quint32 begin = column == 0 ? 0 : ends[column - 1] + 1;
-    return QByteArrayView(m_edits.bytes.constData() + slice.start + begin, ends[column] - begin);
+    return QByteArrayView(m_edits.bytes.constData() + row.start + begin, ends[column] - begin);
 }
 
 bool CellTable::isRowEmpty(int row) const
@@ -141,12 +144,10 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     // The row is written out again at the end of the edit pool; its old
     // cells may be shared with a duplicate, so they are never changed. The
     // new text and the row's other cells may lie in the pool, so it gets
-    // room for the row first: the appends below then never move it.
-    // One cell changes its text; each cell added is empty and one comma.
-    const qsizetype newSize = lineOf(slice).size() - cell(column, row).size() + text.size() + cells
-        - std::max(slice.cellCount, quint32(1));
+    // room for the row first: the appends below then never move it. The
+    // row needs at most its old line, the new text and a comma per cell.
     const qsizetype textInPool = editsOffsetOf(text);
-    reserveEdits(newSize, cells);
+    reserveEdits(lineOf(slice).size() + text.size() + cells, cells);
     if (textInPool >= 0)
         text = QByteArrayView(m_edits.bytes.constData() + textInPool, text.size());
 
@@ -194,11 +195,7 @@ void CellTable::keepFirstCells(RowSlice &row, quint32 cells)
     }
     if (!row.edited) {
         // The line ends where its last kept cell does.
-        QByteArrayView last;
-        visitCells(row, [&](int k, QByteArrayView cell) {
-            last = cell;
-            return quint32(k) + 1 == cells;
-        });
+        const QByteArrayView last = cellOf(row, int(cells) - 1);
         row.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
     }
     row.cellCount = cells;

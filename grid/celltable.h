@@ -103,6 +103,8 @@ private:
     // it returns true; returns that column, or -1.
     template <typename Visit> int visitCells(const RowSlice &row, Visit visit) const;
     QByteArrayView lineOf(const RowSlice &row) const;
+    // The stored cell at `column` of a row; column < row.cellCount.
+    QByteArrayView cellOf(const RowSlice &row, int column) const;
     // The slice of a row about to be appended to the edit pool.
     RowSlice nextEditedRow(quint32 cellCount) const;
     // Where text lies in the edit pool, or -1 when it lies elsewhere.
