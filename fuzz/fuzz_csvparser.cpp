@@ -45,6 +45,17 @@ struct ExpectedTable
         return QByteArrayView(bytes.data() + begin, qsizetype(cellEnds[k] - begin));
     }
 
+    template <typename Test> bool everyCell(Test test) const
+    {
+        for (int row = 0; row < rowCount(); ++row) {
+            for (int column = 0; column < cellCount(row); ++column) {
+                if (!test(cell(column, row)))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     int widestRow() const
     {
         int widest = 0;
@@ -116,26 +127,13 @@ bool holdsAsIs(QByteArrayView cell)
 // Judged on the expected cells, which the table was found to hold.
 bool allCellsUtf8(const ExpectedTable &expected)
 {
-    for (int row = 0; row < expected.rowCount(); ++row) {
-        for (int column = 0; column < expected.cellCount(row); ++column) {
-            if (!expected.cell(column, row).isValidUtf8())
-                return false;
-        }
-    }
-    return true;
+    return expected.everyCell([](QByteArrayView cell) { return cell.isValidUtf8(); });
 }
 
 bool writable(const CellTable &table, const ExpectedTable &expected)
 {
-    if (table.rowCount() == 0 || table.isRowEmpty(table.rowCount() - 1))
-        return false;
-    for (int row = 0; row < expected.rowCount(); ++row) {
-        for (int column = 0; column < expected.cellCount(row); ++column) {
-            if (!holdsAsIs(expected.cell(column, row)))
-                return false;
-        }
-    }
-    return true;
+    return table.rowCount() > 0 && !table.isRowEmpty(table.rowCount() - 1)
+        && expected.everyCell(holdsAsIs);
 }
 
 // A row's cells visited in order are the expected row's first `columns`

@@ -47,7 +47,6 @@ struct PlainTable
     };
 
     int rows;
-    int columns;
     int fixedRows;
     std::array<std::array<Cell, Columns>, MaxRows> cells;
 
@@ -55,7 +54,6 @@ struct PlainTable
     {
         require(table.rowCount() <= MaxRows && table.columnCount() == Columns);
         rows = table.rowCount();
-        columns = table.columnCount();
         fixedRows = table.fixedRows();
         for (int row = 0; row < rows; ++row) {
             // One walk along the row's stored cells; the cells after them are empty.
@@ -74,7 +72,7 @@ struct PlainTable
 
     bool matches(const CellTable &table) const
     {
-        if (table.rowCount() != rows || table.columnCount() != columns
+        if (table.rowCount() != rows || table.columnCount() != Columns
             || table.fixedRows() != fixedRows)
             return false;
         for (int row = 0; row < rows; ++row) {
