@@ -2,6 +2,7 @@
 
 #include "fileerror.h"
 #include "prompter.h"
+#include "refusal.h"
 
 #include <cstdlib>
 #include <new>
@@ -27,6 +28,8 @@ void runHandler(const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const Refusal &refusal) {
+        Prompter::current().showMessage(refusal.message());
     } catch (const FileError &error) {
         reportFailure(error.message());
     } catch (const std::bad_alloc &) {

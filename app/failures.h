@@ -14,7 +14,8 @@ void reportFailure(const QString &failure);
 QString failureBoxText(QString failure);
 
 // Runs an event handler so that no exception reaches Qt's event loop: a
-// failed file operation ends the handler and goes to reportFailure().
+// failed file operation ends the handler and goes to reportFailure(); a
+// refused command ends it with its message in a plain box.
 void runHandler(const std::function<void()> &handler);
 
 } // namespace tabwick

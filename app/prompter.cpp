@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tabwick {
 
@@ -55,6 +56,36 @@ public:
             QApplication::activeWindow());
         setMessage(box, text);
         box.exec();
+    }
+
+    UnsavedChangesAnswer askAboutUnsavedChanges(const QString &text) override
+    {
+        // With a Cancel button, Escape and the box's close box answer Cancel.
+        QMessageBox box(QMessageBox::Warning, applicationTitle(), QString(),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+            QApplication::activeWindow());
+        setMessage(box, text);
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return UnsavedChangesAnswer::Save;
+        case QMessageBox::Discard:
+            return UnsavedChangesAnswer::Discard;
+        default:
+            return UnsavedChangesAnswer::Cancel;
+        }
+    }
+
+    bool confirmReplace(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Warning, applicationTitle(), QString(), QMessageBox::Cancel,
+            QApplication::activeWindow());
+        setMessage(box, text);
+        const QAbstractButton *replace
+            = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == replace;
     }
 
     bool acceptFailure(const QString &text) override

@@ -15,8 +15,14 @@ class Prompter
 public:
     virtual ~Prompter() = default;
 
+    enum class UnsavedChangesAnswer { Save, Discard, Cancel };
+
     // A modal message with an OK button. Carriage returns in `text` start new lines.
     virtual void showMessage(const QString &text) = 0;
+    // The question before unsaved changes would be dropped.
+    virtual UnsavedChangesAnswer askAboutUnsavedChanges(const QString &text) = 0;
+    // The question before a file is replaced: true for Replace, false for Cancel.
+    virtual bool confirmReplace(const QString &text) = 0;
     // The failure box: true for OK (carry on), false for Cancel.
     virtual bool acceptFailure(const QString &text) = 0;
     // True when the user chose a file; the dialog's FileName then names it.

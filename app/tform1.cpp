@@ -11,6 +11,7 @@
 #include "failures.h"
 #include "keyevents.h"
 #include "prompter.h"
+#include "refusal.h"
 #include "rowcommands.h"
 #include "search.h"
 #include "shortcuts.h"
@@ -21,9 +22,13 @@
 #include "unit2.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 
 #include <variant>
@@ -116,6 +121,8 @@ void TForm1::wireEvents()
     };
     onKeyPress(ui.Edit, &TForm1::EditKeyPress);
     onKeyPress(ui.search, &TForm1::searchKeyPress);
+
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TForm1::sessionEnding);
 }
 
 void TForm1::wireShortcuts()
@@ -173,6 +180,50 @@ void TForm1::resizeEvent(QResizeEvent *event)
     FormResize(this);
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // The close box, Alt+F4 or any other close request of the window system.
+    // Once the program has begun to end there is nothing left to ask about.
+    bool canClose = Unit1::terminationRequested();
+    if (!canClose)
+        runHandler([&] { FormCloseQuery(this, canClose); });
+    event->setAccepted(canClose);
+}
+
+void TForm1::sessionEnding(QSessionManager &manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    bool canClose = false;
+    if (!Unit1::terminationRequested())
+        runHandler([&] { FormCloseQuery(this, canClose); });
+    manager.release();
+    if (!canClose)
+        manager.cancel();
+}
+
+void TForm1::FormCloseQuery(QObject *, bool &CanClose)
+{
+    CanClose = settleUnsavedWork();
+}
+
+bool TForm1::settleUnsavedWork()
+{
+    if (!m_history->holdsUnsavedWork())
+        return true;
+    using Answer = Prompter::UnsavedChangesAnswer;
+    switch (Prompter::current().askAboutUnsavedChanges(
+        QStringLiteral("The table has unsaved changes.\r\rSave them first?"))) {
+    case Answer::Save:
+        return saveDocument();
+    case Answer::Discard:
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void TForm1::FormResize(QObject *)
 {
     const int w = width();
@@ -204,15 +255,20 @@ void TForm1::FormCreate(QObject *)
     }
 }
 
-void TForm1::Button_QClick(QObject *)
+void TForm1::Button_QClick(QObject *Sender)
 {
-    Unit1::QuitApplication();
+    bool canClose = false;
+    FormCloseQuery(Sender, canClose);
+    if (canClose)
+        Unit1::QuitApplication();
 }
 
 void TForm1::Button_NClick(QObject *)
 {
     // The focus goes back where it was, as when the window is activated again.
     QWidget *focused = focusWidget();
+    if (!settleUnsavedWork())
+        return;
     Prompter::current().showMessage(
         QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
                        "next dialog\rit will permanently delete all Your work!"));
@@ -228,36 +284,66 @@ void TForm1::Button_NClick(QObject *)
 
 void TForm1::Button_OClick(QObject *)
 {
+    if (!settleUnsavedWork())
+        return;
+    const QString previousName = OpenD.FileName;
     if (OpenD.Execute())
-        readDocument(OpenD.FileName);
+        readChosenFile(previousName);
 }
 
 void TForm1::openFile(const QString &path)
 {
     handled([this, &path](auto &&...) {
+        const QString previousName = OpenD.FileName;
         OpenD.FileName = path;
-        readDocument(OpenD.FileName);
+        readChosenFile(previousName);
     })();
+}
+
+void TForm1::readChosenFile(const QString &previousName)
+{
+    try {
+        readDocument(OpenD.FileName);
+    } catch (const Refusal &) {
+        // A file that was never opened: Revert keeps reading the one that was.
+        OpenD.FileName = previousName;
+        throw;
+    }
 }
 
 void TForm1::Button_RClick(QObject *)
 {
-    if (!OpenD.FileName.isEmpty())
+    if (!OpenD.FileName.isEmpty() && settleUnsavedWork())
         readDocument(OpenD.FileName);
 }
 
 void TForm1::readDocument(const QString &path)
 {
-    readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
+    const std::optional<FileStamp> stamp = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
+    m_knownFile.remember(path, stamp);
 }
 
 void TForm1::Button_SClick(QObject *)
 {
-    if (SaveD.Execute()) {
-        writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, SaveD.FileName);
-        m_history->markSaved();
+    saveDocument();
+}
+
+bool TForm1::saveDocument()
+{
+    if (!SaveD.Execute())
+        return false;
+    const QString &path = SaveD.FileName;
+    if (m_knownFile.changedOnDisk(path)
+        && !Prompter::current().confirmReplace(
+            QStringLiteral("%1 was changed by another program after it was read.\r\r"
+                           "Replace it with this table?")
+                .arg(QFileInfo(path).fileName()))) {
+        return false;
     }
+    m_knownFile.remember(path, writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, path));
+    m_history->markSaved();
+    return true;
 }
 
 void TForm1::Button_DClick(QObject *)

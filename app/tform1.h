@@ -2,6 +2,7 @@
 
 #include "anchors.h"
 #include "filedialog.h"
+#include "filestamp.h"
 
 #include <QDir>
 #include <QWidget>
@@ -11,6 +12,8 @@
 namespace tabwick {
 class TableHistory;
 }
+
+class QSessionManager;
 
 namespace Ui {
 class TForm1;
@@ -57,17 +60,23 @@ public:
     void csvSelectCell(QObject *Sender, int aCol, int aRow, bool &CanSelect);
     void ElementsKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
     void ElemInsClick(QObject *Sender);
+    void FormCloseQuery(QObject *Sender, bool &CanClose);
     void FormCreate(QObject *Sender);
     void FormResize(QObject *Sender);
     void searchKeyPress(QObject *Sender, char &Key);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void wireEvents();
     void wireHistory();
     void readDocument(const QString &path);
+    void readChosenFile(const QString &previousName);
+    bool saveDocument();
+    bool settleUnsavedWork();
+    void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
     void showInEditLine(QByteArrayView cell);
@@ -77,4 +86,6 @@ private:
     tabwick::Anchors m_anchors;
     QDir m_referenceFolder;
     tabwick::TableHistory *m_history;
+    // The file last read or saved, to notice another program's change to it.
+    tabwick::KnownFile m_knownFile;
 };

@@ -4,12 +4,17 @@
 #include "csvwriter.h"
 #include "documentstatus.h"
 #include "fileerror.h"
+#include "memorycheck.h"
+#include "refusal.h"
 #include "stringgrid.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 namespace tabwick {
 
@@ -25,18 +30,40 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+// Refuses to read a file whose table would not fit in the memory the system
+// has now: running out part way would meet the system's out-of-memory
+// killer, and the open table would be lost with the program.
+void refuseWithoutRoom(QFile &file, qint64 size, const QString &path)
+{
+    const std::optional<qint64> available = availableMemory();
+    if (!available)
+        return;
+    QByteArray start(qsizetype(std::min<qint64>(size, MemorySampleBytes)), Qt::Uninitialized);
+    const qint64 sampled = ::pread(file.handle(), start.data(), size_t(start.size()), 0);
+    start.truncate(qsizetype(std::max<qint64>(sampled, 0)));
+    const qint64 needed = memoryToRead(size, start);
+    if (needed > *available)
+        throw Refusal(notEnoughMemoryText(QFileInfo(path).fileName(), needed, *available));
+}
+
 } // namespace
 
-void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
+std::optional<FileStamp> readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
-    documentStatus.setText(DocumentStatus::Reading.toString());
-    documentStatus.repaint();
     CellTable table;
+    std::optional<FileStamp> stamp;
     {
-        BusyCursor busy;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        if (opened) {
+            stamp = FileStamp::ofOpenFile(file.handle());
+            refuseWithoutRoom(file, stamp ? stamp->size : 0, path);
+        }
+        documentStatus.setText(DocumentStatus::Reading.toString());
+        documentStatus.repaint();
+        if (!opened)
             throw FileError(file.errorString());
+        BusyCursor busy;
         table = readCsv(file);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
@@ -53,9 +80,11 @@ void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 
     documentStatus.setText(DocumentStatus::NoChanges.toString());
     grid.setFocus();
+    return stamp;
 }
 
-void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path)
+std::optional<FileStamp> writeCsvFile(
+    const StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
     QSaveFile file(path);
     // A folder that refuses the temporary file still lets a writable file
@@ -70,6 +99,7 @@ void writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString 
     if (!file.commit())
         throw FileError(file.errorString());
     documentStatus.setText(DocumentStatus::Saved.toString());
+    return FileStamp::ofPath(path);
 }
 
 void newBlankTable(StringGrid &grid, int columns)

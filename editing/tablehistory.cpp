@@ -24,6 +24,8 @@ TableHistory::TableHistory(TableEditor &editor, qsizetype byteBudget, QObject *p
     : QObject(parent)
     , m_editor(editor)
     , m_byteBudget(byteBudget)
+    // The table at start-up is blank, as after New.
+    , m_cleanStatus(statusText(DocumentStatus::UnsavedChanges))
 {
     connect(&m_stack, &QUndoStack::indexChanged, this, [this] {
         if (m_rebuilding)
@@ -62,7 +64,7 @@ void TableHistory::startAfterRead()
 void TableHistory::startAfterNew()
 {
     clear();
-    m_stack.resetClean();
+    m_cleanStatus = statusText(DocumentStatus::UnsavedChanges);
 }
 
 void TableHistory::markSaved()

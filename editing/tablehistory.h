@@ -40,6 +40,11 @@ public:
     // The current state is the one on disk now.
     void markSaved();
 
+    // True when dropping the table would lose work: it is not at the state
+    // last read or saved. A blank table with no step since counts as its own
+    // start, though the status reads unsaved there as no file holds it.
+    bool holdsUnsavedWork() const { return !m_stack.isClean(); }
+
     qsizetype heldBytes() const { return m_heldBytes; }
     bool isRebuilding() const { return m_rebuilding; }
 

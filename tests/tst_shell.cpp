@@ -116,6 +116,18 @@ public:
 
     void showMessage(const QString &text) override { say(QStringLiteral("message ") + text); }
 
+    UnsavedChangesAnswer askAboutUnsavedChanges(const QString &text) override
+    {
+        say(QStringLiteral("unsaved changes ") + text);
+        return UnsavedChangesAnswer::Discard;
+    }
+
+    bool confirmReplace(const QString &text) override
+    {
+        say(QStringLiteral("replace ") + text);
+        return false;
+    }
+
     bool acceptFailure(const QString &text) override
     {
         say(QStringLiteral("failure ") + text);
@@ -1211,17 +1223,24 @@ void TestShell::startUp_data()
         QStringLiteral("running focus=Button_O centred=1 references=loaded"),
         QStringLiteral("cell=edited"),
     };
+    // Each way of ending asks first, and ends on Discard.
+    const QString question
+        = QStringLiteral("unsaved changes The table has unsaved changes.\r\rSave them first?");
     QTest::newRow("all present, then Exit with an unsaved edit")
         << all(-1, 0) << QStringLiteral("exit")
         << running
-            + QStringList { QStringLiteral("after visible=1 references=released"), returned };
+            + QStringList { question, QStringLiteral("after visible=1 references=released"),
+                  returned };
     QTest::newRow("all present, then Ctrl+Q with an unsaved edit")
         << all(-1, 0) << QStringLiteral("exit-key")
         << running
-            + QStringList { QStringLiteral("after visible=1 references=released"), returned };
+            + QStringList { question, QStringLiteral("after visible=1 references=released"),
+                  returned };
     QTest::newRow("all present, then the window closed with an unsaved edit")
         << all(-1, 0) << QStringLiteral("close")
-        << running + QStringList { QStringLiteral("after visible=0 references=loaded"), returned };
+        << running
+            + QStringList { question, QStringLiteral("after visible=0 references=loaded"),
+                  returned };
 }
 
 // The program started in a folder: it either says which reference file it

@@ -21,15 +21,35 @@ public:
     QQueue<QString> fileAnswers;
     // What the next failure boxes answer: true is OK.
     QQueue<bool> failureAnswers;
+    // What the next questions about unsaved changes answer; when none is
+    // left, Discard, so that a command goes on as it would without a question.
+    QQueue<UnsavedChangesAnswer> unsavedChangesAnswers;
+    // What the next questions before replacing a file answer: true is Replace.
+    QQueue<bool> replaceAnswers;
     // Runs in place of each modal dialog (the column-count dialog).
     std::function<void(QDialog &)> modalAnswer = [](QDialog &dialog) { dialog.reject(); };
 
     QStringList messages;
     QStringList failures;
+    QStringList unsavedChangesQuestions;
+    QStringList replaceQuestions;
     QStringList dialogTitles;
     QStringList dialogStartNames; // the FileName each dialog started with
 
     void showMessage(const QString &text) override { messages.append(text); }
+
+    UnsavedChangesAnswer askAboutUnsavedChanges(const QString &text) override
+    {
+        unsavedChangesQuestions.append(text);
+        return unsavedChangesAnswers.isEmpty() ? UnsavedChangesAnswer::Discard
+                                               : unsavedChangesAnswers.dequeue();
+    }
+
+    bool confirmReplace(const QString &text) override
+    {
+        replaceQuestions.append(text);
+        return replaceAnswers.isEmpty() ? false : replaceAnswers.dequeue();
+    }
 
     bool acceptFailure(const QString &text) override
     {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tabwick {
+
+// How a file stood on disk: enough to tell that another program has since
+// changed it (its size or modification time) or replaced it (its device and
+// inode).
+struct FileStamp
+{
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+
+    // The file at `path` now; nullopt when there is none.
+    static std::optional<FileStamp> ofPath(const QString &path);
+    // The file open as `descriptor`: the one that was read, whatever its
+    // name has come to mean since.
+    static std::optional<FileStamp> ofOpenFile(int descriptor);
+};
+
+// The file last read or saved, as it stood on disk then.
+class KnownFile
+{
+public:
+    // Remembers `path` as it stands in `stamp`; without a stamp, no file.
+    void remember(const QString &path, std::optional<FileStamp> stamp);
+
+    // True when `path` names the remembered file and the file there is no
+    // longer as it was. A file that is gone has not changed: nothing there
+    // would be lost.
+    bool changedOnDisk(const QString &path) const;
+
+private:
+    QString m_path;
+    std::optional<FileStamp> m_stamp;
+};
+
+} // namespace tabwick
