@@ -4,6 +4,7 @@
 #include "csvwriter.h"
 #include "documentstatus.h"
 #include "fileerror.h"
+#include "regularfile.h"
 #include "stringgrid.h"
 
 #include <QFile>
@@ -34,10 +35,8 @@ void readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
     CellTable table;
     {
         BusyCursor busy;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileError(file.errorString());
-        table = readCsv(file);
+        const std::unique_ptr<QFile> file = openRegularFile(path);
+        table = readCsv(*file);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
     // grid takes the table: each model reset costs the views a pass over
