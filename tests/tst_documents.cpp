@@ -1081,16 +1081,17 @@ void tst_Documents::onlyRegularFilesAreRead()
     QVERIFY(undo.isEnabled());
     WindowState before = stateOf(f);
 
+    // Revert reads units.csv again, which the kind has replaced; Open and the
+    // command line name the system's own file or one made for the row.
     const QString systemFile = systemFileOf(kind);
-    const bool madeHere = command == ReadCommand::Revert || systemFile.isEmpty();
     QString path = systemFile;
     if (command == ReadCommand::Revert) {
         path = units;
         QVERIFY(QFile::remove(units));
-    } else if (madeHere) {
+    } else if (systemFile.isEmpty()) {
         path = f.path(QStringLiteral("given.csv"));
     }
-    if (madeHere)
+    if (path != systemFile)
         QVERIFY(specialFiles.make(kind, path));
 
     switch (command) {
