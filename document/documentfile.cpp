@@ -6,6 +6,7 @@
 #include "fileerror.h"
 #include "memorycheck.h"
 #include "refusal.h"
+#include "regularfile.h"
 #include "stringgrid.h"
 
 #include <QFile>
@@ -30,41 +31,42 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-// Refuses to read a file whose table would not fit in the memory the system
-// has now: running out part way would meet the system's out-of-memory
-// killer, and the open table would be lost with the program.
-void refuseWithoutRoom(QFile &file, qint64 size, const QString &path)
+// Why a file must not be read, when its table would not fit in the memory
+// the system has now: running out part way would meet the system's
+// out-of-memory killer, and the open table would be lost with the program.
+std::optional<QString> refusalForMemory(QFile &file, qint64 size, const QString &path)
 {
     const std::optional<qint64> available = availableMemory();
     if (!available)
-        return;
+        return std::nullopt;
     QByteArray start(qsizetype(std::min<qint64>(size, MemorySampleBytes)), Qt::Uninitialized);
     const qint64 sampled = ::pread(file.handle(), start.data(), size_t(start.size()), 0);
     start.truncate(qsizetype(std::max<qint64>(sampled, 0)));
     const qint64 needed = memoryToRead(size, start);
-    if (needed > *available)
-        throw Refusal(notEnoughMemoryText(QFileInfo(path).fileName(), needed, *available));
+    if (needed <= *available)
+        return std::nullopt;
+    return notEnoughMemoryText(QFileInfo(path).fileName(), needed, *available);
 }
 
 } // namespace
 
 std::optional<FileStamp> readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
+    const QString statusBefore = documentStatus.text();
+    documentStatus.setText(DocumentStatus::Reading.toString());
+    documentStatus.repaint();
     CellTable table;
     std::optional<FileStamp> stamp;
     {
-        QFile file(path);
-        const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        if (opened) {
-            stamp = FileStamp::ofOpenFile(file.handle());
-            refuseWithoutRoom(file, stamp ? stamp->size : 0, path);
-        }
-        documentStatus.setText(DocumentStatus::Reading.toString());
-        documentStatus.repaint();
-        if (!opened)
-            throw FileError(file.errorString());
         BusyCursor busy;
-        table = readCsv(file);
+        const std::unique_ptr<QFile> file = openRegularFile(path);
+        stamp = FileStamp::ofOpenFile(file->handle());
+        if (const std::optional<QString> refusal
+            = refusalForMemory(*file, stamp ? stamp->size : 0, path)) {
+            documentStatus.setText(statusBefore);
+            throw Refusal(*refusal);
+        }
+        table = readCsv(*file);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
     // grid takes the table: each model reset costs the views a pass over

@@ -3,12 +3,14 @@
 // it, the document status in panel 0, and what Save leaves on disk.
 
 #include "mainwindowfixture.h"
+#include "pipewatch.h"
 #include "scriptedprompter.h"
 
 #include "stringgrid.h"
 #include "tform1.h"
 #include "tform2.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -25,9 +27,13 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace tabwick;
@@ -55,6 +61,10 @@ const QString FailureTail = QStringLiteral(".\r\rPress Ok to ignore and risk dat
 const QByteArray UnitsFile = "unit,speed,mounts\nname,int,list\nTank,30,gun\nJeep,60,none\n";
 const Table UnitsTable = { { "unit", "speed", "mounts" }, { "name", "int", "list" },
     { "Tank", "30", "gun" }, { "Jeep", "60", "none" } };
+
+// Another small document, the target of symbolic links.
+const QByteArray LinkedFile = "name,type\nx,y\n";
+const Table LinkedTable = { { "name", "type" }, { "x", "y" } };
 
 QString systemText(int error)
 {
@@ -296,12 +306,107 @@ private:
     bool m_active = false;
 };
 
+// What a name given to Open, Revert or the command line can lead to.
+enum class FileKind {
+    NamedPipe,
+    Socket,
+    DevNull,
+    DevZero,
+    Directory,
+    LinkToPipe,
+    LinkToFile,
+    ProcFile,
+};
+
+// How the name reaches the reader. Revert reads the file it had opened, which
+// has since been replaced.
+enum class ReadCommand { Open, Revert, CommandLine };
+
+// The system's own file of a kind, which the tests cannot make; empty for the
+// kinds made in the test folder.
+QString systemFileOf(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::DevNull:
+        return QStringLiteral("/dev/null");
+    case FileKind::DevZero:
+        return QStringLiteral("/dev/zero");
+    case FileKind::ProcFile:
+        // Reports size 0, like every file in /proc, yet holds the program's name.
+        return QStringLiteral("/proc/self/comm");
+    default:
+        return QString();
+    }
+}
+
+// A socket file, left behind by a socket that is closed at once: opening it
+// fails, as nobody listens.
+bool makeSocketFile(const QString &path)
+{
+    const QByteArray localPath = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(localPath.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, localPath.constData(), size_t(localPath.size()));
+    const int handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (handle < 0)
+        return false;
+    const bool bound
+        = ::bind(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(handle);
+    return bound;
+}
+
+// Makes files of each kind. A named pipe is watched (PipeWatch): a reader
+// blocked in opening it goes on, so a test fails instead of hanging.
+class SpecialFiles
+{
+public:
+    // Puts a file of that kind at `path`; the system's own files (devices,
+    // /proc) by a symbolic link. Links point to targets beside them.
+    bool make(FileKind kind, const QString &path)
+    {
+        const QDir folder = QFileInfo(path).dir();
+        const QString target = QFileInfo(path).fileName() + QStringLiteral(".target");
+        switch (kind) {
+        case FileKind::NamedPipe:
+            return makePipe(path);
+        case FileKind::Socket:
+            return makeSocketFile(path);
+        case FileKind::Directory:
+            return QDir().mkdir(path);
+        case FileKind::LinkToPipe:
+            return makePipe(folder.filePath(target)) && QFile::link(target, path);
+        case FileKind::LinkToFile:
+            return writeBytes(folder.filePath(target), LinkedFile) && QFile::link(target, path);
+        case FileKind::DevNull:
+        case FileKind::DevZero:
+        case FileKind::ProcFile:
+            return QFile::link(systemFileOf(kind), path);
+        }
+        return false;
+    }
+
+private:
+    bool makePipe(const QString &path)
+    {
+        m_pipes.push_back(std::make_unique<PipeWatch>(path));
+        return m_pipes.back()->made();
+    }
+
+    std::vector<std::unique_ptr<PipeWatch>> m_pipes;
+};
+
 bool needsUnprivilegedRun(bool permissionCase)
 {
     return permissionCase && ::geteuid() == 0;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FileKind)
+Q_DECLARE_METATYPE(ReadCommand)
 
 class tst_Documents : public QObject
 {
@@ -326,6 +431,8 @@ private Q_SLOTS:
     void newGivesFocusBack();
     void failedReadLeavesGrid_data();
     void failedReadLeavesGrid();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveInReadOnlyFolderWritesFileInPlace();
@@ -912,6 +1019,130 @@ void tst_Documents::failedReadLeavesGrid()
     f.ui().Button_R->click();
     QCOMPARE(prompter.failures.size(), 2);
     compareStates(stateOf(f), before);
+}
+
+void tst_Documents::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<ReadCommand>("command");
+    QTest::addColumn<bool>("read");
+
+    const struct
+    {
+        const char *what;
+        FileKind kind;
+        bool read;
+    } kinds[] = {
+        { "a named pipe", FileKind::NamedPipe, false },
+        { "a socket", FileKind::Socket, false },
+        { "/dev/null", FileKind::DevNull, false },
+        { "/dev/zero", FileKind::DevZero, false },
+        { "a directory", FileKind::Directory, false },
+        { "a link to a named pipe", FileKind::LinkToPipe, false },
+        { "a link to a regular file", FileKind::LinkToFile, true },
+        { "a /proc file of size 0", FileKind::ProcFile, true },
+    };
+    const struct
+    {
+        const char *what;
+        ReadCommand command;
+    } commands[] = {
+        { "Open", ReadCommand::Open },
+        { "Revert, the file replaced by", ReadCommand::Revert },
+        { "command line", ReadCommand::CommandLine },
+    };
+    for (const auto &c : commands) {
+        for (const auto &k : kinds)
+            QTest::addRow("%s: %s", c.what, k.what) << k.kind << c.command << k.read;
+    }
+}
+
+// Only a regular file is read, whichever command names it. Anything else is
+// refused through the general error box before anything changes: the grid,
+// its unsaved edit and the history stay, panel 0 reads as after any failed
+// read, and the open dialog keeps the name, so Revert refuses it again.
+void tst_Documents::onlyRegularFilesAreRead()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(ReadCommand, command);
+    QFETCH(bool, read);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    SpecialFiles specialFiles;
+    const QString units = f.path(QStringLiteral("units.csv"));
+    f.writeFile(QStringLiteral("units.csv"), UnitsFile);
+    queueFiles(prompter, { units });
+    f.ui().Button_O->click();
+    f.grid().selectCell(2, 3);
+    f.ui().Button_D->click();
+    QAction &undo = *f.window->UndoAction;
+    const QString undoDuplicate = undo.text();
+    QVERIFY(undo.isEnabled());
+    WindowState before = stateOf(f);
+
+    // Revert reads units.csv again, which the kind has replaced; Open and the
+    // command line name the system's own file or one made for the row.
+    const QString systemFile = systemFileOf(kind);
+    QString path = systemFile;
+    if (command == ReadCommand::Revert) {
+        path = units;
+        QVERIFY(QFile::remove(units));
+    } else if (systemFile.isEmpty()) {
+        path = f.path(QStringLiteral("given.csv"));
+    }
+    if (path != systemFile)
+        QVERIFY(specialFiles.make(kind, path));
+
+    switch (command) {
+    case ReadCommand::Open:
+        queueFiles(prompter, { path });
+        f.ui().Button_O->click();
+        break;
+    case ReadCommand::Revert:
+        f.ui().Button_R->click();
+        break;
+    case ReadCommand::CommandLine:
+        f.window->openFile(path);
+        break;
+    }
+    QCOMPARE(f.window->OpenD.FileName, path);
+
+    if (read) {
+        Table expected = LinkedTable;
+        if (kind == FileKind::ProcFile) {
+            QFile proc(systemFile);
+            QVERIFY(proc.open(QIODevice::ReadOnly));
+            const QByteArray name = proc.readAll();
+            QVERIFY2(name.size() > 1 && name.endsWith('\n') && !name.contains(','), name);
+            expected = { { name.chopped(1) } };
+        }
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(render(cellsOf(f.grid())), render(expected));
+        QCOMPARE(f.status(), NoChanges);
+        QVERIFY(!undo.isEnabled());
+        // Revert reads it again over a change.
+        f.ui().Button_D->click();
+        QVERIFY(cellsOf(f.grid()) != expected);
+        f.ui().Button_R->click();
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(render(cellsOf(f.grid())), render(expected));
+        QCOMPARE(f.status(), NoChanges);
+        return;
+    }
+
+    const QString refusal
+        = QFileInfo(path).fileName() + QStringLiteral(" is not a regular file") + FailureTail;
+    QCOMPARE(prompter.failures, QStringList { refusal });
+    before.status = Reading;
+    compareStates(stateOf(f), before);
+    f.ui().Button_R->click();
+    QCOMPARE(prompter.failures, QStringList({ refusal, refusal }));
+    compareStates(stateOf(f), before);
+    // The history still ends with the edit, which undo takes back.
+    QCOMPARE(undo.text(), undoDuplicate);
+    undo.trigger();
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
 }
 
 void tst_Documents::failedSaveKeepsOldFile_data()

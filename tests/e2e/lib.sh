@@ -249,10 +249,10 @@ type_text() {
     xdotool type --clearmodifiers --delay 15 "$1"
 }
 
-# choose_in_file_dialog <title> <path>: in the file dialog that the last click
+# answer_file_dialog <title> <path>: in the file dialog that the last click
 # opened, replaces what the file name box holds by the full path and presses
-# Return.
-choose_in_file_dialog() {
+# Return; waits until the dialog has gone.
+answer_file_dialog() {
     local title=$1 path=$2
     wait_for_window "$title"
     wait_active "$WINDOW_ID"
@@ -260,6 +260,12 @@ choose_in_file_dialog() {
     type_text "$path"
     keys Return
     wait_window_gone "$title"
+}
+
+# choose_in_file_dialog <title> <path>: answer_file_dialog, then the main
+# window is active again.
+choose_in_file_dialog() {
+    answer_file_dialog "$@"
     wait_active "$TABWICK_WINDOW"
 }
 
