@@ -6,6 +6,9 @@
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
+#include "memorycheck.h"
+#include "tablehistory.h"
+
 #include "stringgrid.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -443,6 +446,18 @@ private Q_SLOTS:
     void longPathsAreUsedWhole();
     void bytesSurviveOpenAndSave_data();
     void bytesSurviveOpenAndSave();
+
+    // Never losing work.
+    void questionBeforeWorkIsDropped_data();
+    void questionBeforeWorkIsDropped();
+    void questionOnlyWithUnsavedWork_data();
+    void questionOnlyWithUnsavedWork();
+    void saveAsksBeforeReplacingChangedFile_data();
+    void saveAsksBeforeReplacingChangedFile();
+    void readNeedsRoomInMemory_data();
+    void readNeedsRoomInMemory();
+    void availableMemoryFromSystemFigures_data();
+    void availableMemoryFromSystemFigures();
 };
 
 void tst_Documents::statusFollowsCommands()
@@ -1418,6 +1433,391 @@ void tst_Documents::bytesSurviveOpenAndSave()
     f.ui().Button_S->click();
     QCOMPARE(f.readFile(QStringLiteral("edited.csv")).toHex(' '), bytes.toHex(' '));
     QVERIFY(prompter.failures.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Never losing work.
+
+namespace {
+
+const QString UnsavedQuestion
+    = QStringLiteral("The table has unsaved changes.\r\rSave them first?");
+using Answer = Prompter::UnsavedChangesAnswer;
+
+enum class Dropping { CloseBox, New, Open, Revert };
+
+// Runs a command that drops the table; true when the window is still open.
+bool drop(MainWindowFixture &f, Dropping command)
+{
+    Ui::TForm1 &ui = f.ui();
+    switch (command) {
+    case Dropping::CloseBox:
+        return !f.window->close();
+    case Dropping::New:
+        ui.Button_N->click();
+        break;
+    case Dropping::Open:
+        ui.Button_O->click();
+        break;
+    case Dropping::Revert:
+        ui.Button_R->click();
+        break;
+    }
+    return true;
+}
+
+// The meaning of each scripted save in the question's Save answer.
+enum class SaveOutcome { Written, DialogCancelled, WriteFails };
+
+void writeMemoryInfo(const QString &path, const QByteArray &availableLine)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("MemTotal:       16000000 kB\nMemFree:          100000 kB\n" + availableLine
+        + "\nBuffers:           1000 kB\n");
+}
+
+} // namespace
+
+void tst_Documents::questionBeforeWorkIsDropped_data()
+{
+    QTest::addColumn<Dropping>("command");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<SaveOutcome>("save");
+    const std::pair<const char *, Dropping> commands[] = { { "close box", Dropping::CloseBox },
+        { "New", Dropping::New }, { "Open", Dropping::Open }, { "Revert", Dropping::Revert } };
+    for (const auto &[name, command] : commands) {
+        const auto row = [&](const char *what) {
+            return &QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what))));
+        };
+        *row("Save") << command << Answer::Save << SaveOutcome::Written;
+        *row("Save, its dialog cancelled")
+            << command << Answer::Save << SaveOutcome::DialogCancelled;
+        *row("Save, the write fails") << command << Answer::Save << SaveOutcome::WriteFails;
+        *row("Discard") << command << Answer::Discard << SaveOutcome::Written;
+        *row("Cancel") << command << Answer::Cancel << SaveOutcome::Written;
+    }
+}
+
+// With an unsaved edit, each command that would drop the table asks first:
+// Save saves through the save dialog and goes on only when the file was
+// written, Discard goes on, Cancel changes nothing at all.
+void tst_Documents::questionBeforeWorkIsDropped()
+{
+    QFETCH(Dropping, command);
+    QFETCH(Answer, answer);
+    QFETCH(SaveOutcome, save);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.writeFile(QStringLiteral("b.csv"), LinkedFile);
+    const QString a = f.path(QStringLiteral("a.csv"));
+    queueFiles(prompter, { a });
+    f.ui().Button_O->click();
+    f.grid().selectCell(0, 2);
+    writeThroughEditLine(f.ui(), QStringLiteral("Tiger"));
+    const QByteArray edited = "unit,speed,mounts\nname,int,list\nTiger,30,gun\nJeep,60,none\n";
+    QVERIFY(prompter.unsavedChangesQuestions.isEmpty());
+
+    const WindowState before = stateOf(f);
+    const int steps = f.window->history().stack().count();
+    const QString savedPath = save == SaveOutcome::WriteFails
+        ? f.path(QStringLiteral("no such folder/saved.csv"))
+        : f.path(QStringLiteral("saved.csv"));
+    prompter.unsavedChangesAnswers.enqueue(answer);
+    if (answer == Answer::Save)
+        prompter.fileAnswers.enqueue(save == SaveOutcome::DialogCancelled ? QString() : savedPath);
+    prompter.fileAnswers.enqueue(f.path(QStringLiteral("b.csv"))); // for Open's own dialog
+    prompter.modalAnswer = confirmColumns(3);
+    prompter.dialogTitles.clear();
+
+    const bool stillOpen = drop(f, command);
+    QCOMPARE(prompter.unsavedChangesQuestions, QStringList { UnsavedQuestion });
+
+    const bool saved = answer == Answer::Save && save == SaveOutcome::Written;
+    QCOMPARE(f.readFile(QStringLiteral("saved.csv")), saved ? edited : QByteArray());
+    QCOMPARE(prompter.failures.size(), answer == Answer::Save && save == SaveOutcome::WriteFails);
+    const bool goesOn = answer == Answer::Discard || saved;
+    if (!goesOn) {
+        // Nothing changed, not even the open dialog's name Revert reads.
+        QVERIFY(stillOpen);
+        compareStates(stateOf(f), before);
+        QCOMPARE(f.window->history().stack().count(), steps);
+        QCOMPARE(f.window->OpenD.FileName, a);
+        QCOMPARE(prompter.messages, QStringList());
+        QCOMPARE(prompter.dialogTitles,
+            answer == Answer::Save ? QStringList { SaveTitle } : QStringList());
+        return;
+    }
+    QStringList dialogs = saved ? QStringList { SaveTitle } : QStringList();
+    switch (command) {
+    case Dropping::CloseBox:
+        QVERIFY(!stillOpen);
+        break;
+    case Dropping::New:
+        QCOMPARE(prompter.messages, QStringList { NewWarning });
+        QCOMPARE(f.grid().columnCount(), 3);
+        QCOMPARE(f.grid().rowCount(), 2);
+        break;
+    case Dropping::Open:
+        dialogs.append(OpenTitle);
+        QCOMPARE(render(cellsOf(f.grid())), render(LinkedTable));
+        break;
+    case Dropping::Revert:
+        QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+        break;
+    }
+    QCOMPARE(prompter.dialogTitles, dialogs);
+    // The command ran as it would have without the question.
+    if (command != Dropping::CloseBox)
+        QCOMPARE(f.status(), command == Dropping::New ? (saved ? Saved : Unsaved) : NoChanges);
+}
+
+void tst_Documents::questionOnlyWithUnsavedWork_data()
+{
+    QTest::addColumn<std::function<void(MainWindowFixture &)>>("before");
+    QTest::addColumn<bool>("asks");
+    using Setup = std::function<void(MainWindowFixture &)>;
+    const auto edit
+        = [](MainWindowFixture &f) { writeThroughEditLine(f.ui(), QStringLiteral("changed")); };
+    const auto undo = [](MainWindowFixture &f) { f.window->history().stack().undo(); };
+    const auto open
+        = [](MainWindowFixture &f) { f.window->openFile(f.path(QStringLiteral("a.csv"))); };
+    const auto newTable = [](MainWindowFixture &f) { f.ui().Button_N->click(); };
+    const auto save = [](MainWindowFixture &f) { f.ui().Button_S->click(); };
+    const auto steps = [](std::initializer_list<Setup> setups) {
+        return Setup([list = std::vector<Setup>(setups)](MainWindowFixture &f) {
+            for (const Setup &setup : list)
+                setup(f);
+        });
+    };
+    QTest::newRow("start-up") << steps({}) << false;
+    QTest::newRow("start-up table edited") << steps({ edit }) << true;
+    QTest::newRow("start-up table edited and undone") << steps({ edit, undo }) << false;
+    QTest::newRow("right after Open") << steps({ open }) << false;
+    QTest::newRow("edited") << steps({ open, edit }) << true;
+    QTest::newRow("edited, then undone") << steps({ open, edit, undo }) << false;
+    QTest::newRow("edited, then saved") << steps({ open, edit, save }) << false;
+    QTest::newRow("saved, then undone") << steps({ open, edit, save, undo }) << true;
+    QTest::newRow("a row command")
+        << steps({ open, [](MainWindowFixture &f) { f.ui().Button_D->click(); } }) << true;
+    QTest::newRow("a row command without a row to change") << steps({ [](MainWindowFixture &f) {
+        f.ui().Button_C->click();
+        f.ui().Button_C->click();
+        f.ui().Button_C->click();
+        f.window->history().stack().setIndex(0);
+    } }) << false;
+    QTest::newRow("right after New") << steps({ open, edit, newTable }) << false;
+    QTest::newRow("New, then edited") << steps({ open, newTable, edit }) << true;
+    QTest::newRow("right after Revert")
+        << steps({ open, edit, [](MainWindowFixture &f) { f.ui().Button_R->click(); } }) << false;
+}
+
+// The question comes only when the table differs from what was last read or
+// saved, or from a blank table no step has touched.
+void tst_Documents::questionOnlyWithUnsavedWork()
+{
+    QFETCH(std::function<void(MainWindowFixture &)>, before);
+    QFETCH(bool, asks);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    prompter.modalAnswer = confirmColumns(3);
+    prompter.fileAnswers.enqueue(f.path(QStringLiteral("saved.csv")));
+    before(f);
+    prompter.unsavedChangesQuestions.clear();
+
+    // Cancel, so the first command that asks leaves the rest to ask again.
+    for (int i = 0; i < 4; ++i)
+        prompter.unsavedChangesAnswers.enqueue(Answer::Cancel);
+    prompter.fileAnswers.clear();
+    f.window->OpenD.FileName = f.path(QStringLiteral("a.csv"));
+    f.ui().Button_R->click();
+    f.ui().Button_N->click();
+    f.ui().Button_O->click();
+    QCOMPARE(prompter.unsavedChangesQuestions.size(), asks ? 3 : 0);
+    if (asks) {
+        QVERIFY(!f.window->close());
+        QCOMPARE(prompter.unsavedChangesQuestions.size(), 4);
+    }
+}
+
+void tst_Documents::saveAsksBeforeReplacingChangedFile_data()
+{
+    QTest::addColumn<std::function<void(const MainWindowFixture &)>>("otherProgram");
+    QTest::addColumn<bool>("asks");
+    using Change = std::function<void(const MainWindowFixture &)>;
+    const QString name = QStringLiteral("a.csv");
+    QTest::newRow("untouched") << Change([](const MainWindowFixture &) {}) << false;
+    QTest::newRow("rewritten in place, longer") << Change([name](const MainWindowFixture &f) {
+        f.writeFile(name, UnitsFile + "Bike,90,none\n");
+    }) << true;
+    QTest::newRow("rewritten in place, same size, later time") << Change(
+        [name](const MainWindowFixture &f) {
+            QFile file(f.path(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(5),
+                QFileDevice::FileModificationTime));
+        }) << true;
+    QTest::newRow("replaced by another file of the same bytes and time") << Change(
+        [name](const MainWindowFixture &f) {
+            const QString path = f.path(name);
+            const QDateTime time = QFileInfo(path).lastModified();
+            f.writeFile(QStringLiteral("new.csv"), UnitsFile);
+            QFile file(f.path(QStringLiteral("new.csv")));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+            file.close();
+            QCOMPARE(::rename(QFile::encodeName(file.fileName()).constData(),
+                         QFile::encodeName(path).constData()),
+                0);
+        }) << true;
+    QTest::newRow("deleted") << Change([name](const MainWindowFixture &f) {
+        QVERIFY(QFile::remove(f.path(name)));
+    }) << false;
+}
+
+// Save asks before it replaces the file last read or saved when another
+// program has changed it since; Cancel keeps the other program's bytes.
+void tst_Documents::saveAsksBeforeReplacingChangedFile()
+{
+    QFETCH(std::function<void(const MainWindowFixture &)>, otherProgram);
+    QFETCH(bool, asks);
+    const QString a = QStringLiteral("a.csv");
+    const QString question = QStringLiteral(
+        "a.csv was changed by another program after it was read.\r\rReplace it with this table?");
+
+    for (const bool replace : { false, true }) {
+        ScriptedPrompter prompter;
+        MainWindowFixture f;
+        f.writeFile(a, UnitsFile);
+        queueFiles(prompter, { f.path(a) });
+        f.ui().Button_O->click();
+        f.ui().Button_D->click();
+        otherProgram(f);
+        const QByteArray onDisk = f.readFile(a);
+        const WindowState before = stateOf(f);
+
+        prompter.replaceAnswers.enqueue(replace);
+        queueFiles(prompter, { f.path(a) });
+        f.ui().Button_S->click();
+        QCOMPARE(prompter.replaceQuestions, asks ? QStringList { question } : QStringList());
+        QCOMPARE(f.window->SaveD.FileName, f.path(a));
+        if (asks && !replace) {
+            QCOMPARE(f.readFile(a), onDisk);
+            compareStates(stateOf(f), before);
+            QVERIFY(f.window->history().holdsUnsavedWork());
+            continue;
+        }
+        QCOMPARE(f.readFile(a), UnitsFile + "name,int,list\n");
+        QCOMPARE(f.status(), Saved);
+
+        // What this save wrote is now the file as it stands: no question.
+        f.ui().Button_D->click();
+        queueFiles(prompter, { f.path(a) });
+        f.ui().Button_S->click();
+        QCOMPARE(prompter.replaceQuestions.size(), asks ? 1 : 0);
+        // A save to another name never asks.
+        f.writeFile(QStringLiteral("other.csv"), "other\n");
+        queueFiles(prompter, { f.path(QStringLiteral("other.csv")) });
+        f.ui().Button_S->click();
+        QCOMPARE(prompter.replaceQuestions.size(), asks ? 1 : 0);
+        QVERIFY(prompter.failures.isEmpty());
+    }
+}
+
+void tst_Documents::readNeedsRoomInMemory_data()
+{
+    QTest::addColumn<QByteArray>("available");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("refusal");
+    // 56 lines of two bytes and a row index entry for each of 57 lines (the
+    // last one may lack its line feed): 112 + 57 * 16 = 1024 bytes.
+    const QByteArray fits = QByteArray("a\n").repeated(56);
+    QTest::newRow("exactly the memory available")
+        << QByteArray("MemAvailable: 1 kB") << fits << QString();
+    QTest::newRow("one byte more than available")
+        << QByteArray("MemAvailable: 1 kB") << QByteArray(fits + 'b')
+        << QStringLiteral("big.csv needs about 1 MB of memory to open, but only 0 MB are "
+                          "available.\r\rThe table has not been changed.");
+    QTest::newRow("in megabytes, rounded against the file")
+        << QByteArray("MemAvailable:    2047 kB") << QByteArray(3 << 20, ',')
+        << QStringLiteral("big.csv needs about 4 MB of memory to open, but only 1 MB are "
+                          "available.\r\rThe table has not been changed.");
+    QTest::newRow("figures that cannot be read: no check")
+        << QByteArray("MemAvailable: lots") << QByteArray(fits + 'b') << QString();
+}
+
+// A file whose table would not fit in the memory the system has is not read:
+// the table, its history, panel 0 and the name Revert reads stay as they were.
+void tst_Documents::readNeedsRoomInMemory()
+{
+    QFETCH(QByteArray, available);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, refusal);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString meminfo = f.path(QStringLiteral("meminfo"));
+    writeMemoryInfo(meminfo, available);
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.writeFile(QStringLiteral("big.csv"), file);
+    f.window->openFile(f.path(QStringLiteral("a.csv")));
+    f.ui().Button_D->click();
+
+    setMemoryInfoFile(meminfo);
+    const auto restore = qScopeGuard([] { setMemoryInfoFile(QStringLiteral("/proc/meminfo")); });
+    const WindowState before = stateOf(f);
+    const auto readsRefused = [&](const std::function<void()> &read) {
+        prompter.messages.clear();
+        read();
+        QCOMPARE(prompter.messages, QStringList { refusal });
+        compareStates(stateOf(f), before);
+        QCOMPARE(f.window->history().stack().count(), 1);
+        QCOMPARE(f.window->OpenD.FileName, f.path(QStringLiteral("a.csv")));
+    };
+    if (refusal.isEmpty()) {
+        f.window->openFile(f.path(QStringLiteral("big.csv")));
+        QCOMPARE(f.status(), NoChanges);
+        QCOMPARE(f.grid().rowCount(), int(file.count('\n') + !file.endsWith('\n')));
+        QVERIFY(prompter.messages.isEmpty());
+    } else {
+        queueFiles(prompter, { f.path(QStringLiteral("big.csv")) });
+        readsRefused([&] { f.ui().Button_O->click(); });
+        readsRefused([&] { f.window->openFile(f.path(QStringLiteral("big.csv"))); });
+    }
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+void tst_Documents::availableMemoryFromSystemFigures_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("bytes"); // -1: no figure
+    QTest::newRow("kilobytes") << QByteArray("MemAvailable:   24152892 kB")
+                               << qint64(24152892) * 1024;
+    QTest::newRow("zero") << QByteArray("MemAvailable: 0 kB") << qint64(0);
+    QTest::newRow("largest that fits")
+        << QByteArray("MemAvailable: 9007199254740991 kB") << qint64(9007199254740991) * 1024;
+    QTest::newRow("one past what fits")
+        << QByteArray("MemAvailable: 9007199254740992 kB") << qint64(-1);
+    QTest::newRow("negative") << QByteArray("MemAvailable: -5 kB") << qint64(-1);
+    QTest::newRow("no unit") << QByteArray("MemAvailable: 5") << qint64(-1);
+    QTest::newRow("missing") << QByteArray("MemShared: 5 kB") << qint64(-1);
+}
+
+void tst_Documents::availableMemoryFromSystemFigures()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, bytes);
+    QTemporaryDir folder;
+    const QString meminfo = folder.filePath(QStringLiteral("meminfo"));
+    writeMemoryInfo(meminfo, line);
+    setMemoryInfoFile(meminfo);
+    const auto restore = qScopeGuard([] { setMemoryInfoFile(QStringLiteral("/proc/meminfo")); });
+    QCOMPARE(availableMemory().value_or(-1), bytes);
+    setMemoryInfoFile(folder.filePath(QStringLiteral("none")));
+    QVERIFY(!availableMemory());
 }
 
 QTEST_MAIN(tst_Documents)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void randomStepsUndoAndRedoExactly();
     void deleteOfTheLastUnitRowComesBackUnderAFixedHeader();
     void statusFollowsTheCleanState();
+    void startTableIsBlank();
     void unchangedWriteAddsNoStep();
     void oldestStepsGoWhenTheHistoryHoldsTooMuch();
     void droppingLeavesRoomForLaterSteps();
@@ -227,13 +228,37 @@ void TestHistory::statusFollowsTheCleanState()
     // The state that was read is no longer the one on disk.
     QCOMPARE(editor.status, Unsaved);
 
-    // A new blank table is on no disk at all: going back to it reads unsaved.
+    QVERIFY(editor.history.holdsUnsavedWork());
+
+    // A new blank table is on no disk at all: going back to it reads unsaved,
+    // but holds no work to lose.
     editor.history.startAfterNew();
     QCOMPARE(editor.status, Unsaved);
     QCOMPARE(stack.count(), 0);
+    QVERIFY(!editor.history.holdsUnsavedWork());
     insertRow(editor.history, CellPosition { 0, 1 });
+    QVERIFY(editor.history.holdsUnsavedWork());
     stack.undo();
     QCOMPARE(editor.status, Unsaved);
+    QVERIFY(!editor.history.holdsUnsavedWork());
+}
+
+// The table a history starts with before any read is a blank one too.
+void TestHistory::startTableIsBlank()
+{
+    CellTableEditor editor;
+    editor.table().setColumnCount(1);
+    editor.table().setRowCount(2);
+    TableHistory history(editor);
+    QString status;
+    QObject::connect(
+        &history, &TableHistory::statusChanged, [&](const QString &text) { status = text; });
+    QVERIFY(!history.holdsUnsavedWork());
+    writeCell(history, 0, 0, "x");
+    QVERIFY(history.holdsUnsavedWork());
+    history.stack().undo();
+    QCOMPARE(status, Unsaved);
+    QVERIFY(!history.holdsUnsavedWork());
 }
 
 void TestHistory::unchangedWriteAddsNoStep()
