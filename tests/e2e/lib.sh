@@ -149,7 +149,8 @@ watch_for_hang() {
 
 tabwick_running() {
     local state
-    [ -r "/proc/$TABWICK_PID/stat" ] || return 1
+    # Without a pid, /proc//stat would be the system's own /proc/stat.
+    [ -n "$TABWICK_PID" ] && [ -r "/proc/$TABWICK_PID/stat" ] || return 1
     state=$(sed 's/^.*) //' "/proc/$TABWICK_PID/stat" 2>/dev/null | cut -d' ' -f1) || return 1
     [ -n "$state" ] && [ "$state" != Z ]
 }
