@@ -8,10 +8,11 @@ open dialog, moves of the current cell with the keyboard and the mouse, cell
 edits through the edit line, Duplicate / Insert / Delete, undo and redo of
 them by the keyboard and from the grid's context menu (and Ctrl+Z in the edit
 line and the search box, which undoes only their typing), searches, reverts
-and saves through the save dialog, each save to a new file name. Beside the
-program runs a small model of the table, its header row, the undo history,
-the current cell and the keyboard focus; every saved file must hold exactly
-the bytes that the model says. The command sequence depends only on --seed,
+and saves through the save dialog, each save to a new file name, and the
+question before unsaved changes are dropped, answered at random. Beside the
+program runs a small model of the table, its header row, the undo history
+with the state last read or saved, the current cell and the keyboard focus;
+every saved file must hold exactly the bytes that the model says. The command sequence depends only on --seed,
 so a failure is reproduced by running the same seed again.
 
 The short run is registered with CTest (e2e_soak_short). A long run:
@@ -59,6 +60,7 @@ EXIT_BUTTON = (892, 486)
 EDIT_LINE = (476, 515)
 
 MAIN_TITLE = "Tabwick"
+QUESTION_TITLE = "tabwick"
 OPEN_TITLE = "Open existing file"
 SAVE_TITLE = "Save file as"
 
@@ -171,6 +173,15 @@ class Model:
         # `done` steps are done.
         self.steps = []
         self.done = 0
+        # The value of `done` at the state last read or saved; None once a
+        # new step has dropped that state from the history.
+        self.clean = 0
+
+    @property
+    def unsaved(self):
+        """The table differs from what was last read or saved: dropping it
+        asks first."""
+        return self.clean != self.done
 
     @property
     def row_count(self):
@@ -194,6 +205,7 @@ class Model:
         self.loaded = True
         self.steps = []
         self.done = 0
+        self.clean = 0
 
     def cell(self):
         return self.rows[self.row][self.column]
@@ -210,6 +222,8 @@ class Model:
         which drops the steps undone before it."""
         before = self.state()
         change()
+        if self.clean is not None and self.clean > self.done:
+            self.clean = None
         del self.steps[self.done:]
         self.steps.append((before, self.state()))
         self.done += 1
@@ -552,9 +566,10 @@ class Program:
         self.xdotool("type", "--clearmodifiers", "--delay", self.type_delay, "--", text)
         time.sleep(0.01)
 
-    def file_dialog(self, title, path):
+    def file_dialog(self, title, path, back_to_main=True):
         """In the file dialog that the last click opened: the full path in
-        place of the file name, then Return; or Escape when path is None."""
+        place of the file name, then Return; or Escape when path is None.
+        Then the main window is active again, unless another window follows."""
         dialog = self.wait_for_window(title)
         self.wait_active(dialog)
         if path is None:
@@ -564,7 +579,8 @@ class Program:
             self.type_text(path)
             self.keys("Return")
         self.wait_window_gone(title)
-        self.wait_active(self.window)
+        if back_to_main:
+            self.wait_active(self.window)
 
     def wait_for_file(self, path):
         self.wait_until(lambda: os.path.exists(path), "the file %s to be written" % path)
@@ -626,16 +642,46 @@ class Soak:
 
     # -- commands
 
+    def settle_unsaved(self):
+        """The question that comes before unsaved work is dropped, answered at
+        random: Save (through the save dialog), Discard or Cancel. True when
+        the command goes on."""
+        if not self.model.unsaved:
+            return True
+        answer = self.rng.choice(["save", "discard", "cancel"])
+        self.note("  unsaved changes: %s" % answer)
+        box = self.program.wait_for_window(QUESTION_TITLE)
+        self.program.wait_active(box)
+        if answer == "save":
+            self.program.keys("Return")
+            self.save_in_dialog(back_to_main=False)
+        elif answer == "discard":
+            self.program.keys("Tab", "space")
+        else:
+            self.program.keys("Escape")
+        self.program.wait_until(lambda: box not in self.program.windows(QUESTION_TITLE),
+                                "the question to close")
+        if answer == "cancel":
+            # Nothing changed; the clicked button keeps the focus.
+            self.program.wait_active(self.program.window)
+            self.model.focus = "other"
+            return False
+        return True
+
     def cmd_open(self):
         path = self.rng.choice(self.files)
         self.note("open %s" % os.path.basename(path))
         self.program.click(OPEN_BUTTON)
+        if not self.settle_unsaved():
+            return
         self.program.file_dialog(OPEN_TITLE, path)
         self.model.load(self.tables[path], path)
 
     def cmd_open_cancel(self):
         self.note("open, cancelled")
         self.program.click(OPEN_BUTTON)
+        if not self.settle_unsaved():
+            return
         self.program.file_dialog(OPEN_TITLE, None)
         self.model.open_path = None
         self.model.focus = "other"
@@ -645,20 +691,27 @@ class Soak:
         self.note("revert (%s)" % (os.path.basename(path) if path else "no file"))
         self.program.click(REVERT_BUTTON)
         if path:
-            self.model.load(self.tables[path], path)
+            if self.settle_unsaved():
+                self.model.load(self.tables[path], path)
         else:
             self.model.focus = "other"
 
     def cmd_save(self):
+        self.program.click(SAVE_BUTTON)
+        self.save_in_dialog(back_to_main=True)
+
+    def save_in_dialog(self, back_to_main):
+        """Saves under a new name through the save dialog, which has just
+        been opened, and checks the bytes written."""
         self.saves += 1
         self.since_save = 0
         name = "save-%05d.csv" % self.saves
         path = self.path(name)
         self.note("save as %s" % name)
-        self.program.click(SAVE_BUTTON)
-        self.program.file_dialog(SAVE_TITLE, path)
+        self.program.file_dialog(SAVE_TITLE, path, back_to_main)
         self.program.wait_for_file(path)
         self.model.focus = "other"
+        self.model.clean = self.model.done
         expected = self.model.saved_bytes()
         actual = self.read_settled(path, expected)
         if actual != expected:
