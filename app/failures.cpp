@@ -2,7 +2,6 @@
 
 #include "fileerror.h"
 #include "prompter.h"
-#include "refusal.h"
 
 #include <cstdlib>
 #include <new>

@@ -5,7 +5,6 @@
 #include "documentstatus.h"
 #include "fileerror.h"
 #include "memorycheck.h"
-#include "refusal.h"
 #include "regularfile.h"
 #include "stringgrid.h"
 

@@ -282,6 +282,19 @@ save_as() {
     choose_in_file_dialog "Save file as" "$1"
 }
 
+# confirm_new: after New, closes its warning and confirms the column-count
+# dialog's own value (two columns), both with Return.
+confirm_new() {
+    wait_for_window tabwick
+    wait_active "$WINDOW_ID"
+    keys Return
+    wait_for_window "Enter Value"
+    wait_active "$WINDOW_ID"
+    keys Return
+    wait_window_gone "Enter Value"
+    wait_active "$TABWICK_WINDOW"
+}
+
 # wait_for_file <path> [old contents]: waits until the file exists and, when
 # given, holds something other than the old contents.
 wait_for_file() {

@@ -65,14 +65,7 @@ save_by_keys "$E2E_DIR/reverted.csv"
 # Ctrl+N: the warning, then the column-count dialog, both closed with Return,
 # give a blank table of two rows and two columns; its empty last row is not written.
 keys ctrl+n
-wait_for_window tabwick
-wait_active "$WINDOW_ID"
-keys Return
-wait_for_window "Enter Value"
-wait_active "$WINDOW_ID"
-keys Return
-wait_window_gone "Enter Value"
-wait_active "$TABWICK_WINDOW"
+confirm_new
 save_by_keys "$E2E_DIR/blank.csv"
 
 keys ctrl+q

@@ -68,15 +68,7 @@ finish_command() {
         return
         ;;
     new)
-        # New's own warning, then the column-count dialog.
-        wait_for_window tabwick
-        wait_active "$WINDOW_ID"
-        keys Return
-        wait_for_window "Enter Value"
-        wait_active "$WINDOW_ID"
-        keys Return
-        wait_window_gone "Enter Value"
-        wait_active "$TABWICK_WINDOW"
+        confirm_new
         expected=blank.csv
         ;;
     open)
@@ -139,15 +131,9 @@ for command in exit ctrl+q close new open revert; do
     run_command "$command"
     case $command in
     new)
-        wait_for_window tabwick
-        wait_active "$WINDOW_ID"
-        keys Return
-        wait_for_window "Enter Value"
+        # Return in a question would have saved: no save dialog may come.
+        confirm_new
         [ -z "$(program_windows "Save file as")" ] || fail "New asked about unsaved changes"
-        wait_active "$WINDOW_ID"
-        keys Return
-        wait_window_gone "Enter Value"
-        wait_active "$TABWICK_WINDOW"
         ;;
     open)
         wait_for_window "Open existing file"
