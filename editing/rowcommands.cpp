@@ -37,6 +37,14 @@ protected:
     {
     }
 
+    RowCommand(TableHistory &history, QLatin1StringView verb, int column, int row,
+        CellTable::RowCells cells, int fixedRows)
+        : RowCommand(history, verb, column, row)
+    {
+        m_cells = std::move(cells);
+        m_fixedRows = fixedRows;
+    }
+
     CellPosition putRow()
     {
         editor().insertRow(m_row, m_cells);
@@ -58,6 +66,16 @@ protected:
         return m_cells.bytes.size() + qsizetype(m_cells.ends.size() * sizeof(quint32));
     }
 
+    // Putting the row in: an empty one is what Insert does.
+    TableStep putStep() const
+    {
+        if (m_cells.ends.empty())
+            return { TableStep::Kind::Insert, m_column, m_row, 0, {}, {} };
+        return { TableStep::Kind::PutRow, m_column, m_row, m_fixedRows, m_cells.bytes,
+            m_cells.ends };
+    }
+    TableStep takeStep() const { return { TableStep::Kind::Delete, m_column, m_row, 0, {}, {} }; }
+
 private:
     int m_column;
     int m_row;
@@ -72,7 +90,13 @@ public:
         : RowCommand(history, "Insert"_L1, column, row)
     {
     }
+    InsertRowCommand(
+        TableHistory &history, CellPosition at, CellTable::RowCells cells, int fixedRows)
+        : RowCommand(history, "Insert"_L1, at.column, at.row, std::move(cells), fixedRows)
+    {
+    }
     TableCommand *takeOver() override { return new InsertRowCommand(std::move(*this)); }
+    TableStep nextStep(bool forward) const override { return forward ? putStep() : takeStep(); }
 
 protected:
     CellPosition forward() override { return putRow(); }
@@ -87,6 +111,7 @@ public:
     {
     }
     TableCommand *takeOver() override { return new DeleteRowCommand(std::move(*this)); }
+    TableStep nextStep(bool forward) const override { return forward ? takeStep() : putStep(); }
 
 protected:
     CellPosition forward() override { return takeRow(); }
@@ -106,6 +131,12 @@ public:
     {
     }
     TableCommand *takeOver() override { return new DuplicateRowCommand(std::move(*this)); }
+    TableStep nextStep(bool forward) const override
+    {
+        if (forward)
+            return { TableStep::Kind::Duplicate, m_column, m_row, 0, {}, {} };
+        return { TableStep::Kind::Delete, 0, m_copy, 0, {}, {} };
+    }
 
 protected:
     CellPosition forward() override
@@ -149,6 +180,12 @@ void deleteRow(TableHistory &history, std::optional<CellPosition> current)
 {
     if (current)
         history.push(new DeleteRowCommand(history, current->column, current->row));
+    history.showUnsavedChanges();
+}
+
+void putRow(TableHistory &history, CellPosition at, CellTable::RowCells cells, int fixedRows)
+{
+    history.push(new InsertRowCommand(history, at, std::move(cells), fixedRows));
     history.showUnsavedChanges();
 }
 

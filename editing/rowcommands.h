@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cellposition.h"
+#include "celltable.h"
 
 #include <optional>
 
@@ -17,5 +18,9 @@ class TableHistory;
 void duplicateRow(TableHistory &history, std::optional<CellPosition> current);
 void insertRow(TableHistory &history, std::optional<CellPosition> current);
 void deleteRow(TableHistory &history, std::optional<CellPosition> current);
+
+// Puts a row of cells in at `at`, as undoing Delete does, with the header row
+// fixed as `fixedRows` says: the same change as a step of its own.
+void putRow(TableHistory &history, CellPosition at, CellTable::RowCells cells, int fixedRows);
 
 } // namespace tabwick

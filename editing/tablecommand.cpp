@@ -4,6 +4,7 @@
 #include "tablehistory.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace tabwick {
@@ -34,27 +35,36 @@ TableEditor &TableCommand::editor() const
 
 void TableCommand::redo()
 {
-    apply(&TableCommand::forward);
+    apply(true);
 }
 
 void TableCommand::undo()
 {
-    apply(&TableCommand::backward);
+    apply(false);
 }
 
-void TableCommand::apply(CellPosition (TableCommand::*change)())
+void TableCommand::apply(bool forward)
 {
     // A history that rebuilds its stack moves steps that are done already.
     if (m_history.isRebuilding())
         return;
+    // Asked before the change, which may let go of what the step needs.
+    std::optional<TableStep> change;
+    if (m_history.movesObserved())
+        change = nextStep(forward);
     CellPosition touched {};
-    const auto run = [&] { touched = (this->*change)(); };
+    const auto run = [&] { touched = forward ? this->forward() : backward(); };
     // By reference: the std::function then holds no copy on the heap.
     editor().runQuietly(std::cref(run));
+    const TableHistory::Move move = !m_done ? TableHistory::Move::Push
+        : forward                           ? TableHistory::Move::Redo
+                                            : TableHistory::Move::Undo;
     if (m_done)
         editor().showCell(touched);
     m_done = true;
     m_history.account(m_accountedBytes, heldBytes());
+    if (change)
+        Q_EMIT m_history.moved(move, *change);
 }
 
 } // namespace tabwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cellposition.h"
+#include "tablestep.h"
 
 #include <QUndoCommand>
 
@@ -26,6 +27,10 @@ public:
     // history that rebuilds its stack and then deletes this one.
     virtual TableCommand *takeOver() = 0;
 
+    // The change this command's next redo() (forward) or undo() makes, as a
+    // step of its own.
+    virtual TableStep nextStep(bool forward) const = 0;
+
 protected:
     TableCommand(TableHistory &history, const QString &text);
     TableCommand(TableCommand &&other);
@@ -41,7 +46,7 @@ protected:
 private:
     friend class TableHistory;
 
-    void apply(CellPosition (TableCommand::*change)());
+    void apply(bool forward);
 
     TableHistory &m_history;
     qsizetype m_accountedBytes = 0;

@@ -59,18 +59,21 @@ void TableHistory::startAfterRead()
 {
     clear();
     m_cleanStatus = statusText(DocumentStatus::NoChanges);
+    Q_EMIT started();
 }
 
 void TableHistory::startAfterNew()
 {
     clear();
     m_cleanStatus = statusText(DocumentStatus::UnsavedChanges);
+    Q_EMIT started();
 }
 
 void TableHistory::markSaved()
 {
     m_stack.setClean();
     m_cleanStatus = statusText(DocumentStatus::Saved);
+    Q_EMIT saved();
 }
 
 void TableHistory::account(qsizetype &accounted, qsizetype now)

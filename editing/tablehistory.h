@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tablestep.h"
+
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
@@ -20,6 +23,8 @@ class TableHistory : public QObject
 
 public:
     static constexpr qsizetype DefaultByteBudget = qsizetype(256) * 1024 * 1024;
+
+    enum class Move { Push, Undo, Redo };
 
     explicit TableHistory(
         TableEditor &editor, qsizetype byteBudget = DefaultByteBudget, QObject *parent = nullptr);
@@ -51,10 +56,22 @@ public:
 Q_SIGNALS:
     // The document status panel's new text.
     void statusChanged(const QString &status);
+    // A move of the history once made: a new step, an undo or a redo, with
+    // the change it made to the table as a step of its own. Not told while
+    // the history rebuilds its stack, which changes no cell.
+    void moved(tabwick::TableHistory::Move move, const tabwick::TableStep &change);
+    // A new history began at a table just read or a new blank one.
+    void started();
+    // The table as it stands is the one on disk now.
+    void saved();
 
 private:
     friend class TableCommand;
 
+    bool movesObserved() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&TableHistory::moved));
+    }
     // Moves a command's count of held bytes to `now`.
     void account(qsizetype &accounted, qsizetype now);
     void showStatus();

@@ -2,6 +2,7 @@
 #include "rowcommands.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "tablestep.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -113,7 +114,9 @@ void TestHistory::randomStepsUndoAndRedoExactly_data()
 // Random writes and row commands, some of which empty the table down to its
 // header (which then stops being fixed); every state is kept in a plain
 // model. Undo and redo in random order must give exactly the state the
-// model has for that point, and undo all the table as it started.
+// model has for that point, and undo all the table as it started. Each move
+// the history reports, replayed as a step of its own on a second table,
+// keeps that table equal to the first.
 void TestHistory::randomStepsUndoAndRedoExactly()
 {
     QFETCH(quint32, seed);
@@ -122,6 +125,13 @@ void TestHistory::randomStepsUndoAndRedoExactly()
     Editor editor(units);
     const CellTable &table = editor.table();
     QUndoStack &stack = editor.history.stack();
+    Editor mirror(units);
+    int replayed = 0;
+    QObject::connect(
+        &editor.history, &TableHistory::moved, [&](TableHistory::Move, const TableStep &change) {
+            QVERIFY(replayStep(mirror.history, change));
+            ++replayed;
+        });
 
     std::vector<PlainTable> states { editor.plain() };
     for (int i = 0; i < 400; ++i) {
@@ -181,6 +191,8 @@ void TestHistory::randomStepsUndoAndRedoExactly()
         }
         QVERIFY2(editor.plain() == states[size_t(stack.index())],
             editor.plain().dump() + " expected " + states[size_t(stack.index())].dump());
+        QVERIFY2(mirror.plain() == editor.plain(), mirror.plain().dump());
+        QCOMPARE(mirror.history.stack().count(), replayed);
     }
     QVERIFY(stack.count() > 50);
 
@@ -191,6 +203,10 @@ void TestHistory::randomStepsUndoAndRedoExactly()
     while (stack.canRedo())
         stack.redo();
     QVERIFY2(editor.plain() == states.back(), editor.plain().dump());
+    QVERIFY2(mirror.plain() == states.back(), mirror.plain().dump());
+    // The replayed steps go back one by one to the table as it started.
+    mirror.history.stack().setIndex(0);
+    QVERIFY2(mirror.plain() == states.front(), mirror.plain().dump());
 }
 
 void TestHistory::deleteOfTheLastUnitRowComesBackUnderAFixedHeader()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace tabwick {
+
+class TableHistory;
+
+// A change to the table as a value: what a step of the history does when it
+// runs forward or back, enough to make that change again as a step of its
+// own. Recovery after a crash replays these.
+struct TableStep
+{
+    enum class Kind : quint8 {
+        EditCell = 1, // `bytes` into the cell (column, row)
+        Duplicate, // a copy of `row` at the end, as Duplicate makes it
+        Insert, // an empty row at `row`, as Insert makes it
+        Delete, // `row` taken out, as Delete does it
+        PutRow, // a row of cells back at `row` (bytes joined, ends), header `fixedRows`
+    };
+
+    Kind kind = Kind::EditCell;
+    qint32 column = 0;
+    qint32 row = 0;
+    qint32 fixedRows = 0;
+    QByteArray bytes;
+    std::vector<quint32> ends;
+
+    friend bool operator==(const TableStep &, const TableStep &) = default;
+};
+
+// Makes `step` as the newest step of the history, through the same commands
+// a user's change goes through. False, with nothing changed, when the step
+// does not fit the table (a place outside it, cells that do not add up).
+bool replayStep(TableHistory &history, const TableStep &step);
+
+} // namespace tabwick
