@@ -319,9 +319,9 @@ void TForm1::Button_RClick(QObject *)
 
 void TForm1::readDocument(const QString &path)
 {
-    const std::optional<FileStamp> stamp = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
+    const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
-    m_knownFile.remember(path, stamp);
+    m_knownFile.remember(path, read.stamp);
 }
 
 void TForm1::Button_SClick(QObject *)
@@ -341,7 +341,8 @@ bool TForm1::saveDocument()
                 .arg(QFileInfo(path).fileName()))) {
         return false;
     }
-    m_knownFile.remember(path, writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, path));
+    const FileVersion written = writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
+    m_knownFile.remember(path, written.stamp);
     m_history->markSaved();
     return true;
 }

@@ -3,6 +3,7 @@
 // each against the floor of
 // reading the file and one memchr pass over it.
 
+#include "csvparser.h"
 #include "datagenerator.h"
 #include "documentfile.h"
 #include "stringgrid.h"
@@ -215,6 +216,23 @@ int main(int argc, char *argv[])
             QStringLiteral("open, then the whole window painted"));
         if (openOnly)
             continue;
+
+        // What hashing the bytes as they come in adds to the open.
+        const auto readAndSplit = [&](quint64 *checksum) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                qFatal("cannot read %s", qPrintable(path));
+            tabwick::readCsv(file, tabwick::LongestCsvLine, checksum);
+        };
+        quint64 checksum = 0;
+        const double unhashed = measure(runs, [&] { readAndSplit(nullptr); });
+        const double hashed = measure(runs, [&] { readAndSplit(&checksum); });
+        report.add(QStringLiteral("checksum_in_open_%1").arg(tag), hashed - unhashed,
+            QStringLiteral("read and split %1 ms with the checksum, %2 ms without: %3% of the open")
+                .arg(hashed, 0, 'f', 1)
+                .arg(unhashed, 0, 'f', 1)
+                .arg(100 * (hashed - unhashed) / open, 0, 'f', 1),
+            (hashed - unhashed) / open);
 
         tabwick::readCsvFile(grid, status, path);
         const QString saved = folder.filePath(QStringLiteral("saved.csv"));

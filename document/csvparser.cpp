@@ -1,5 +1,6 @@
 #include "csvparser.h"
 
+#include "checksum.h"
 #include "csvblock.h"
 #include "fileerror.h"
 #include "hugepages.h"
@@ -330,11 +331,28 @@ bool readAt(int handle, char *data, qsizetype from, qsizetype to)
     return true;
 }
 
+// Fills data[from, to) as readAt() does, a segment of the checksum at a
+// time, each hashed as soon as it is in, while it is still in the cache.
+bool readAndHash(int handle, char *data, qsizetype from, qsizetype to, FileChecksum *checksum)
+{
+    while (from < to) {
+        const qsizetype piece = std::min<qsizetype>(
+            to, (from / FileChecksum::SegmentSize + 1) * FileChecksum::SegmentSize);
+        if (!readAt(handle, data, from, piece))
+            return false;
+        if (checksum)
+            checksum->hashSegmentsWithin(data, from, piece);
+        from = piece;
+    }
+    return true;
+}
+
 // Reads a large file into `bytes`, which has its size, and splits it, each
 // of two threads its half at once: most of a read's time goes into the
 // system's zeroing and copying of fresh pages, which both cores then do.
 // Nothing when a read failed or the file changed size meanwhile.
-std::optional<Part> readAndSplitInTwo(int handle, QByteArray &bytes, qsizetype longestLine)
+std::optional<Part> readAndSplitInTwo(
+    int handle, QByteArray &bytes, qsizetype longestLine, FileChecksum *checksum)
 {
     char *data = bytes.data();
     const qsizetype size = bytes.size();
@@ -360,11 +378,11 @@ std::optional<Part> readAndSplitInTwo(int handle, QByteArray &bytes, qsizetype l
             }
         }
         secondStart.set_value(start);
-        if (!readAt(handle, data, read, size))
+        if (!readAndHash(handle, data, read, size, checksum))
             return std::nullopt;
         return splitPart(data, start, size, longestLine, false, size - start);
     });
-    const bool firstRead = readAt(handle, data, 0, middle);
+    const bool firstRead = readAndHash(handle, data, 0, middle, checksum);
     const qsizetype start = secondStartFound.get();
     if (!firstRead || start < 0)
         return std::nullopt;
@@ -416,17 +434,26 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine)
     return tableOf(std::move(bytes), std::move(part), longestLine);
 }
 
-CellTable readCsv(QFile &file, qsizetype longestLine)
+CellTable readCsv(QFile &file, qsizetype longestLine, quint64 *checksum)
 {
     longestLine = std::clamp<qsizetype>(longestLine, 0, LongestCsvLine);
     const qsizetype size = file.size();
     if (size >= SplitInTwoFrom && hasTwoCores()) {
         QByteArray bytes = fileBuffer(size);
-        if (std::optional<Part> part = readAndSplitInTwo(file.handle(), bytes, longestLine))
+        FileChecksum sum(size);
+        if (std::optional<Part> part
+            = readAndSplitInTwo(file.handle(), bytes, longestLine, checksum ? &sum : nullptr)) {
+            // Before the table may clean the bytes in place.
+            if (checksum)
+                *checksum = sum.value(bytes.constData());
             return tableOf(std::move(bytes), std::move(*part), longestLine);
+        }
     }
     // A small file, or one that changed while it was read: read again, the plain way.
-    return parseCsv(readWhole(file), longestLine);
+    QByteArray bytes = readWhole(file);
+    if (checksum)
+        *checksum = FileChecksum::of(bytes);
+    return parseCsv(std::move(bytes), longestLine);
 }
 
 } // namespace tabwick

@@ -23,7 +23,8 @@ CellTable parseCsv(QByteArray bytes, qsizetype longestLine = LongestCsvLine);
 
 // Reads an open file to its end and splits it as parseCsv() does. A large
 // file is read and split by two threads at once, each its half. Throws
-// FileError when the file cannot be read.
-CellTable readCsv(QFile &file, qsizetype longestLine = LongestCsvLine);
+// FileError when the file cannot be read. With `checksum`, puts there the
+// FileChecksum of the bytes read, hashed as they come in.
+CellTable readCsv(QFile &file, qsizetype longestLine = LongestCsvLine, quint64 *checksum = nullptr);
 
 } // namespace tabwick

@@ -1,5 +1,6 @@
 #include "csvwriter.h"
 
+#include "checksum.h"
 #include "fileerror.h"
 
 #include <QBuffer>
@@ -17,8 +18,9 @@ namespace {
 class ChunkedOutput
 {
 public:
-    explicit ChunkedOutput(QIODevice &out)
+    ChunkedOutput(QIODevice &out, StreamChecksum *checksum)
         : m_out(out)
+        , m_checksum(checksum)
     {
     }
 
@@ -66,6 +68,8 @@ private:
 
     void writeAll(const char *data, qsizetype size)
     {
+        if (m_checksum)
+            m_checksum->add(QByteArrayView(data, size));
         while (size > 0) {
             const qint64 written = m_out.write(data, size);
             if (written <= 0) {
@@ -78,21 +82,20 @@ private:
     }
 
     QIODevice &m_out;
+    StreamChecksum *m_checksum;
     QByteArray m_buffer;
 };
 
 } // namespace
 
-void writeCsv(const CellTable &table, QIODevice &out)
+void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum)
 {
+    StreamChecksum written;
+    ChunkedOutput output(out, checksum ? &written : nullptr);
     const int rows = table.rowCount();
     const int columns = table.columnCount();
-    if (rows == 0)
-        return;
     // An empty last row is the one a final line feed leaves behind.
-    const int rowsWritten = table.isRowEmpty(rows - 1) ? rows - 1 : rows;
-
-    ChunkedOutput output(out);
+    const int rowsWritten = rows > 0 && table.isRowEmpty(rows - 1) ? rows - 1 : rows;
     for (int row = 0; row < rowsWritten; ++row) {
         // A row's stored cells lie joined by commas already: one copy each.
         output.append(table.line(row));
@@ -102,6 +105,8 @@ void writeCsv(const CellTable &table, QIODevice &out)
         output.put('\n');
     }
     output.flush();
+    if (checksum)
+        *checksum = written.value();
 }
 
 QByteArray csvBytes(const CellTable &table)

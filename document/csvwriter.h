@@ -13,7 +13,8 @@ namespace tabwick {
 // Writes every row with all its columns joined by commas and ended by a line
 // feed; the last row only when it holds text. Cells go out byte for byte,
 // never quoted. Throws FileError with the device's text when a write fails.
-void writeCsv(const CellTable &table, QIODevice &out);
+// With `checksum`, puts there the FileChecksum of the bytes written.
+void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum = nullptr);
 
 // The bytes writeCsv would write.
 QByteArray csvBytes(const CellTable &table);

@@ -49,23 +49,23 @@ std::optional<QString> refusalForMemory(QFile &file, qint64 size, const QString 
 
 } // namespace
 
-std::optional<FileStamp> readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
+FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
     const QString statusBefore = documentStatus.text();
     documentStatus.setText(DocumentStatus::Reading.toString());
     documentStatus.repaint();
     CellTable table;
-    std::optional<FileStamp> stamp;
+    FileVersion read;
     {
         BusyCursor busy;
         const std::unique_ptr<QFile> file = openRegularFile(path);
-        stamp = FileStamp::ofOpenFile(file->handle());
+        read.stamp = FileStamp::ofOpenFile(file->handle());
         if (const std::optional<QString> refusal
-            = refusalForMemory(*file, stamp ? stamp->size : 0, path)) {
+            = refusalForMemory(*file, read.stamp ? read.stamp->size : 0, path)) {
             documentStatus.setText(statusBefore);
             throw Refusal(*refusal);
         }
-        table = readCsv(*file);
+        table = readCsv(*file, LongestCsvLine, &read.checksum);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
     // grid takes the table: each model reset costs the views a pass over
@@ -81,11 +81,10 @@ std::optional<FileStamp> readCsvFile(StringGrid &grid, QLabel &documentStatus, c
 
     documentStatus.setText(DocumentStatus::NoChanges.toString());
     grid.setFocus();
-    return stamp;
+    return read;
 }
 
-std::optional<FileStamp> writeCsvFile(
-    const StringGrid &grid, QLabel &documentStatus, const QString &path)
+FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
     QSaveFile file(path);
     // A folder that refuses the temporary file still lets a writable file
@@ -96,11 +95,13 @@ std::optional<FileStamp> writeCsvFile(
     // ignores a failed flush and replaces the old file with a cut-off one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(file.errorString());
-    writeCsv(grid.table(), file);
+    FileVersion written;
+    writeCsv(grid.table(), file, &written.checksum);
     if (!file.commit())
         throw FileError(file.errorString());
     documentStatus.setText(DocumentStatus::Saved.toString());
-    return FileStamp::ofPath(path);
+    written.stamp = FileStamp::ofPath(path);
+    return written;
 }
 
 void newBlankTable(StringGrid &grid, int columns)

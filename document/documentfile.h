@@ -18,13 +18,12 @@ class StringGrid;
 // a failure (FileError) leaves the grid as it was. A file that would not fit
 // in the memory the system has is not read at all (Refusal), and the status
 // is left as it was. Returns how the file stood when it was read.
-std::optional<FileStamp> readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path);
+FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path);
 
 // Writes the grid's table to `path` through a temporary file that replaces
 // the old one only when complete; throws FileError and keeps the old file
 // whole when anything fails. Returns how the written file stands.
-std::optional<FileStamp> writeCsvFile(
-    const StringGrid &grid, QLabel &documentStatus, const QString &path);
+FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path);
 
 // Turns the grid into a blank UTF-8 table of two rows and `columns` columns
 // with no fixed row, in view, so the selection follows every size change.

@@ -25,6 +25,14 @@ struct FileStamp
     static std::optional<FileStamp> ofOpenFile(int descriptor);
 };
 
+// A file as it stood when a table was read from it or written to it, with
+// the FileChecksum of the bytes read or written.
+struct FileVersion
+{
+    std::optional<FileStamp> stamp;
+    quint64 checksum = 0;
+};
+
 // The file last read or saved, as it stood on disk then.
 class KnownFile
 {

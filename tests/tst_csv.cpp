@@ -1,7 +1,9 @@
+#include "checksum.h"
 #include "csvparser.h"
 #include "csvwriter.h"
 #include "fileerror.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -180,6 +182,9 @@ class CsvTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void checksumOfEveryReadAndWrite_data();
+    void checksumOfEveryReadAndWrite();
+    void checksumSeesEveryByte();
     void reads_data();
     void reads();
     void readsAsTheRulesSayForRandomBytes();
@@ -702,6 +707,82 @@ void CsvTest::judgesEncoding()
     QFETCH(TextEncoding, encoding);
 
     QCOMPARE(parseCsv(bytes).encoding(), encoding);
+}
+
+void CsvTest::checksumOfEveryReadAndWrite_data()
+{
+    QTest::addColumn<qint64>("size");
+    constexpr qint64 Segment = FileChecksum::SegmentSize;
+    // From 4 MB on, two threads read a file, each hashing its own segments.
+    constexpr qint64 TwoReaders = 4 * Segment;
+    for (const qint64 size : { qint64(0), qint64(1), qint64(31), qint64(32), qint64(33),
+             Segment - 1, Segment, Segment + 1, TwoReaders - 1, TwoReaders, TwoReaders + 1,
+             5 * Segment + Segment / 2 + 3 })
+        QTest::addRow("%lld bytes", size) << size;
+}
+
+// A file's checksum is the same whether its bytes are hashed at once, as
+// they are written piece by piece, or as the reader (one thread or two) has
+// them come in.
+void CsvTest::checksumOfEveryReadAndWrite()
+{
+    QFETCH(qint64, size);
+    QRandomGenerator random { quint32(size) };
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes) {
+        // Lines of a few dozen bytes, so both halves of a large file hold some.
+        const quint32 pick = random.bounded(40);
+        byte = pick == 0 ? '\n' : pick == 1 ? ',' : char('a' + pick % 26);
+    }
+    const quint64 whole = FileChecksum::of(bytes);
+
+    StreamChecksum stream;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype piece = std::min<qsizetype>(bytes.size() - at, random.bounded(70000));
+        stream.add(QByteArrayView(bytes).sliced(at, piece));
+        at += piece;
+    }
+    QCOMPARE(stream.value(), whole);
+
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("units.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    quint64 read = 0;
+    const CellTable table = readCsv(file, LongestCsvLine, &read);
+    QCOMPARE(read, whole);
+
+    // What the writer writes is hashed as it goes out.
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    quint64 written = 0;
+    writeCsv(table, out, &written);
+    QCOMPARE(written, FileChecksum::of(out.data()));
+}
+
+// Any one byte changed, bytes moved between segments, or one more byte
+// gives another checksum.
+void CsvTest::checksumSeesEveryByte()
+{
+    constexpr qint64 Segment = FileChecksum::SegmentSize;
+    QByteArray bytes(2 * Segment + 100, 'x');
+    const quint64 original = FileChecksum::of(bytes);
+    for (const qint64 at : { qint64(0), Segment - 1, Segment, 2 * Segment + 99 }) {
+        QByteArray changed = bytes;
+        changed[at] = 'y';
+        QVERIFY2(FileChecksum::of(changed) != original, qPrintable(QString::number(at)));
+    }
+    QByteArray swapped = bytes;
+    swapped[0] = 'a';
+    swapped[Segment] = 'b';
+    QByteArray swappedBack = bytes;
+    swappedBack[0] = 'b';
+    swappedBack[Segment] = 'a';
+    QVERIFY(FileChecksum::of(swapped) != FileChecksum::of(swappedBack));
+    QVERIFY(FileChecksum::of(bytes + '\0') != original);
+    QVERIFY(Hash64::of("") != Hash64::of(QByteArrayView("\0", 1)));
 }
 
 QTEST_GUILESS_MAIN(CsvTest)
