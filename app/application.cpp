@@ -68,6 +68,10 @@ int runMainWindow(const std::optional<QString> &file)
             QMetaObject::invokeMethod(
                 mainWindow.get(), [&window = *mainWindow, path = *file] { window.openFile(path); },
                 Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                mainWindow.get(), [&window = *mainWindow] { window.recoverBlankTable(); },
+                Qt::QueuedConnection);
         }
     }
     return QCoreApplication::exec();

@@ -88,6 +88,19 @@ public:
         return box.clickedButton() == replace;
     }
 
+    bool offerRecovery(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, applicationTitle(), QString(), QMessageBox::Discard,
+            QApplication::activeWindow());
+        setMessage(box, text);
+        QPushButton *recover = box.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
+        box.setDefaultButton(recover);
+        // Escape keeps the work: only Discard itself lets it go.
+        box.setEscapeButton(recover);
+        box.exec();
+        return box.clickedButton() != box.button(QMessageBox::Discard);
+    }
+
     bool acceptFailure(const QString &text) override
     {
         QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(),

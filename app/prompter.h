@@ -23,6 +23,8 @@ public:
     virtual UnsavedChangesAnswer askAboutUnsavedChanges(const QString &text) = 0;
     // The question before a file is replaced: true for Replace, false for Cancel.
     virtual bool confirmReplace(const QString &text) = 0;
+    // The offer of work a crash left behind: true for Recover, false for Discard.
+    virtual bool offerRecovery(const QString &text) = 0;
     // The failure box: true for OK (carry on), false for Cancel.
     virtual bool acceptFailure(const QString &text) = 0;
     // True when the user chose a file; the dialog's FileName then names it.

@@ -10,6 +10,7 @@
 #include "elementpicker.h"
 #include "failures.h"
 #include "fileerror.h"
+#include "journal.h"
 #include "keyevents.h"
 #include "prompter.h"
 #include "rowcommands.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,6 +40,18 @@ using namespace tabwick;
 namespace {
 
 constexpr QSize DesignClientSize(920, 600);
+
+JournalDocument blankDocument(int columns)
+{
+    return { QString(), 0, 0, 0, columns };
+}
+
+JournalDocument fileDocument(const QString &path, const FileVersion &version)
+{
+    const FileStamp stamp = version.stamp.value_or(FileStamp {});
+    return { QFileInfo(path).absoluteFilePath(), stamp.size, stamp.modifiedNanoseconds,
+        version.checksum, 0 };
+}
 
 // Every event reaches its handler through here: not after the program has
 // begun to end (the reference lists are gone then), and never letting an
@@ -60,6 +74,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
     , m_referenceFolder(referenceFolder)
     , m_history(new TableHistory(*m_ui->csv, TableHistory::DefaultByteBudget, this))
+    , m_journal(new JournalWriter(*m_history, JournalWriter::defaultFolder(), this))
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -71,6 +86,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
+    m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
 }
 
 TForm1::~TForm1() = default;
@@ -123,6 +139,14 @@ void TForm1::wireEvents()
     onKeyPress(ui.search, &TForm1::searchKeyPress);
 
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TForm1::sessionEnding);
+    // Later, not from inside the move of the history that failed to be kept.
+    connect(m_journal, &JournalWriter::failed, this, handled([](const QString &reason) {
+        Prompter::current().showMessage(
+            QStringLiteral("The recovery journal cannot be written: %1.\r\rEditing goes "
+                           "on, but changes from now on cannot be recovered after a crash.")
+                .arg(reason));
+    }),
+        Qt::QueuedConnection);
 }
 
 void TForm1::wireShortcuts()
@@ -205,6 +229,9 @@ void TForm1::sessionEnding(QSessionManager &manager)
 void TForm1::FormCloseQuery(QObject *, bool &CanClose)
 {
     CanClose = settleUnsavedWork();
+    // Saved, discarded or never made: nothing is left to recover.
+    if (CanClose)
+        m_journal->discard();
 }
 
 bool TForm1::settleUnsavedWork()
@@ -277,6 +304,7 @@ void TForm1::Button_NClick(QObject *)
     if (dialog.Confirmed) {
         newBlankTable(*m_ui->csv, dialog.columnCount());
         m_history->startAfterNew();
+        m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
     }
     activateWindow();
     (focused ? focused : m_ui->csv)->setFocus();
@@ -319,9 +347,75 @@ void TForm1::Button_RClick(QObject *)
 
 void TForm1::readDocument(const QString &path)
 {
+    const std::optional<Journal> journal = journalToRecover(path);
     const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
     m_knownFile.remember(path, read.stamp);
+    m_journal->setDocument(fileDocument(path, read));
+    if (journal)
+        recover(*journal, path, read);
+}
+
+std::optional<Journal> TForm1::journalToRecover(const QString &path)
+{
+    const QString journalPath = JournalWriter::journalPath(m_journal->folder(), path);
+    QFile file(journalPath);
+    if (m_journal->writes(journalPath) || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QDateTime ended = QFileInfo(file).lastModified();
+    Journal journal = readJournal(file.readAll());
+    file.close();
+    const QString absolutePath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    // Another document's journal under the same name is not this one's to touch.
+    if (!journal.document || journal.document->path != absolutePath)
+        return std::nullopt;
+    if (journal.records.empty()) {
+        QFile::remove(journalPath);
+        return std::nullopt;
+    }
+    const QString name
+        = path.isEmpty() ? QStringLiteral("The new table") : QFileInfo(path).fileName();
+    if (Prompter::current().offerRecovery(
+            QStringLiteral("%1 has unsaved changes from a session that ended on %2 at %3.\r\r"
+                           "Recover them?")
+                .arg(name, ended.toString(QStringLiteral("yyyy-MM-dd")),
+                    ended.toString(QStringLiteral("HH:mm:ss")))))
+        return journal;
+    QFile::remove(journalPath);
+    return std::nullopt;
+}
+
+void TForm1::recover(const Journal &journal, const QString &path, const FileVersion &read)
+{
+    // The steps fit only the bytes they were made on.
+    if (!path.isEmpty() && fileDocument(path, read) != *journal.document) {
+        const QString journalPath = JournalWriter::journalPath(m_journal->folder(), path);
+        const QString keptPath = journalPath
+            + QDateTime::currentDateTime().toString(QStringLiteral("'.kept-'yyyyMMdd-HHmmss"));
+        QFile::rename(journalPath, keptPath);
+        Prompter::current().showMessage(
+            QStringLiteral("%1 has changed since that session, so its unsaved changes were not "
+                           "applied to it.\r\rThey are kept in %2.")
+                .arg(QFileInfo(path).fileName(), keptPath));
+        return;
+    }
+    replayJournal(*m_history, journal.records);
+}
+
+void TForm1::recoverBlankTable()
+{
+    handled([this](auto &&...) {
+        const std::optional<Journal> journal = journalToRecover(QString());
+        if (!journal)
+            return;
+        const int columns = journal->document->columns;
+        if (columns != m_ui->csv->columnCount()) {
+            newBlankTable(*m_ui->csv, columns);
+            m_history->startAfterNew();
+        }
+        m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
+        recover(*journal, QString(), {});
+    })();
 }
 
 void TForm1::Button_SClick(QObject *)
@@ -344,6 +438,7 @@ bool TForm1::saveDocument()
     const FileVersion written = writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_knownFile.remember(path, written.stamp);
     m_history->markSaved();
+    m_journal->setDocument(fileDocument(path, written));
     return true;
 }
 

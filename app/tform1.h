@@ -8,8 +8,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tabwick {
+class JournalWriter;
+struct Journal;
 class TableHistory;
 }
 
@@ -38,6 +41,8 @@ public:
     void openFile(const QString &path);
     // Puts the keyboard focus in the search box with its text selected.
     void focusSearch();
+    // Offers the work a crash left in a table that no file holds.
+    void recoverBlankTable();
 
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;
@@ -76,6 +81,9 @@ private:
     void readChosenFile(const QString &previousName);
     bool saveDocument();
     bool settleUnsavedWork();
+    std::optional<tabwick::Journal> journalToRecover(const QString &path);
+    void recover(
+        const tabwick::Journal &journal, const QString &path, const tabwick::FileVersion &read);
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
@@ -86,6 +94,7 @@ private:
     tabwick::Anchors m_anchors;
     QDir m_referenceFolder;
     tabwick::TableHistory *m_history;
+    tabwick::JournalWriter *m_journal;
     // The file last read or saved, to notice another program's change to it.
     tabwick::KnownFile m_knownFile;
 };

@@ -128,6 +128,12 @@ public:
         return false;
     }
 
+    bool offerRecovery(const QString &text) override
+    {
+        say(QStringLiteral("recovery ") + text);
+        return false;
+    }
+
     bool acceptFailure(const QString &text) override
     {
         say(QStringLiteral("failure ") + text);

@@ -109,7 +109,9 @@ keyboard_layout() {
 start_tabwick() {
     local dir=$1
     shift
-    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb "$TABWICK" "$@") >"$E2E_DIR/tabwick.log" 2>&1 &
+    # Recovery journals stay in the test folder.
+    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_STATE_HOME="$E2E_DIR/state" "$TABWICK" "$@") \
+        >"$E2E_DIR/tabwick.log" 2>&1 &
     TABWICK_PID=$!
     stop_watchdog
     watch_for_hang "$TABWICK_PID" $$ &

@@ -439,7 +439,9 @@ class Program:
         self.log_path = os.path.join(folder, "tabwick.log")
 
     def start(self):
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        # Recovery journals stay in the soak's folder.
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb",
+                   XDG_STATE_HOME=os.path.join(self.folder, "state"))
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([self.path], cwd=self.folder, env=env,
                                             stdout=log, stderr=subprocess.STDOUT)

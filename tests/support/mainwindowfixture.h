@@ -26,6 +26,8 @@ public:
                  "cargoimport.txt", "cargo.txt" })
             writeFile(QString::fromLatin1(name), referenceBytes);
         QDir::setCurrent(folder.path());
+        // Recovery journals go to the test's own folder.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
         window = std::make_unique<TForm1>();
         Unit2::Form2 = new TForm2(window.get());
         window->show();

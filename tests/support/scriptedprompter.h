@@ -26,6 +26,8 @@ public:
     QQueue<UnsavedChangesAnswer> unsavedChangesAnswers;
     // What the next questions before replacing a file answer: true is Replace.
     QQueue<bool> replaceAnswers;
+    // What the next offers of recovery answer: true is Recover, also when none is left.
+    QQueue<bool> recoveryAnswers;
     // Runs in place of each modal dialog (the column-count dialog).
     std::function<void(QDialog &)> modalAnswer = [](QDialog &dialog) { dialog.reject(); };
 
@@ -33,6 +35,7 @@ public:
     QStringList failures;
     QStringList unsavedChangesQuestions;
     QStringList replaceQuestions;
+    QStringList recoveryOffers;
     QStringList dialogTitles;
     QStringList dialogStartNames; // the FileName each dialog started with
 
@@ -49,6 +52,12 @@ public:
     {
         replaceQuestions.append(text);
         return replaceAnswers.isEmpty() ? false : replaceAnswers.dequeue();
+    }
+
+    bool offerRecovery(const QString &text) override
+    {
+        recoveryOffers.append(text);
+        return recoveryAnswers.isEmpty() ? true : recoveryAnswers.dequeue();
     }
 
     bool acceptFailure(const QString &text) override

@@ -1,0 +1,332 @@
+// The recovery journal: its format read back whole or up to a torn record,
+// and the journal a history writes, replayed on the table it began at,
+// giving the table the history left.
+
+#include "cellwrite.h"
+#include "journal.h"
+#include "journalformat.h"
+#include "rowcommands.h"
+#include "tableeditor.h"
+#include "tablehistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <vector>
+
+using namespace tabwick;
+
+namespace {
+
+const JournalDocument FileDocument { QStringLiteral("/data/game/units \u00e9.csv"), 1234,
+    1765000000123456789, 0xfedcba9876543210, 0 };
+
+std::vector<JournalRecord> everyKindOfRecord()
+{
+    using Kind = TableStep::Kind;
+    using Move = JournalRecord::Move;
+    return {
+        { Move::Step, { Kind::EditCell, 2, 7, 0, QByteArray("a,\"b\"\xff\0c", 9), {} } },
+        { Move::Step, { Kind::EditCell, 0, 1, 0, QByteArray(), {} } },
+        { Move::Step, { Kind::Duplicate, 1, 3, 0, {}, {} } },
+        { Move::Step, { Kind::Insert, 0, 5, 0, {}, {} } },
+        { Move::Step, { Kind::Delete, 2, 4, 0, {}, {} } },
+        { Move::Step, { Kind::PutRow, 1, 2, 1, "x,,yz", { 1, 2, 5 } } },
+        { Move::Undo, {} },
+        { Move::Redo, {} },
+    };
+}
+
+QByteArray journalBytes(const JournalDocument &document, const std::vector<JournalRecord> &records)
+{
+    QByteArray bytes = encodeJournalDocument(document);
+    for (const JournalRecord &record : records)
+        bytes += encodeJournalRecord(record);
+    return bytes;
+}
+
+// A table of three columns, its header fixed, and units below it.
+CellTable unitsTable(int units)
+{
+    CellTable table(3, units + 1);
+    for (int row = 0; row <= units; ++row) {
+        for (int column = 0; column < 3; ++column)
+            table.setCell(
+                column, row, "r" + QByteArray::number(row) + "c" + QByteArray::number(column));
+    }
+    table.setFixedRows(1);
+    return table;
+}
+
+QByteArrayList rowsOf(const CellTable &table)
+{
+    QByteArrayList rows { "fixed " + QByteArray::number(table.fixedRows()) };
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QByteArray text;
+        for (int column = 0; column < table.columnCount(); ++column)
+            text += table.cell(column, row).toByteArray() + '|';
+        rows.append(text);
+    }
+    return rows;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsReadBackAsWritten();
+    void tornTailIsLeftOut();
+    void damagedRecordEndsTheJournal_data();
+    void damagedRecordEndsTheJournal();
+    void bigStepIsOneRecord();
+    void replayGivesTheTableTheHistoryLeft_data();
+    void replayGivesTheTableTheHistoryLeft();
+    void journalIsTheUsersAlone();
+    void discardedAndSavedWorkLeavesNoJournal();
+    void failureIsToldOnceAndEditingGoesOn();
+};
+
+void TestRecovery::recordsReadBackAsWritten()
+{
+    const std::vector<JournalRecord> records = everyKindOfRecord();
+    for (const JournalDocument &document :
+        { FileDocument, JournalDocument { QString(), 0, 0, 0, 1 },
+            JournalDocument { QString(), 0, 0, 0, MostBlankColumns } }) {
+        const Journal journal = readJournal(journalBytes(document, records));
+        QVERIFY(journal.document);
+        QVERIFY(*journal.document == document);
+        QVERIFY(journal.records == records);
+    }
+    // A blank table has 1 to 256 columns; a file's table none of its own.
+    for (const JournalDocument &document : { JournalDocument { QString(), 0, 0, 0, 0 },
+             JournalDocument { QString(), 0, 0, 0, MostBlankColumns + 1 },
+             JournalDocument { FileDocument.path, 1, 1, 1, 3 } })
+        QVERIFY(!readJournal(journalBytes(document, records)).document);
+    QVERIFY(!readJournal({}).document);
+}
+
+// A journal cut at any byte of its last records, as a crash leaves it, reads
+// as the records that are whole.
+void TestRecovery::tornTailIsLeftOut()
+{
+    const std::vector<JournalRecord> records = everyKindOfRecord();
+    const QByteArray bytes = journalBytes(FileDocument, records);
+    std::vector<qsizetype> ends { encodeJournalDocument(FileDocument).size() };
+    for (const JournalRecord &record : records)
+        ends.push_back(ends.back() + encodeJournalRecord(record).size());
+    QCOMPARE(ends.back(), bytes.size());
+    const qsizetype lastThree = ends[ends.size() - 4];
+    for (qsizetype cut = lastThree; cut <= bytes.size(); ++cut) {
+        const Journal journal = readJournal(QByteArrayView(bytes).first(cut));
+        const auto whole
+            = size_t(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin() - 1);
+        QVERIFY(journal.document);
+        QCOMPARE(journal.records.size(), whole);
+        QVERIFY(std::equal(journal.records.begin(), journal.records.end(), records.begin()));
+    }
+    // Cut inside the document: nothing at all.
+    QVERIFY(!readJournal(QByteArrayView(bytes).first(ends.front() - 1)).document);
+}
+
+void TestRecovery::damagedRecordEndsTheJournal_data()
+{
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("offset"); // into the record's frame
+    QTest::addColumn<char>("byte");
+    QTest::newRow("length too large") << 2 << 0 << char(0x7f);
+    QTest::newRow("length one short") << 2 << 0 << char(0);
+    QTest::newRow("checksum") << 2 << 5 << char(0x55);
+    QTest::newRow("payload, first byte") << 2 << 12 << char('Q');
+    QTest::newRow("payload, kind past the last") << 0 << 13 << char(6);
+    QTest::newRow("payload, last byte") << 5 << -1 << char(0x42);
+}
+
+// A record whose bytes changed is no record: it and all after it are left out.
+void TestRecovery::damagedRecordEndsTheJournal()
+{
+    QFETCH(int, record);
+    QFETCH(int, offset);
+    QFETCH(char, byte);
+    const std::vector<JournalRecord> records = everyKindOfRecord();
+    QByteArray bytes = encodeJournalDocument(FileDocument);
+    qsizetype at = 0;
+    for (int i = 0; i < int(records.size()); ++i) {
+        const QByteArray frame = encodeJournalRecord(records[size_t(i)]);
+        if (i == record)
+            at = bytes.size() + (offset >= 0 ? offset : frame.size() + offset);
+        bytes += frame;
+    }
+    QVERIFY(bytes[at] != byte);
+    bytes[at] = byte;
+    const Journal journal = readJournal(bytes);
+    QCOMPARE(journal.records.size(), size_t(record));
+}
+
+void TestRecovery::bigStepIsOneRecord()
+{
+    using Kind = TableStep::Kind;
+    const QByteArray megabyte(1 << 20, 'm');
+    const std::vector<JournalRecord> records {
+        { JournalRecord::Move::Step,
+            { Kind::PutRow, 0, 1, 1, megabyte + ",x", { 1 << 20, (1 << 20) + 2 } } },
+        { JournalRecord::Move::Step, { Kind::EditCell, 1, 1, 0, megabyte, {} } },
+    };
+    const Journal journal = readJournal(journalBytes(FileDocument, records));
+    QVERIFY(journal.records == records);
+}
+
+void TestRecovery::replayGivesTheTableTheHistoryLeft_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("saves");
+    for (const quint32 seed : { 1u, 2u, 3u })
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (const quint32 seed : { 4u, 5u, 6u })
+        QTest::addRow("seed %u, with saves", seed) << seed << true;
+}
+
+// Random changes, undo and redo, with saves in between that start the
+// journal afresh from the table as saved (and later undo goes back past
+// them): the journal replayed on the table it began at gives the table the
+// history has, and undoing the replay goes back to that table.
+void TestRecovery::replayGivesTheTableTheHistoryLeft()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, saves);
+    QTemporaryDir folder;
+    QRandomGenerator random(seed);
+    CellTableEditor editor(unitsTable(4));
+    TableHistory history(editor);
+    history.startAfterRead();
+    JournalWriter writer(history, folder.filePath(QStringLiteral("recovery")));
+    const QString path = folder.filePath(QStringLiteral("units.csv"));
+    writer.setDocument({ path, 1, 2, 3, 0 });
+    const QString journalPath = JournalWriter::journalPath(writer.folder(), path);
+    CellTable base = editor.table();
+
+    for (int i = 0; i < 300; ++i) {
+        const CellTable &table = editor.table();
+        const int choice = int(random.bounded(12));
+        const int row = table.fixedRows()
+            + int(random.bounded(std::max(1, table.rowCount() - table.fixedRows())));
+        const CellPosition at { int(random.bounded(3)), std::min(row, table.rowCount() - 1) };
+        if (choice < 3) {
+            history.stack().undo();
+        } else if (choice < 4) {
+            history.stack().redo();
+        } else if (choice < 5 && saves) {
+            history.markSaved();
+            writer.setDocument({ path, 1, 2, 3, 0 });
+            base = editor.table();
+        } else if (table.rowCount() == 0) {
+            insertRow(history, std::nullopt);
+        } else if (choice < 8) {
+            writeCell(history, at.column, at.row, "w" + QByteArray::number(i) + ",");
+        } else if (choice < 9) {
+            duplicateRow(history, at);
+        } else if (choice < 10) {
+            insertRow(history, at);
+        } else {
+            deleteRow(history, at);
+        }
+
+        const Journal journal = readJournal(readFile(journalPath));
+        CellTableEditor replayEditor(base);
+        TableHistory replayHistory(replayEditor);
+        if (journal.document) {
+            QCOMPARE(qsizetype(replayJournal(replayHistory, journal.records)),
+                qsizetype(journal.records.size()));
+        }
+        QCOMPARE(rowsOf(replayEditor.table()), rowsOf(editor.table()));
+        replayHistory.stack().setIndex(0);
+        QCOMPARE(rowsOf(replayEditor.table()), rowsOf(base));
+    }
+}
+
+void TestRecovery::journalIsTheUsersAlone()
+{
+    QTemporaryDir folder;
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    JournalWriter writer(history, folder.filePath(QStringLiteral("state/tabwick/recovery")));
+    writer.setDocument({ QString(), 0, 0, 0, 3 });
+    writeCell(history, 0, 1, "x");
+    const QString journalPath = JournalWriter::journalPath(writer.folder(), QString());
+    QVERIFY(QFileInfo::exists(journalPath));
+    const auto mode = [](const QString &path) {
+        struct stat status;
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777
+                                                                         : ~0u;
+    };
+    QCOMPARE(mode(journalPath), 0600u);
+    QCOMPARE(mode(writer.folder()), 0700u);
+}
+
+// A save, a new history (a read or New after the question) and discard
+// each remove the journal; the next move starts one again.
+void TestRecovery::discardedAndSavedWorkLeavesNoJournal()
+{
+    QTemporaryDir folder;
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    JournalWriter writer(history, folder.filePath(QStringLiteral("recovery")));
+    const QString path = folder.filePath(QStringLiteral("units.csv"));
+    writer.setDocument({ path, 1, 2, 3, 0 });
+    const QString journalPath = JournalWriter::journalPath(writer.folder(), path);
+    QVERIFY(!QFileInfo::exists(journalPath));
+    const std::function<void()> endings[] = {
+        [&] { history.markSaved(); },
+        [&] { history.startAfterRead(); },
+        [&] { history.startAfterNew(); },
+        [&] { writer.discard(); },
+    };
+    int writes = 0;
+    for (const auto &end : endings) {
+        writeCell(history, 0, 1, "x" + QByteArray::number(++writes));
+        QVERIFY(QFileInfo::exists(journalPath));
+        end();
+        QVERIFY(!QFileInfo::exists(journalPath));
+    }
+}
+
+void TestRecovery::failureIsToldOnceAndEditingGoesOn()
+{
+    QTemporaryDir folder;
+    // A file where the folder would be: no journal can go there.
+    const QString blocked = folder.filePath(QStringLiteral("recovery"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    JournalWriter writer(history, blocked);
+    writer.setDocument({ QString(), 0, 0, 0, 3 });
+    QSignalSpy failures(&writer, &JournalWriter::failed);
+    writeCell(history, 0, 1, "x");
+    writeCell(history, 0, 1, "y");
+    history.stack().undo();
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(!failures.constFirst().constFirst().toString().isEmpty());
+    QCOMPARE(editor.table().cell(0, 1), "x");
+}
+
+QTEST_GUILESS_MAIN(TestRecovery)
+#include "tst_recovery.moc"
