@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -458,6 +459,8 @@ private Q_SLOTS:
     void readNeedsRoomInMemory();
     void availableMemoryFromSystemFigures_data();
     void availableMemoryFromSystemFigures();
+    void workLeftByACrashIsRecovered_data();
+    void workLeftByACrashIsRecovered();
 };
 
 void tst_Documents::statusFollowsCommands()
@@ -1818,6 +1821,107 @@ void tst_Documents::availableMemoryFromSystemFigures()
     QCOMPARE(availableMemory().value_or(-1), bytes);
     setMemoryInfoFile(folder.filePath(QStringLiteral("none")));
     QVERIFY(!availableMemory());
+}
+
+void tst_Documents::workLeftByACrashIsRecovered_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("recover");
+    QTest::addColumn<bool>("fileChanged");
+    QTest::addColumn<bool>("savedBetween");
+    QTest::newRow("a file, Recover") << false << true << false << false;
+    QTest::newRow("a file saved during the session, Recover") << false << true << false << true;
+    QTest::newRow("a file, Discard") << false << false << false << false;
+    QTest::newRow("a file changed since, Recover") << false << true << true << false;
+    QTest::newRow("a new table, Recover") << true << true << false << false;
+    QTest::newRow("a new table, Discard") << true << false << false << false;
+}
+
+// A window that goes without a word (as in a crash) leaves its unsaved work
+// in a journal; the next start with the same file, or without one for a new
+// table, offers it, and Recover makes every step again, each to be undone.
+void tst_Documents::workLeftByACrashIsRecovered()
+{
+    QFETCH(bool, blank);
+    QFETCH(bool, recover);
+    QFETCH(bool, fileChanged);
+    QFETCH(bool, savedBetween);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    prompter.modalAnswer = confirmColumns(3);
+    if (blank)
+        f.ui().Button_N->click();
+    else
+        f.window->openFile(a);
+    const Table start = cellsOf(f.grid());
+    f.grid().selectCell(1, 1);
+    writeThroughEditLine(f.ui(), QStringLiteral("edited"));
+    if (savedBetween) {
+        queueFiles(prompter, { a });
+        f.ui().Button_S->click();
+    }
+    f.ui().Button_D->click();
+    f.ui().Button_I->click();
+    f.window->history().stack().undo();
+    f.grid().selectCell(0, 1);
+    f.ui().Button_C->click();
+    const Table left = cellsOf(f.grid());
+    const QDateTime crash = QDateTime::currentDateTime();
+
+    f.window.reset();
+    if (fileChanged)
+        f.writeFile(QStringLiteral("a.csv"), LinkedFile);
+    const QByteArray onDisk = f.readFile(QStringLiteral("a.csv"));
+    const QString journals = f.path(QStringLiteral("state/tabwick/recovery"));
+    QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1);
+    f.window = std::make_unique<TForm1>();
+    Unit2::Form2 = new TForm2(f.window.get());
+    f.window->show();
+    prompter.recoveryAnswers.enqueue(recover);
+    if (blank)
+        f.window->recoverBlankTable();
+    else
+        f.window->openFile(a);
+
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    const QString offer = prompter.recoveryOffers.constFirst();
+    const QString expectedStart = blank ? QStringLiteral("The new table") : QStringLiteral("a.csv");
+    QVERIFY2(offer.startsWith(expectedStart
+                 + QStringLiteral(" has unsaved changes from a session that ended on ")
+                 + crash.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" at ")),
+        qPrintable(offer));
+    QVERIFY2(offer.endsWith(QStringLiteral(".\r\rRecover them?")), qPrintable(offer));
+    QCOMPARE(f.readFile(QStringLiteral("a.csv")), onDisk);
+    if (!recover) {
+        QCOMPARE(render(cellsOf(f.grid())), render(blank ? Table { { "" }, { "" } } : UnitsTable));
+        QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+        return;
+    }
+    if (fileChanged) {
+        // The steps belong to other bytes: the file is read as it is, the
+        // journal kept aside where the message says.
+        QCOMPARE(render(cellsOf(f.grid())), render(LinkedTable));
+        QCOMPARE(prompter.messages.size(), 1);
+        const QStringList kept = QDir(journals).entryList({ QStringLiteral("*.kept-*") });
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(prompter.messages.constFirst().startsWith(QStringLiteral(
+                     "a.csv has changed since that session, so its unsaved changes were not "
+                     "applied to it.\r\rThey are kept in ")),
+            qPrintable(prompter.messages.constFirst()));
+        QVERIFY(prompter.messages.constFirst().endsWith(kept.constFirst() + u'.'));
+        return;
+    }
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    QCOMPARE(f.status(), Unsaved);
+    QVERIFY(f.window->history().holdsUnsavedWork());
+    // Each step comes back on its own; undoing them all gives the table the
+    // journal began at.
+    f.window->history().stack().setIndex(0);
+    if (!savedBetween)
+        QCOMPARE(render(cellsOf(f.grid())), render(start));
+    QVERIFY(prompter.failures.isEmpty());
 }
 
 QTEST_MAIN(tst_Documents)
