@@ -1,0 +1,271 @@
+// Journals of any bytes: reading never fails, a journal cut short reads as
+// the start of the whole one, what was read is written back the same, and
+// replaying it on a table gives exactly what a plain model of the moves
+// gives, stopping where the model stops.
+//
+// The input is turned into a journal first: a few records as given bytes,
+// each framed with its right length and checksum (which no fuzzer would
+// guess), then cut or damaged where the input says; or, when its first byte
+// says so, the input bytes are the journal as they stand.
+
+#include "checksum.h"
+#include "journal.h"
+#include "journalformat.h"
+#include "tableeditor.h"
+#include "tablehistory.h"
+
+#include <QCoreApplication>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace tabwick;
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+using Row = std::vector<QByteArray>;
+
+// The table as plain rows, and the history as the states it can reach.
+struct Model
+{
+    std::vector<Row> rows;
+    int columns = 0;
+    int fixedRows = 0;
+
+    QByteArray cell(int column, int row) const
+    {
+        const Row &cells = rows[size_t(row)];
+        return size_t(column) < cells.size() ? cells[size_t(column)] : QByteArray();
+    }
+
+    int allowedFixedRows(int wanted) const
+    {
+        return std::clamp(wanted, 0, std::max(int(rows.size()) - 1, 0));
+    }
+
+    void insert(int at, Row cells, int fixed)
+    {
+        cells.resize(std::min(cells.size(), size_t(columns)));
+        at = std::clamp(at, fixedRows, int(rows.size()));
+        rows.insert(rows.begin() + at, std::move(cells));
+        fixedRows = allowedFixedRows(fixed);
+    }
+
+    void remove(int at)
+    {
+        if (fixedRows > 0 && (at < fixedRows || int(rows.size()) - 1 <= fixedRows))
+            fixedRows = 0;
+        rows.erase(rows.begin() + at);
+    }
+
+    // The step as a new state, or false when it does not fit; `changed`
+    // false for a cell written with the text it holds.
+    bool apply(const TableStep &step, bool &changed)
+    {
+        changed = true;
+        const int count = int(rows.size());
+        if (step.column < 0 || step.column >= columns)
+            return false;
+        const bool rowInside = step.row >= 0 && step.row < count;
+        const bool placeInside = step.row >= 0 && step.row <= count;
+        switch (step.kind) {
+        case TableStep::Kind::EditCell:
+            if (!rowInside)
+                return false;
+            changed = cell(step.column, step.row) != step.bytes;
+            if (changed) {
+                Row &cells = rows[size_t(step.row)];
+                cells.resize(std::max(cells.size(), size_t(step.column) + 1));
+                cells[size_t(step.column)] = step.bytes;
+            }
+            return true;
+        case TableStep::Kind::Duplicate:
+            if (!rowInside)
+                return false;
+            rows.push_back(rows[size_t(step.row)]);
+            return true;
+        case TableStep::Kind::Insert:
+            if (!placeInside)
+                return false;
+            insert(step.row, {}, fixedRows);
+            return true;
+        case TableStep::Kind::Delete:
+            if (!rowInside)
+                return false;
+            remove(step.row);
+            return true;
+        case TableStep::Kind::PutRow: {
+            if (!placeInside || step.fixedRows < 0 || step.fixedRows > 1)
+                return false;
+            Row cells;
+            qint64 start = 0;
+            for (const quint32 end : step.ends) {
+                if (qint64(end) < start || qint64(end) > step.bytes.size())
+                    return false;
+                cells.push_back(step.bytes.sliced(start, qint64(end) - start));
+                start = qint64(end) + 1;
+            }
+            if ((step.ends.empty() ? 0 : qint64(step.ends.back())) != step.bytes.size())
+                return false;
+            insert(step.row, std::move(cells), step.fixedRows);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    bool matches(const CellTable &table) const
+    {
+        if (table.rowCount() != int(rows.size()) || table.columnCount() != columns
+            || table.fixedRows() != fixedRows)
+            return false;
+        for (int row = 0; row < int(rows.size()); ++row) {
+            for (int column = 0; column < columns; ++column) {
+                if (table.cell(column, row) != cell(column, row))
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+// How many records the model makes before one does not fit, and the state then.
+qsizetype replayModel(Model &model, const std::vector<JournalRecord> &records)
+{
+    std::vector<Model> states { model };
+    size_t index = 0;
+    qsizetype made = 0;
+    for (const JournalRecord &record : records) {
+        if (record.move == JournalRecord::Move::Undo) {
+            if (index == 0)
+                break;
+            --index;
+        } else if (record.move == JournalRecord::Move::Redo) {
+            if (index + 1 == states.size())
+                break;
+            ++index;
+        } else {
+            Model next = states[index];
+            bool changed = false;
+            if (!next.apply(record.step, changed))
+                break;
+            if (changed) {
+                states.resize(index + 1);
+                states.push_back(std::move(next));
+                ++index;
+            }
+        }
+        ++made;
+    }
+    model = states[index];
+    return made;
+}
+
+QByteArray frame(QByteArrayView payload)
+{
+    QByteArray bytes(12, Qt::Uninitialized);
+    const quint32 size = qToLittleEndian(quint32(payload.size()));
+    const quint64 checksum = qToLittleEndian(Hash64::of(payload));
+    std::memcpy(bytes.data(), &size, 4);
+    std::memcpy(bytes.data() + 4, &checksum, 8);
+    return bytes + payload.toByteArray();
+}
+
+// The journal the input describes.
+QByteArray journalOf(const uint8_t *data, size_t size)
+{
+    const auto *bytes = reinterpret_cast<const char *>(data);
+    if (data[0] % 8 == 0)
+        return QByteArray(bytes + 1, qsizetype(size - 1));
+    // Records of given bytes, each after a byte that says how long it is;
+    // the first is a real document, so the records after it are read.
+    QByteArray journal = encodeJournalDocument({ QString(), 0, 0, 0, 3 });
+    size_t at = 3;
+    while (at < size) {
+        const size_t length = std::min<size_t>(data[at], size - at - 1);
+        journal += frame(QByteArrayView(bytes + at + 1, qsizetype(length)));
+        at += 1 + length;
+    }
+    // Then cut short or one byte damaged, where the input says.
+    const qsizetype where = size >= 3 ? (data[1] | data[2] << 8) % (journal.size() + 1) : 0;
+    if (data[0] % 8 == 1)
+        journal.truncate(where);
+    else if (data[0] % 8 == 2 && where < journal.size())
+        journal[where] = char(journal[where] ^ 0x5a);
+    return journal;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        static int argc = 1;
+        static char name[] = "fuzz_journal";
+        static char *argv[] = { name, nullptr };
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::unique_ptr<QCoreApplication> application;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static Fixture fixture;
+    if (size == 0)
+        return 0;
+    const QByteArray bytes = journalOf(data, size);
+    const Journal journal = readJournal(bytes);
+    if (!journal.document) {
+        require(journal.records.empty());
+        return 0;
+    }
+
+    // Cut anywhere, the journal reads as a start of itself.
+    const Journal start = readJournal(QByteArrayView(bytes).first(bytes.size() / 2));
+    require(start.records.size() <= journal.records.size());
+    require(std::equal(start.records.begin(), start.records.end(), journal.records.begin()));
+
+    // Written back, it reads the same.
+    QByteArray again = encodeJournalDocument(*journal.document);
+    for (const JournalRecord &record : journal.records)
+        again += encodeJournalRecord(record);
+    const Journal reread = readJournal(again);
+    require(reread.document == journal.document && reread.records == journal.records);
+
+    // Replayed on a table of its document (a small one for a file), it
+    // gives what the model gives.
+    Model model;
+    CellTable table;
+    if (journal.document->isBlank()) {
+        model.columns = journal.document->columns;
+        model.rows.assign(2, Row());
+        table = CellTable(model.columns, 2);
+    } else {
+        model.columns = 3;
+        model.rows = { { "name", "a", "b" }, { "type", "x", "y" }, { "u1", "1", "2" } };
+        model.fixedRows = 1;
+        table = CellTable(3, 3);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                table.setCell(column, row, model.cell(column, row));
+        }
+        table.setFixedRows(1);
+    }
+    CellTableEditor editor(std::move(table));
+    TableHistory history(editor);
+    const qsizetype made = replayJournal(history, journal.records);
+    require(made == replayModel(model, journal.records));
+    require(model.matches(editor.table()));
+    return 0;
+}
