@@ -3,9 +3,11 @@
 // each against the floor of
 // reading the file and one memchr pass over it.
 
+#include "cellwrite.h"
 #include "csvparser.h"
 #include "datagenerator.h"
 #include "documentfile.h"
+#include "journal.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
 #include "tform1.h"
@@ -142,6 +144,8 @@ int main(int argc, char *argv[])
     if (!folder.isValid())
         qFatal("no temporary folder");
     QDir::setCurrent(folder.path());
+    // The window's recovery journals go to the temporary folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
     writeFile(QStringLiteral("mounts.txt"), generateReferenceFile(10000));
     for (const char *name :
         { "subunits.txt", "lights.txt", "upgrades.txt", "cargoimport.txt", "cargo.txt" })
@@ -307,6 +311,51 @@ int main(int argc, char *argv[])
             char enter = '\r';
             window.EditKeyPress(nullptr, enter);
         });
+
+        // A cell written through the edit line, each step a record of the
+        // window's journal, against the same step on a history without one.
+        const auto writeEditLine = [&] {
+            grid.selectCell(1, 2 + edits % 1000);
+            window.ui().Edit->setText(QString::number(++edits));
+            char enter = '\r';
+            window.EditKeyPress(nullptr, enter);
+        };
+        const double journaled = measure(1001, writeEditLine);
+        {
+            tabwick::TableHistory unjournaled(grid);
+            const double bare = measure(1001, [&] {
+                const int row = 2 + edits % 1000;
+                tabwick::writeCell(unjournaled, 1, row, QByteArray::number(++edits));
+            });
+            report.add(QStringLiteral("journal_per_step_%1").arg(tag), journaled - bare,
+                QStringLiteral("a cell written: %1 ms with its journal record, %2 ms on a "
+                               "history without a journal (medians of 1,001)")
+                    .arg(journaled, 0, 'f', 3)
+                    .arg(bare, 0, 'f', 3));
+        }
+
+        // Recovery: 100,000 steps of a journal read and made again on the
+        // file just read, beyond the open itself.
+        std::vector<tabwick::JournalRecord> records;
+        for (int i = 0; i < 100000; ++i) {
+            tabwick::TableStep step { tabwick::TableStep::Kind::EditCell, i % Columns,
+                1 + (i * 7919) % (rows - 1), 0, QByteArray::number(i), {} };
+            records.push_back({ tabwick::JournalRecord::Move::Step, std::move(step) });
+        }
+        QByteArray journal = tabwick::encodeJournalDocument({ path, 0, 0, 0, 0 });
+        for (const tabwick::JournalRecord &record : records)
+            journal += tabwick::encodeJournalRecord(record);
+        const double recovery = measure(
+            runs,
+            [&] {
+                const tabwick::Journal read = tabwick::readJournal(journal);
+                if (tabwick::replayJournal(window.history(), read.records) != 100000)
+                    qFatal("the journal was not replayed whole");
+            },
+            [&] { tabwick::readCsvFile(grid, status, path); });
+        report.add(QStringLiteral("recover_100000_steps_%1").arg(tag), recovery,
+            QStringLiteral("a %1 MB journal read and its 100,000 steps made again")
+                .arg(double(journal.size()) / 1e6, 0, 'f', 1));
 
         // Mounts cells after an ordinary one, so every selection fills the
         // drop-down with all 10,000 entries.
