@@ -24,47 +24,53 @@ bool endsFit(const std::vector<quint32> &ends, qsizetype bytes)
     return qint64(ends.back()) == bytes;
 }
 
+// Whether the step's place lies in the table, and its cells add up.
+bool fits(const TableStep &step, const CellTable &table)
+{
+    // The column is where the step leaves the current cell.
+    const bool columnInside = step.column >= 0 && step.column < table.columnCount();
+    const bool onRow = step.row >= 0 && step.row < table.rowCount();
+    // A new row may also go at the end: a table without rows gets its first one there.
+    const bool atPlace = step.row >= 0 && step.row <= table.rowCount();
+    switch (step.kind) {
+    case TableStep::Kind::EditCell:
+    case TableStep::Kind::Duplicate:
+    case TableStep::Kind::Delete:
+        return columnInside && onRow;
+    case TableStep::Kind::Insert:
+        return columnInside && atPlace;
+    case TableStep::Kind::PutRow:
+        return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
+            && endsFit(step.ends, step.bytes.size());
+    }
+    return false;
+}
+
 } // namespace
 
 bool replayStep(TableHistory &history, const TableStep &step)
 {
-    const CellTable &table = history.editor().table();
-    const bool columnInside = step.column >= 0 && step.column < table.columnCount();
-    const bool rowInside = step.row >= 0 && step.row < table.rowCount();
-    const CellPosition at { step.column, step.row };
-    // The column is where the step leaves the current cell.
-    if (!columnInside)
+    if (!fits(step, history.editor().table()))
         return false;
+    const CellPosition at { step.column, step.row };
     switch (step.kind) {
     case TableStep::Kind::EditCell:
-        if (!rowInside)
-            return false;
         writeCell(history, step.column, step.row, step.bytes);
-        return true;
+        break;
     case TableStep::Kind::Duplicate:
-        if (!rowInside)
-            return false;
         duplicateRow(history, at);
-        return true;
+        break;
     case TableStep::Kind::Insert:
-        // At the end too: a table without rows gets its first one there.
-        if (step.row < 0 || step.row > table.rowCount())
-            return false;
         insertRow(history, at);
-        return true;
+        break;
     case TableStep::Kind::Delete:
-        if (!rowInside)
-            return false;
         deleteRow(history, at);
-        return true;
+        break;
     case TableStep::Kind::PutRow:
-        if (step.row < 0 || step.row > table.rowCount() || step.fixedRows < 0 || step.fixedRows > 1
-            || !endsFit(step.ends, step.bytes.size()))
-            return false;
         putRow(history, at, { step.bytes, step.ends }, step.fixedRows);
-        return true;
+        break;
     }
-    return false;
+    return true;
 }
 
 } // namespace tabwick

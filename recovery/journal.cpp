@@ -67,16 +67,23 @@ void JournalWriter::setDocument(const JournalDocument &document)
     m_broken = false;
 }
 
-void JournalWriter::discard()
+void JournalWriter::closeFile()
 {
-    if (m_file >= 0) {
-        ::close(m_file);
-        m_file = -1;
+    if (m_file < 0)
+        return;
+    ::close(m_file);
+    m_file = -1;
+    {
         std::lock_guard lock(m_syncLock);
         if (m_syncFile >= 0)
             m_retired.push_back(std::exchange(m_syncFile, -1));
     }
     m_syncWake.notify_one();
+}
+
+void JournalWriter::discard()
+{
+    closeFile();
     if (m_created)
         QFile::remove(m_path);
     m_created = false;
@@ -87,26 +94,26 @@ void JournalWriter::record(TableHistory::Move move, const TableStep &change)
     if (m_broken || (m_file < 0 && !start()))
         return;
     JournalRecord record { JournalRecord::Move::Step, change };
+    // An undo or redo the journal's replay can make too is a mark; any
+    // other is the change it made.
+    const auto mark = [&](JournalRecord::Move marked, int &from, int &to) {
+        m_mirrored = m_mirrored && from > 0;
+        if (m_mirrored) {
+            record = { marked, {} };
+            --from;
+            ++to;
+        }
+    };
     switch (move) {
     case TableHistory::Move::Push:
         ++m_undoable;
         m_redoable = 0;
         break;
     case TableHistory::Move::Undo:
-        m_mirrored = m_mirrored && m_undoable > 0;
-        if (m_mirrored) {
-            record = { JournalRecord::Move::Undo, {} };
-            --m_undoable;
-            ++m_redoable;
-        }
+        mark(JournalRecord::Move::Undo, m_undoable, m_redoable);
         break;
     case TableHistory::Move::Redo:
-        m_mirrored = m_mirrored && m_redoable > 0;
-        if (m_mirrored) {
-            record = { JournalRecord::Move::Redo, {} };
-            --m_redoable;
-            ++m_undoable;
-        }
+        mark(JournalRecord::Move::Redo, m_redoable, m_undoable);
         break;
     }
     append(encodeJournalRecord(record));
@@ -164,13 +171,7 @@ void JournalWriter::fail(int error)
 {
     m_broken = true;
     // What was written stays: its records up to the failure still count.
-    if (m_file >= 0) {
-        ::close(m_file);
-        m_file = -1;
-        std::lock_guard lock(m_syncLock);
-        if (m_syncFile >= 0)
-            m_retired.push_back(std::exchange(m_syncFile, -1));
-    }
+    closeFile();
     Q_EMIT failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 

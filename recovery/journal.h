@@ -48,6 +48,7 @@ Q_SIGNALS:
 private:
     void record(TableHistory::Move move, const TableStep &change);
     bool start();
+    void closeFile();
     void append(const QByteArray &bytes);
     void fail(int error);
     void syncLoop();
