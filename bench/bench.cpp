@@ -312,26 +312,26 @@ int main(int argc, char *argv[])
             window.EditKeyPress(nullptr, enter);
         });
 
-        // A cell written through the edit line, each step a record of the
-        // window's journal, against the same step on a history without one.
-        const auto writeEditLine = [&] {
-            grid.selectCell(1, 2 + edits % 1000);
-            window.ui().Edit->setText(QString::number(++edits));
-            char enter = '\r';
-            window.EditKeyPress(nullptr, enter);
-        };
-        const double journaled = measure(1001, writeEditLine);
-        {
-            tabwick::TableHistory unjournaled(grid);
-            const double bare = measure(1001, [&] {
-                const int row = 2 + edits % 1000;
-                tabwick::writeCell(unjournaled, 1, row, QByteArray::number(++edits));
+        // A cell written as a step of a history with a journal, against the
+        // same on a history without one.
+        const auto cellWrites = [&](tabwick::TableHistory &history) {
+            return measure(1001, [&] {
+                tabwick::writeCell(history, 1, 2 + edits % 1000, QByteArray::number(++edits));
             });
-            report.add(QStringLiteral("journal_per_step_%1").arg(tag), journaled - bare,
-                QStringLiteral("a cell written: %1 ms with its journal record, %2 ms on a "
-                               "history without a journal (medians of 1,001)")
+        };
+        {
+            tabwick::TableHistory bare(grid);
+            const double unjournaled = cellWrites(bare);
+            tabwick::TableHistory recorded(grid);
+            tabwick::JournalWriter journal(
+                recorded, folder.filePath(QStringLiteral("bench-journal")));
+            journal.setDocument({ path, 0, 0, 0, 0 });
+            const double journaled = cellWrites(recorded);
+            report.add(QStringLiteral("journal_per_step_%1").arg(tag), journaled - unjournaled,
+                QStringLiteral("a cell written: %1 ms with its journal record, %2 ms without "
+                               "(medians of 1,001)")
                     .arg(journaled, 0, 'f', 3)
-                    .arg(bare, 0, 'f', 3));
+                    .arg(unjournaled, 0, 'f', 3));
         }
 
         // Recovery: 100,000 steps of a journal read and made again on the
