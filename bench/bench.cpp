@@ -316,7 +316,8 @@ int main(int argc, char *argv[])
         // same on a history without one.
         const auto cellWrites = [&](tabwick::TableHistory &history) {
             return measure(1001, [&] {
-                tabwick::writeCell(history, 1, 2 + edits % 1000, QByteArray::number(++edits));
+                ++edits;
+                tabwick::writeCell(history, 1, 2 + edits % 1000, QByteArray::number(edits));
             });
         };
         {
