@@ -1490,9 +1490,10 @@ void tst_Documents::questionBeforeWorkIsDropped_data()
     const std::pair<const char *, Dropping> commands[] = { { "close box", Dropping::CloseBox },
         { "New", Dropping::New }, { "Open", Dropping::Open }, { "Revert", Dropping::Revert } };
     for (const auto &[name, command] : commands) {
+        const QLatin1String commandName(name);
         const auto row = [&](const char *what) {
             return &QTest::newRow(
-                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what))));
+                qPrintable(QStringLiteral("%1, %2").arg(commandName, QLatin1String(what))));
         };
         *row("Save") << command << Answer::Save << SaveOutcome::Written;
         *row("Save, its dialog cancelled")
