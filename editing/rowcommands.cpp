@@ -47,10 +47,19 @@ protected:
 
     CellPosition putRow()
     {
+        m_fixedBeforePut = editor().table().fixedRows();
         editor().insertRow(m_row, m_cells);
         editor().setFixedRows(m_fixedRows);
         m_cells = {};
         return { m_column, m_row };
+    }
+
+    // Takes out the row putRow() put in, with the header fixed as before it.
+    CellPosition takeRowBack()
+    {
+        const CellPosition at = takeRow();
+        editor().setFixedRows(m_fixedBeforePut);
+        return at;
     }
 
     CellPosition takeRow()
@@ -66,10 +75,11 @@ protected:
         return m_cells.bytes.size() + qsizetype(m_cells.ends.size() * sizeof(quint32));
     }
 
-    // Putting the row in: an empty one is what Insert does.
+    // Putting the row in: an empty one that leaves the header as it is, is
+    // what Insert does.
     TableStep putStep() const
     {
-        if (m_cells.ends.empty())
+        if (m_cells.ends.empty() && m_fixedRows == editor().table().fixedRows())
             return { TableStep::Kind::Insert, m_column, m_row, 0, {}, {} };
         return { TableStep::Kind::PutRow, m_column, m_row, m_fixedRows, m_cells.bytes,
             m_cells.ends };
@@ -81,6 +91,7 @@ private:
     int m_row;
     CellTable::RowCells m_cells;
     int m_fixedRows = editor().table().fixedRows();
+    int m_fixedBeforePut = 0;
 };
 
 class InsertRowCommand final : public RowCommand
@@ -100,7 +111,7 @@ public:
 
 protected:
     CellPosition forward() override { return putRow(); }
-    CellPosition backward() override { return takeRow(); }
+    CellPosition backward() override { return takeRowBack(); }
 };
 
 class DeleteRowCommand final : public RowCommand
