@@ -76,6 +76,14 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
         pushButton->setAutoDefault(false);
     connect(m_find, &QLineEdit::returnPressed, findNext, &QPushButton::click);
     connect(m_replace, &QLineEdit::returnPressed, findNext, &QPushButton::click);
+    // Tab goes down the fields and options, then down the buttons, then to the list.
+    QWidget *previous = m_find;
+    for (QWidget *next : std::initializer_list<QWidget *> { m_replace, m_wholeCell, m_matchCase,
+             m_regularExpression, m_thisColumnOnly, findNext, findPrevious, findAll, replace,
+             replaceAll, close, m_matchList }) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     // F3 and Shift+F3 work here as in the main window.
     findNext->setShortcut(QKeySequence(Qt::Key_F3));
     findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
