@@ -64,18 +64,36 @@ qsizetype ByteFinder::indexIn(QByteArrayView haystack, qsizetype from) const
     const __m128i first1 = _mm_set1_epi8(m_first[1]);
     const __m128i last0 = _mm_set1_epi8(m_last[0]);
     const __m128i last1 = _mm_set1_epi8(m_last[1]);
-    for (; at + 16 <= lastStart + 1; at += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+    // The 16 starts from `block` on that may begin the needle.
+    const auto candidatesAt = [&](qsizetype block) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + block));
         const __m128i tails
-            = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + length - 1));
+            = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + block + length - 1));
         const __m128i candidates = _mm_and_si128(
             _mm_or_si128(_mm_cmpeq_epi8(heads, first0), _mm_cmpeq_epi8(heads, first1)),
             _mm_or_si128(_mm_cmpeq_epi8(tails, last0), _mm_cmpeq_epi8(tails, last1)));
-        for (uint bits = uint(_mm_movemask_epi8(candidates)); bits != 0; bits &= bits - 1) {
-            const qsizetype start = at + qCountTrailingZeroBits(bits);
+        return uint(_mm_movemask_epi8(candidates));
+    };
+    const auto firstIn = [&](qsizetype block, uint bits) -> qsizetype {
+        for (; bits != 0; bits &= bits - 1) {
+            const qsizetype start = block + qCountTrailingZeroBits(bits);
             if (equalAt(bytes + start))
                 return start;
         }
+        return -1;
+    };
+    if (lastStart - from + 1 >= 16) {
+        for (; at + 16 <= lastStart + 1; at += 16) {
+            if (const qsizetype found = firstIn(at, candidatesAt(at)); found >= 0)
+                return found;
+        }
+        // The last starts as one block that overlaps the one before it; the
+        // starts both hold are no match, or the loop would have returned.
+        if (at <= lastStart) {
+            const qsizetype block = lastStart - 15;
+            return firstIn(block, candidatesAt(block));
+        }
+        return -1;
     }
 #endif
     for (; at <= lastStart; ++at) {

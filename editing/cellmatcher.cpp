@@ -70,7 +70,11 @@ bool CellMatcher::matches(QByteArrayView cell) const
     case Kind::Expression:
         break;
     }
-    return m_expression.match(shown(cell)).hasMatch();
+    // Decoded text is valid UTF-16: the check of every subject can go.
+    return m_expression
+        .match(shown(cell), 0, QRegularExpression::NormalMatch,
+            QRegularExpression::DontCheckSubjectStringMatchOption)
+        .hasMatch();
 }
 
 CellMatcher::Replacement CellMatcher::prepareReplacement(QStringView text) const
@@ -93,7 +97,7 @@ QByteArray CellMatcher::replaced(QByteArrayView cell, const Replacement &replace
         break;
     case Kind::Expression: {
         // Captures copy text of the cell itself, which always maps back to its bytes.
-        QString text = shown(cell);
+        QString text = shown(cell).toString();
         text.replace(m_expression, replacement.text);
         return cellTextFromEditLine(text, m_encoding).bytes;
     }

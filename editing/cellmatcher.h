@@ -32,7 +32,8 @@ struct FindQuery
 // Whether one cell matches a query, and what it reads as with its matches
 // replaced. Plain text is matched as bytes in the document's encoding, so it
 // never decodes a cell; a regular expression runs on the text as shown.
-// A copy compiles its own expression, so each thread can have one.
+// A copy compiles its own expression and has its own buffer, so each
+// thread can have one.
 class CellMatcher
 {
 public:
@@ -72,7 +73,12 @@ public:
 private:
     enum class Kind { Nothing, Bytes, Expression };
 
-    QString shown(QByteArrayView cell) const { return bytesToText(cell, m_encoding); }
+    // The cell's text as shown, in a buffer reused from cell to cell.
+    QStringView shown(QByteArrayView cell) const
+    {
+        decodeInto(cell, m_encoding, m_shown);
+        return m_shown;
+    }
 
     FindQuery m_query;
     TextEncoding m_encoding;
@@ -81,6 +87,7 @@ private:
     QRegularExpression m_expression;
     QString m_expressionError;
     bool m_matchesEmpty = false;
+    mutable QString m_shown;
 };
 
 } // namespace tabwick

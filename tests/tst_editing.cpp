@@ -1,3 +1,4 @@
+#include "bytefinder.h"
 #include "caseless.h"
 #include "cellmatcher.h"
 #include "celltable.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void findCell();
     void findCellInALargeTable_data();
     void findCellInALargeTable();
+    void byteFinder_data();
+    void byteFinder();
     void cellMatcher_data();
     void cellMatcher();
     void cellMatcherRefuses_data();
@@ -360,6 +363,47 @@ void TestEditing::findCellInALargeTable()
         table.setCell(hit.column, hit.row, "HIT");
 
     QCOMPARE(tabwick::findCell(table, start, "hit"), expected);
+}
+
+void TestEditing::byteFinder_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("two bytes") << QByteArray("xy");
+    QTest::newRow("a letter at each end") << QByteArray("Ab;cD");
+    QTest::newRow("no letters") << QByteArray("{;1}");
+    QTest::newRow("longer than a block") << QByteArray("laser;1;1}{missile");
+}
+
+// Every place the needle can take in haystacks on both sides of the 16
+// starts a block looks at, in both cases, with a near miss before it:
+// found exactly where a plain scan finds it.
+void TestEditing::byteFinder()
+{
+    QFETCH(QByteArray, needle);
+
+    for (const bool matchCase : { true, false }) {
+        const ByteFinder finder(needle, matchCase);
+        for (qsizetype size = needle.size(); size <= needle.size() + 40; ++size) {
+            for (qsizetype at = 0; at + needle.size() <= size; ++at) {
+                QByteArray haystack(size, '.');
+                const QByteArray placed = matchCase ? needle : needle.toLower();
+                haystack.replace(at, needle.size(), placed);
+                // The needle with its last byte wrong, just before it.
+                if (at >= needle.size())
+                    haystack.replace(at - needle.size(), needle.size() - 1, needle.chopped(1));
+                const qsizetype expected = matchCase ? haystack.indexOf(needle)
+                                                     : haystack.toLower().indexOf(needle.toLower());
+                QCOMPARE(finder.indexIn(haystack), expected);
+                QCOMPARE(finder.indexIn(haystack, at + 1),
+                    matchCase ? haystack.indexOf(needle, at + 1)
+                              : haystack.toLower().indexOf(needle.toLower(), at + 1));
+            }
+        }
+        QCOMPARE(finder.indexIn(needle.chopped(1)), -1);
+    }
+    QCOMPARE(ByteFinder("ABC", true).indexIn("xxxxxxxxxxxxxxxxxxxxabc"), -1);
+    QCOMPARE(ByteFinder({}, false).indexIn("abc"), -1);
 }
 
 void TestEditing::cellMatcher_data()
