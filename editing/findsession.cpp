@@ -6,7 +6,7 @@
 #include "stringgrid.h"
 #include "tablehistory.h"
 
-#include <algorithm>
+#include <QUndoStack>
 
 namespace tabwick {
 
@@ -23,6 +23,9 @@ FindSession::FindSession(StringGrid &grid, TableHistory &history, QObject *paren
         connect(table, signal, m_matchList, &MatchListModel::clear);
     connect(table, &QAbstractItemModel::modelReset, m_matchList, &MatchListModel::clear);
     connect(table, &QAbstractItemModel::layoutChanged, m_matchList, &MatchListModel::clear);
+    // Once per step, not once per cell a Replace All writes.
+    connect(
+        &history.stack(), &QUndoStack::indexChanged, m_matchList, &MatchListModel::cellsChanged);
 }
 
 FindQuery FindSession::boxQuery(const QString &text)

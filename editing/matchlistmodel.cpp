@@ -18,6 +18,14 @@ void MatchListModel::setMatches(std::vector<CellPosition> matches)
     endResetModel();
 }
 
+void MatchListModel::cellsChanged()
+{
+    if (m_matches.empty())
+        return;
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+        { Qt::DisplayRole, Qt::AccessibleTextRole });
+}
+
 int MatchListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_matches.size());

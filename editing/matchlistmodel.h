@@ -24,6 +24,8 @@ public:
 
     void setMatches(std::vector<CellPosition> matches);
     void clear() { setMatches({}); }
+    // The table's cells changed in place: every line reads again.
+    void cellsChanged();
     CellPosition match(int line) const { return m_matches[size_t(line)]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -259,9 +260,17 @@ void TestFindReplace::findAllListsTheMatches()
     QCOMPARE(w.statusLabel(), u"No matching cells"_s);
     QCOMPARE(list->rowCount(), 0);
 
-    // Rows that move take the places the list names: it empties.
+    // Cells written in place read again; rows that move take the places the
+    // list names: it empties.
     w.press(u"Find All"_s, u"laser"_s);
     QCOMPARE(list->rowCount(), 4);
+    QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+    w.press(u"Replace All"_s, u"laser"_s, {}, u"beam"_s);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(line(3), u"Shade|cargo|beam"_s);
+    w.steps().undo();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(line(3), u"Shade|cargo|laser"_s);
     w.ui().Button_C->click();
     QCOMPARE(list->rowCount(), 0);
 }
