@@ -123,37 +123,70 @@ struct PlainModel
     }
 };
 
-std::vector<std::vector<QByteArray>> cellsOf(const CellTable &table)
+// Every cell of the table, row by row, as views: those of a table just read
+// lie in its loaded bytes, which no later step moves.
+void readCells(const CellTable &table, std::vector<QByteArrayView> &cells)
 {
-    std::vector<std::vector<QByteArray>> cells(size_t(table.rowCount()));
+    cells.clear();
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < table.columnCount(); ++column)
-            cells[size_t(row)].push_back(table.cell(column, row).toByteArray());
+            cells.push_back(table.cell(column, row));
     }
-    return cells;
 }
+
+bool holds(const CellTable &table, const std::vector<QByteArrayView> &cells)
+{
+    size_t k = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            if (table.cell(column, row) != cells[k++])
+                return false;
+        }
+    }
+    return true;
+}
+
+// Lives as long as the process: the history and the buffers every input reuses.
+struct Fixture
+{
+    Fixture()
+    {
+        // Expressions are compiled afresh for every input and run on a few
+        // short cells: PCRE2's interpreter does that faster than its JIT
+        // compiler can start, and the JIT is PCRE2's own.
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+
+    CellTableEditor editor;
+    TableHistory history { editor };
+    std::vector<QByteArrayView> before;
+    std::vector<QByteArrayView> after;
+    std::vector<QByteArray> replaced;
+};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+static void check(Fixture &fixture, const uint8_t *data, size_t size)
 {
     if (size < 4)
-        return 0;
+        return;
     const uint8_t options = data[0];
     const uint8_t start = data[1];
     const size_t findLength = data[2] % 8;
     const size_t replacementLength = data[3] % 8;
     if (size < 4 + findLength + replacementLength)
-        return 0;
+        return;
     const auto *bytes = reinterpret_cast<const char *>(data);
     const QByteArrayView findBytes(bytes + 4, qsizetype(findLength));
     const QByteArrayView replacementBytes(bytes + 4 + findLength, qsizetype(replacementLength));
     const size_t csvStart = 4 + findLength + replacementLength;
 
-    CellTableEditor editor(parseCsv(QByteArray(bytes + csvStart, qsizetype(size - csvStart))));
-    CellTable &table = editor.table();
+    CellTable &table = fixture.editor.table();
+    TableHistory &history = fixture.history;
+    history.startAfterRead();
+    table = parseCsv(QByteArray(bytes + csvStart, qsizetype(size - csvStart)));
     if (table.rowCount() > MaxRows || table.columnCount() > MaxColumns || table.columnCount() == 0)
-        return 0;
+        return;
     const TextEncoding encoding = options & 0x10 ? TextEncoding::Windows1252 : TextEncoding::Utf8;
     table.setEncoding(encoding);
     table.setFixedRows(options & 0x20 ? 1 : 0);
@@ -214,31 +247,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Replace All against the model, then undo and redo.
-    TableHistory history(editor);
-    const auto before = cellsOf(table);
-    auto after = before;
+    readCells(table, fixture.before);
+    std::vector<QByteArrayView> &after = fixture.after;
+    after = fixture.before;
+    std::vector<QByteArray> &replaced = fixture.replaced;
+    replaced.clear();
+    replaced.reserve(expected.size());
     int changed = 0;
     for (const CellPosition &cell : expected) {
-        QByteArray &bytesOfCell = after[size_t(cell.row)][size_t(cell.column)];
-        const QByteArray replaced = model.replaced(bytesOfCell);
-        changed += replaced != bytesOfCell;
-        bytesOfCell = replaced;
+        QByteArrayView &text = after[size_t(cell.row * columns + cell.column)];
+        replaced.push_back(model.replaced(text));
+        changed += replaced.back() != text;
+        text = replaced.back();
     }
     const bool refused = (options & 0x40) && encoding == TextEncoding::Windows1252;
     const ReplaceOutcome outcome = replaceAll(history, matcher, replacement, scope);
     require(outcome.unencodable.has_value() == refused);
     if (refused) {
-        require(outcome.cells == 0 && history.stack().count() == 0 && cellsOf(table) == before);
-        return 0;
+        require(outcome.cells == 0 && history.stack().count() == 0 && holds(table, fixture.before));
+        return;
     }
     require(outcome.cells == changed);
     require(history.stack().count() == (changed > 0 ? 1 : 0));
-    require(cellsOf(table) == after);
+    require(holds(table, after));
     if (changed > 0) {
         history.stack().undo();
-        require(cellsOf(table) == before);
+        require(holds(table, fixture.before));
         history.stack().redo();
-        require(cellsOf(table) == after);
+        require(holds(table, after));
     }
+    return;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static Fixture fixture;
+    check(fixture, data, size);
+    // Nothing the input made outlives it: with as many frees as allocations,
+    // libFuzzer has no reason to run it again in search of a leak.
+    fixture.history.startAfterRead();
+    fixture.editor.table() = {};
+    fixture.replaced.clear();
     return 0;
 }
