@@ -128,7 +128,7 @@ void FindSession::showMatch(int line)
 {
     if (line < 0 || line >= m_matchList->rowCount())
         return;
-    const CellPosition cell = m_matchList->match(line);
+    const CellPosition cell = m_matchList->cellAt(line);
     m_grid.selectCell(cell.column, cell.row);
 }
 

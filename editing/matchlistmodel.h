@@ -26,7 +26,7 @@ public:
     void clear() { setMatches({}); }
     // The table's cells changed in place: every line reads again.
     void cellsChanged();
-    CellPosition match(int line) const { return m_matches[size_t(line)]; }
+    CellPosition cellAt(int line) const { return m_matches[size_t(line)]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
