@@ -6,12 +6,16 @@
 #include "cellwrite.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
+#include "documentstatus.h"
 #include "editline.h"
 #include "elementpicker.h"
 #include "failures.h"
 #include "fileerror.h"
+#include "findreplacedialog.h"
+#include "findsession.h"
 #include "journal.h"
 #include "keyevents.h"
+#include "matchlistmodel.h"
 #include "prompter.h"
 #include "rowcommands.h"
 #include "search.h"
@@ -83,6 +87,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     wireEvents();
     wireHistory();
+    wireFind();
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -551,5 +556,76 @@ void TForm1::focusSearch()
 
 void TForm1::search()
 {
-    searchGrid(*m_ui->csv, *m_ui->StatPanel0, m_ui->search->text());
+    const QString text = m_ui->search->text();
+    // A found cell mends a " No matches found" left by an earlier search.
+    if (searchGrid(*m_ui->csv, *m_ui->StatPanel0, text))
+        m_history->showStatus();
+    if (!text.isEmpty())
+        m_find->remember(FindSession::boxQuery(text));
+}
+
+void TForm1::wireFind()
+{
+    m_find = new FindSession(*m_ui->csv, *m_history, this);
+    m_findDialog = new FindReplaceDialog(m_find->matchList(), this);
+    FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
+    connect(FindReplaceAction, &QAction::triggered, this,
+        handled([this](auto &&...) { showFindReplace(); }));
+    m_ui->csv->addAction(FindReplaceAction);
+
+    FindReplaceDialog &dialog = *m_findDialog;
+    // Each command runs through the handler wrapper and shows its outcome in
+    // the window's status line; a refused replacement gets the edit line's message.
+    const auto onRequest = [this, &dialog](auto signal, auto command) {
+        connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
+            const FindSession::Report report = command(args...);
+            if (report.unencodable)
+                Prompter::current().showMessage(
+                    unencodableMessage(*report.unencodable, m_ui->csv->textEncoding()));
+            dialog.showStatus(report.status);
+        }));
+    };
+    onRequest(&FindReplaceDialog::findRequested, [this, &dialog](FindDirection direction) {
+        return m_find->find(dialog.query(), direction);
+    });
+    onRequest(&FindReplaceDialog::findAllRequested,
+        [this, &dialog] { return m_find->findAll(dialog.query()); });
+    onRequest(&FindReplaceDialog::replaceRequested,
+        [this, &dialog] { return m_find->replace(dialog.query(), dialog.replacement()); });
+    onRequest(&FindReplaceDialog::replaceAllRequested,
+        [this, &dialog] { return m_find->replaceAll(dialog.query(), dialog.replacement()); });
+    connect(&dialog, &FindReplaceDialog::matchActivated, this,
+        handled([this](int line) { m_find->showMatch(line); }));
+}
+
+void TForm1::showFindReplace()
+{
+    m_findDialog->showFor(m_ui->search->text());
+}
+
+void TForm1::findNext()
+{
+    findAgain(FindDirection::Next);
+}
+
+void TForm1::findPrevious()
+{
+    findAgain(FindDirection::Previous);
+}
+
+void TForm1::findAgain(FindDirection direction)
+{
+    // Typed into the search box, its text is the search; else the last one.
+    const QString boxText = m_ui->search->text();
+    std::optional<FindQuery> query = m_find->lastQuery();
+    if (!boxText.isEmpty() && (m_ui->search->hasFocus() || !query))
+        query = FindSession::boxQuery(boxText);
+    if (!query)
+        return;
+    const FindSession::Report report = m_find->find(*query, direction);
+    if (m_findDialog->isVisible())
+        m_findDialog->showStatus(report.status);
+    else if (!report.found)
+        m_ui->StatPanel0->setText(DocumentStatus::NoMatches.toString());
+    m_ui->csv->setFocus();
 }

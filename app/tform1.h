@@ -11,10 +11,14 @@
 #include <optional>
 
 namespace tabwick {
+class FindSession;
 class JournalWriter;
 struct Journal;
 class TableHistory;
+enum class FindDirection;
 }
+
+class FindReplaceDialog;
 
 class QSessionManager;
 
@@ -47,6 +51,14 @@ public:
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;
     QAction *RedoAction = nullptr;
+
+    // Find and Replace: its window, also in the grid's context menu, and F3
+    // and Shift+F3, which repeat the last search of the window or the search box.
+    QAction *FindReplaceAction = nullptr;
+    void showFindReplace();
+    void findNext();
+    void findPrevious();
+    FindReplaceDialog &findReplaceDialog() { return *m_findDialog; }
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -89,6 +101,8 @@ private:
     void insertElement();
     void showInEditLine(QByteArrayView cell);
     void search();
+    void wireFind();
+    void findAgain(tabwick::FindDirection direction);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -97,4 +111,6 @@ private:
     tabwick::JournalWriter *m_journal;
     // The file last read or saved, to notice another program's change to it.
     tabwick::KnownFile m_knownFile;
+    tabwick::FindSession *m_find = nullptr;
+    FindReplaceDialog *m_findDialog = nullptr;
 };

@@ -1,13 +1,16 @@
 // Measures the program's own code paths on generated units files: open,
-// save, search, row commands with their undo and redo, and cell selection,
-// each against the floor of
+// save, search, row commands with their undo and redo, Find and Replace and
+// cell selection, each against the floor of
 // reading the file and one memchr pass over it.
 
 #include "cellwrite.h"
 #include "csvparser.h"
 #include "datagenerator.h"
 #include "documentfile.h"
+#include "findreplacedialog.h"
+#include "findsession.h"
 #include "journal.h"
+#include "matchlistmodel.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
 #include "tform1.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -312,6 +316,87 @@ int main(int argc, char *argv[])
             window.EditKeyPress(nullptr, enter);
         });
 
+        // Find and Replace as its window runs it. "unit1" begins the names of
+        // 111,110 units, a tenth of the rows and more.
+        tabwick::FindSession find(grid, window.history());
+        const auto query = [](const char *text, bool expression = false) {
+            tabwick::FindQuery query { QString::fromLatin1(text), {} };
+            query.options.regularExpression = expression;
+            return query;
+        };
+        QString outcome;
+        const double findMiss = measure(
+            runs,
+            [&] {
+                outcome = find.find(query("no such text"), tabwick::FindDirection::Next).status;
+            },
+            fromFirstCell);
+        report.add(QStringLiteral("find_next_no_match_%1").arg(tag), findMiss,
+            QStringLiteral("%1, text inside cells, %2")
+                .arg(outcome, ratioText(findMiss / memchrFloor, "memchr")),
+            findMiss / memchrFloor);
+        const auto measureFindAll = [&](const char *name, const tabwick::FindQuery &query) {
+            const double ms = measure(runs, [&] { outcome = find.findAll(query).status; });
+            report.add(QStringLiteral("%1_%2").arg(QLatin1StringView(name), tag), ms,
+                QStringLiteral("%1, %2 bytes a match, %3")
+                    .arg(outcome)
+                    .arg(sizeof(tabwick::CellPosition))
+                    .arg(ratioText(ms / memchrFloor, "memchr")),
+                ms / memchrFloor);
+        };
+        measureFindAll("find_all_substring", query("unit1"));
+        measureFindAll("find_all_expression", query("^unit1\\d*$", true));
+
+        // Replace All, each run on the table as it was; then its undo and redo.
+        QUndoStack &history = window.history().stack();
+        const auto undoReplaceAll = [&] {
+            if (history.undoText().startsWith(QStringLiteral("Replace All")))
+                history.undo();
+        };
+        const double replaceAll = measure(
+            runs, [&] { outcome = find.replaceAll(query("unit1"), u"squad1").status; },
+            undoReplaceAll);
+        report.add(QStringLiteral("replace_all_%1").arg(tag), replaceAll, outcome);
+        const QString step = history.undoText();
+        const double undoReplace = measure(
+            runs, [&] { history.undo(); },
+            [&] {
+                if (history.canRedo())
+                    history.redo();
+            });
+        const double redoReplace = measure(
+            runs, [&] { history.redo(); },
+            [&] {
+                if (!history.canRedo())
+                    history.undo();
+            });
+        report.add(QStringLiteral("undo_replace_all_%1").arg(tag), undoReplace,
+            QStringLiteral("Undo ") + step);
+        report.add(QStringLiteral("redo_replace_all_%1").arg(tag), redoReplace,
+            QStringLiteral("Redo ") + step);
+        undoReplaceAll();
+
+        // The window's match list taking ten million matches and painting.
+        window.showFindReplace();
+        FindReplaceDialog &dialog = window.findReplaceDialog();
+        auto &matchList
+            = static_cast<tabwick::MatchListModel &>(*dialog.findChild<QTableView *>()->model());
+        std::vector<tabwick::CellPosition> many(10000000);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = { int(i % Columns), 2 + int(i % size_t(rows - 2)) };
+        std::vector<tabwick::CellPosition> matches;
+        const double list = measure(
+            runs,
+            [&] {
+                matchList.setMatches(std::move(matches));
+                dialog.grab();
+            },
+            [&] { matches = many; });
+        report.add(QStringLiteral("match_list_10000000"), list,
+            QStringLiteral("10,000,000 matches into the list, then the window painted"));
+        matchList.clear();
+        dialog.hide();
+
         // A cell written as a step of a history with a journal, against the
         // same on a history without one.
         const auto cellWrites = [&](tabwick::TableHistory &history) {
@@ -340,7 +425,7 @@ int main(int argc, char *argv[])
         std::vector<tabwick::JournalRecord> records;
         for (int i = 0; i < 100000; ++i) {
             tabwick::TableStep step { tabwick::TableStep::Kind::EditCell, i % Columns,
-                1 + (i * 7919) % (rows - 1), 0, QByteArray::number(i), {} };
+                1 + (i * 7919) % (rows - 1), 0, QByteArray::number(i), {}, {} };
             records.push_back({ tabwick::JournalRecord::Move::Step, std::move(step) });
         }
         QByteArray journal = tabwick::encodeJournalDocument({ path, 0, 0, 0, 0 });

@@ -24,7 +24,7 @@ public:
     TableCommand *takeOver() override { return new EditCellCommand(std::move(*this)); }
     TableStep nextStep(bool) const override
     {
-        return { TableStep::Kind::EditCell, m_cell.column, m_cell.row, 0, m_other, {} };
+        return { TableStep::Kind::EditCell, m_cell.column, m_cell.row, 0, m_other, {}, {} };
     }
 
 protected:

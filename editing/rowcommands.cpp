@@ -80,11 +80,14 @@ protected:
     TableStep putStep() const
     {
         if (m_cells.ends.empty() && m_fixedRows == editor().table().fixedRows())
-            return { TableStep::Kind::Insert, m_column, m_row, 0, {}, {} };
-        return { TableStep::Kind::PutRow, m_column, m_row, m_fixedRows, m_cells.bytes,
-            m_cells.ends };
+            return { TableStep::Kind::Insert, m_column, m_row, 0, {}, {}, {} };
+        return { TableStep::Kind::PutRow, m_column, m_row, m_fixedRows, m_cells.bytes, m_cells.ends,
+            {} };
     }
-    TableStep takeStep() const { return { TableStep::Kind::Delete, m_column, m_row, 0, {}, {} }; }
+    TableStep takeStep() const
+    {
+        return { TableStep::Kind::Delete, m_column, m_row, 0, {}, {}, {} };
+    }
 
 private:
     int m_column;
@@ -145,8 +148,8 @@ public:
     TableStep nextStep(bool forward) const override
     {
         if (forward)
-            return { TableStep::Kind::Duplicate, m_column, m_row, 0, {}, {} };
-        return { TableStep::Kind::Delete, 0, m_copy, 0, {}, {} };
+            return { TableStep::Kind::Duplicate, m_column, m_row, 0, {}, {}, {} };
+        return { TableStep::Kind::Delete, 0, m_copy, 0, {}, {}, {} };
     }
 
 protected:

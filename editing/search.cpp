@@ -91,10 +91,10 @@ std::optional<CellPosition> findCell(
     return inStartRow(0, start.column);
 }
 
-void searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
+bool searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
 {
     if (text.isEmpty())
-        return;
+        return false;
     const EncodedText bytes = textToBytes(text, grid.textEncoding());
     std::optional<CellPosition> match;
     if (grid.hasCurrentCell() && !bytes.unencodable)
@@ -106,6 +106,7 @@ void searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
         documentStatus.setText(DocumentStatus::NoMatches.toString());
     }
     grid.setFocus();
+    return match.has_value();
 }
 
 } // namespace tabwick

@@ -21,8 +21,8 @@ std::optional<CellPosition> findCell(
     const CellTable &table, CellPosition start, QByteArrayView text);
 
 // Moves the grid's current cell to the first cell that holds `text` in the
-// document's encoding, or reports that there is none; text the encoding
-// cannot hold is in no cell. An empty text does nothing at all.
-void searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text);
+// document's encoding and returns true, or reports that there is none; text
+// the encoding cannot hold is in no cell. An empty text does nothing at all.
+bool searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text);
 
 } // namespace tabwick

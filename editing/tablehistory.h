@@ -37,6 +37,8 @@ public:
     void push(TableCommand *command);
     // A row command reads as a change even when it found no row to change.
     void showUnsavedChanges();
+    // Tells the document status again, over a message that took its place.
+    void showStatus();
 
     // A new history starts at a table just read, or at a new blank table,
     // which no file holds.
@@ -74,7 +76,6 @@ private:
     }
     // Moves a command's count of held bytes to `now`.
     void account(qsizetype &accounted, qsizetype now);
-    void showStatus();
     void dropOldestSteps();
     void clear();
 

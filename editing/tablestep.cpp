@@ -1,9 +1,13 @@
 #include "tablestep.h"
 
+#include "cellchanges.h"
 #include "cellwrite.h"
+#include "replacecells.h"
 #include "rowcommands.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+
+#include <algorithm>
 
 namespace tabwick {
 
@@ -24,10 +28,19 @@ bool endsFit(const std::vector<quint32> &ends, qsizetype bytes)
     return qint64(ends.back()) == bytes;
 }
 
+// Texts one after another, as several cells' are: each ends at or after the
+// one before it, the last at the end of the bytes.
+bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
+{
+    return std::is_sorted(ends.begin(), ends.end())
+        && (ends.empty() ? bytes == 0 : qint64(ends.back()) == bytes);
+}
+
 // Whether the step's place lies in the table, and its cells add up.
 bool fits(const TableStep &step, const CellTable &table)
 {
-    // The column is where the step leaves the current cell.
+    // The column is where the step leaves the current cell; several cells
+    // each have their own.
     const bool columnInside = step.column >= 0 && step.column < table.columnCount();
     const bool onRow = step.row >= 0 && step.row < table.rowCount();
     // A new row may also go at the end: a table without rows gets its first one there.
@@ -42,6 +55,13 @@ bool fits(const TableStep &step, const CellTable &table)
     case TableStep::Kind::PutRow:
         return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
             && endsFit(step.ends, step.bytes.size());
+    case TableStep::Kind::EditCells:
+        return !step.cells.empty() && step.ends.size() == step.cells.size()
+            && textEndsFit(step.ends, step.bytes.size())
+            && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
+                   return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
+                       && cell.row < table.rowCount();
+               });
     }
     return false;
 }
@@ -69,6 +89,17 @@ bool replayStep(TableHistory &history, const TableStep &step)
     case TableStep::Kind::PutRow:
         putRow(history, at, { step.bytes, step.ends }, step.fixedRows);
         break;
+    case TableStep::Kind::EditCells: {
+        CellChanges changes;
+        quint32 start = 0;
+        for (size_t i = 0; i < step.cells.size(); ++i) {
+            changes.add(
+                step.cells[i], QByteArrayView(step.bytes).sliced(start, step.ends[i] - start));
+            start = step.ends[i];
+        }
+        writeCells(history, std::move(changes));
+        break;
+    }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cellposition.h"
+
 #include <QByteArray>
 
 #include <vector>
@@ -19,6 +21,7 @@ struct TableStep
         Insert, // an empty row at `row`, as Insert makes it
         Delete, // `row` taken out, as Delete does it
         PutRow, // a row of cells back at `row` (bytes joined, ends), header `fixedRows`
+        EditCells, // into each of `cells` its text: `bytes` one after another, each to its end
     };
 
     Kind kind = Kind::EditCell;
@@ -27,6 +30,7 @@ struct TableStep
     qint32 fixedRows = 0;
     QByteArray bytes;
     std::vector<quint32> ends;
+    std::vector<CellPosition> cells;
 
     friend bool operator==(const TableStep &, const TableStep &) = default;
 };

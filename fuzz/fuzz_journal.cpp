@@ -120,6 +120,30 @@ struct Model
             insert(step.row, std::move(cells), step.fixedRows);
             return true;
         }
+        case TableStep::Kind::EditCells: {
+            if (step.cells.empty() || step.ends.size() != step.cells.size())
+                return false;
+            qint64 start = 0;
+            for (size_t i = 0; i < step.cells.size(); ++i) {
+                const CellPosition at = step.cells[i];
+                if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns
+                    || at.row < 0 || at.row >= count)
+                    return false;
+                start = qint64(step.ends[i]);
+            }
+            if (start != step.bytes.size())
+                return false;
+            // Every cell takes its text, in order: a cell named twice keeps its last.
+            start = 0;
+            for (size_t i = 0; i < step.cells.size(); ++i) {
+                Row &cells = rows[size_t(step.cells[i].row)];
+                cells.resize(std::max(cells.size(), size_t(step.cells[i].column) + 1));
+                cells[size_t(step.cells[i].column)]
+                    = step.bytes.sliced(start, step.ends[i] - start);
+                start = step.ends[i];
+            }
+            return true;
+        }
         }
         return false;
     }

@@ -85,9 +85,9 @@ void appendUtf8(QByteArray &out, char32_t c)
     }
 }
 
-QString utf8ToText(QByteArrayView bytes)
+void utf8ToText(QByteArrayView bytes, QString &text)
 {
-    QString text;
+    text.resize(0);
     text.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar b = uchar(bytes[i]);
@@ -109,18 +109,16 @@ QString utf8ToText(QByteArrayView bytes)
             ++i;
         }
     }
-    return text;
 }
 
-QString windows1252ToText(QByteArrayView bytes)
+void windows1252ToText(QByteArrayView bytes, QString &text)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(bytes.size());
     QChar *out = text.data();
     for (const char c : bytes) {
         const uchar b = uchar(c);
         *out++ = QChar(b >= 0x80 && b < 0xA0 ? Windows1252Block[b - 0x80] : char16_t(b));
     }
-    return text;
 }
 
 // Offers each character of `text` to `put`, a lone surrogate as itself, and
@@ -294,11 +292,20 @@ QLatin1StringView encodingName(TextEncoding encoding)
 
 QString bytesToText(QByteArrayView bytes, TextEncoding encoding)
 {
+    QString text;
+    decodeInto(bytes, encoding, text);
+    return text;
+}
+
+void decodeInto(QByteArrayView bytes, TextEncoding encoding, QString &text)
+{
     switch (encoding) {
     case TextEncoding::Utf8:
-        return utf8ToText(bytes);
+        utf8ToText(bytes, text);
+        return;
     case TextEncoding::Windows1252:
-        return windows1252ToText(bytes);
+        windows1252ToText(bytes, text);
+        return;
     }
     Q_UNREACHABLE();
 }

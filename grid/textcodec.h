@@ -30,6 +30,9 @@ TextEncoding detectEncoding(QByteArrayView bytes);
 QLatin1StringView encodingName(TextEncoding encoding);
 
 QString bytesToText(QByteArrayView bytes, TextEncoding encoding);
+// As bytesToText(), into `text`, which keeps its room: decoding many cells
+// one after another into the same string allocates once.
+void decodeInto(QByteArrayView bytes, TextEncoding encoding, QString &text);
 
 // Typed text as bytes in an encoding. Text the encoding cannot hold is
 // refused, never approximated: `unencodable` then names its first

@@ -131,7 +131,7 @@ std::optional<JournalRecord> decodeRecord(QByteArrayView payload)
         return std::nullopt;
     TableStep &step = record.step;
     const quint8 kind = in.u8();
-    if (kind < quint8(TableStep::Kind::EditCell) || kind > quint8(TableStep::Kind::PutRow))
+    if (kind < quint8(TableStep::Kind::EditCell) || kind > quint8(TableStep::Kind::EditCells))
         return std::nullopt;
     step.kind = TableStep::Kind(kind);
     step.column = in.i32();
@@ -144,6 +144,14 @@ std::optional<JournalRecord> decodeRecord(QByteArrayView payload)
     step.ends.resize(ends);
     for (quint32 &end : step.ends)
         end = in.u32();
+    const quint32 cells = in.u32();
+    if (!in.ok() || cells > quint32(payload.size() / 8))
+        return std::nullopt;
+    step.cells.resize(cells);
+    for (CellPosition &cell : step.cells) {
+        cell.column = in.i32();
+        cell.row = in.i32();
+    }
     if (!in.atEnd())
         return std::nullopt;
     return record;
@@ -178,6 +186,11 @@ QByteArray encodeJournalRecord(const JournalRecord &record)
         out.u32(quint32(step.ends.size()));
         for (const quint32 end : step.ends)
             out.u32(end);
+        out.u32(quint32(step.cells.size()));
+        for (const CellPosition cell : step.cells) {
+            out.i32(cell.column);
+            out.i32(cell.row);
+        }
     }
     return out.framed();
 }

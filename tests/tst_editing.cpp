@@ -1,4 +1,6 @@
+#include "bytefinder.h"
 #include "caseless.h"
+#include "cellmatcher.h"
 #include "celltable.h"
 #include "columnkeywords.h"
 #include "csvparser.h"
@@ -6,6 +8,7 @@
 #include "elementpicker.h"
 #include "referencefiles.h"
 #include "search.h"
+#include "tablefind.h"
 #include "textcodec.h"
 
 #include <QTest>
@@ -55,6 +58,37 @@ ReferenceLists distinctLists()
     return lists;
 }
 
+// Find options from letters: w whole cell, c match case, r regular expression.
+FindQuery queryOf(const QString &text, QStringView flags)
+{
+    FindQuery query { text, {} };
+    query.options.wholeCell = flags.contains(u'w');
+    query.options.matchCase = flags.contains(u'c');
+    query.options.regularExpression = flags.contains(u'r');
+    return query;
+}
+
+QByteArray bytesIn(const QString &text, TextEncoding encoding)
+{
+    const EncodedText bytes = textToBytes(text, encoding);
+    if (bytes.unencodable)
+        qFatal("a test text the encoding cannot hold");
+    return bytes.bytes;
+}
+
+// 100,000 rows of three cells below a header row: large enough for two threads.
+CellTable largeTable(const QList<CellPosition> &hits)
+{
+    QByteArray bytes = "name,a,b\n";
+    for (int row = 1; row < 100000; ++row)
+        bytes += "u" + QByteArray::number(row) + ",x" + QByteArray::number(row) + ",y\n";
+    CellTable table = parseCsv(bytes);
+    table.setFixedRows(1);
+    for (const CellPosition &hit : hits)
+        table.setCell(hit.column, hit.row, "{laser}");
+    return table;
+}
+
 QByteArray allHighBytes()
 {
     QByteArray bytes;
@@ -66,6 +100,7 @@ QByteArray allHighBytes()
 } // namespace
 
 Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(FindDirection)
 
 class TestEditing : public QObject
 {
@@ -80,6 +115,19 @@ private Q_SLOTS:
     void findCell();
     void findCellInALargeTable_data();
     void findCellInALargeTable();
+    void byteFinder_data();
+    void byteFinder();
+    void cellMatcher_data();
+    void cellMatcher();
+    void cellMatcherRefuses_data();
+    void cellMatcherRefuses();
+    void findMatch_data();
+    void findMatch();
+    void findMatchInALargeTable_data();
+    void findMatchInALargeTable();
+    void findAllMatches_data();
+    void findAllMatches();
+    void replacementsIn();
     void pickedText_data();
     void pickedText();
     void cellTextFromEditLine_data();
@@ -315,6 +363,415 @@ void TestEditing::findCellInALargeTable()
         table.setCell(hit.column, hit.row, "HIT");
 
     QCOMPARE(tabwick::findCell(table, start, "hit"), expected);
+}
+
+void TestEditing::byteFinder_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("two bytes") << QByteArray("xy");
+    QTest::newRow("a letter at each end") << QByteArray("Ab;cD");
+    QTest::newRow("no letters") << QByteArray("{;1}");
+    QTest::newRow("longer than a block") << QByteArray("laser;1;1}{missile");
+}
+
+// Every place the needle can take in haystacks on both sides of the 16
+// starts a block looks at, in both cases, with a near miss before it:
+// found exactly where a plain scan finds it.
+void TestEditing::byteFinder()
+{
+    QFETCH(QByteArray, needle);
+
+    for (const bool matchCase : { true, false }) {
+        const ByteFinder finder(needle, matchCase);
+        for (qsizetype size = needle.size(); size <= needle.size() + 40; ++size) {
+            for (qsizetype at = 0; at + needle.size() <= size; ++at) {
+                QByteArray haystack(size, '.');
+                const QByteArray placed = matchCase ? needle : needle.toLower();
+                haystack.replace(at, needle.size(), placed);
+                // The needle with its last byte wrong, just before it.
+                if (at >= needle.size())
+                    haystack.replace(at - needle.size(), needle.size() - 1, needle.chopped(1));
+                const qsizetype expected = matchCase ? haystack.indexOf(needle)
+                                                     : haystack.toLower().indexOf(needle.toLower());
+                QCOMPARE(finder.indexIn(haystack), expected);
+                QCOMPARE(finder.indexIn(haystack, at + 1),
+                    matchCase ? haystack.indexOf(needle, at + 1)
+                              : haystack.toLower().indexOf(needle.toLower(), at + 1));
+            }
+        }
+        QCOMPARE(finder.indexIn(needle.chopped(1)), -1);
+    }
+    QCOMPARE(ByteFinder("ABC", true).indexIn("xxxxxxxxxxxxxxxxxxxxabc"), -1);
+    QCOMPARE(ByteFinder({}, false).indexIn("abc"), -1);
+}
+
+void TestEditing::cellMatcher_data()
+{
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("matches");
+    QTest::addColumn<QString>("replaced"); // the cell when it does not match
+
+    struct Case
+    {
+        const char *name;
+        QString cell;
+        QString text;
+        QString flags;
+        QString replacement;
+        bool matches;
+        QString replaced;
+    };
+    const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
+    const Case cases[] = {
+        { "contained text", s(u"{laser;1;1}{missile;6;6}"), s(u"laser"), {}, s(u"beam"), true,
+            s(u"{beam;1;1}{missile;6;6}") },
+        { "A-Z fold without Match case", s(u"{Laser;1}"), s(u"lASER"), {}, s(u"x"), true,
+            s(u"{x;1}") },
+        { "Match case tells the cases apart", s(u"{Laser;1}"), s(u"laser"), s(u"c"), s(u"x"), false,
+            s(u"{Laser;1}") },
+        { "Match case, same bytes", s(u"{laser;1}"), s(u"laser"), s(u"c"), s(u"x"), true,
+            s(u"{x;1}") },
+        { "every occurrence, any case", s(u"aXaxA"), s(u"a"), {}, s(u"b"), true, s(u"bXbxb") },
+        { "occurrences do not overlap", s(u"aaa"), s(u"aa"), {}, s(u"b"), true, s(u"ba") },
+        { "occurrence at both ends", s(u"ab;ab"), s(u"AB"), {}, s(u""), true, s(u";") },
+        { "whole cell, any case", s(u"laser"), s(u"LASER"), s(u"w"), s(u"LSR"), true, s(u"LSR") },
+        { "whole cell is not a contained text", s(u"lasers"), s(u"laser"), s(u"w"), s(u"x"), false,
+            s(u"lasers") },
+        { "whole cell with Match case", s(u"Laser"), s(u"laser"), s(u"wc"), s(u"x"), false,
+            s(u"Laser") },
+        { "empty text finds nothing", s(u"abc"), QString(), {}, s(u"x"), false, s(u"abc") },
+        { "empty text, empty cell", QString(), QString(), s(u"w"), s(u"x"), false, QString() },
+        { "pairs 0x20 apart that are no letters", s(u"[@^_]"), s(u"{`~\u007F}"), {}, s(u"x"), false,
+            s(u"[@^_]") },
+        { "accented capitals do not fold", s(u"CAF\u00C9"), s(u"caf\u00E9"), {}, s(u"x"), false,
+            s(u"CAF\u00C9") },
+        { "accented letters as typed", s(u"CAF\u00C9"), s(u"f\u00C9"), {}, s(u"ve"), true,
+            s(u"CAve") },
+        { "a comma inside quotes", s(u"\"a,b\""), s(u"a,b"), {}, s(u"c"), true, s(u"\"c\"") },
+        { "line breaks of the replacement dropped", s(u"a"), s(u"a"), {}, s(u"x\ny\r\n"), true,
+            s(u"xy") },
+        { "accented replacement", s(u"cafe"), s(u"e"), {}, s(u"\u00E9"), true, s(u"caf\u00E9") },
+        { "expression anywhere, with a capture", s(u"{laser;12;3}"), s(u"laser;(\\d+)"), s(u"r"),
+            s(u"beam;\\1"), true, s(u"{beam;12;3}") },
+        { "expression folds Unicode case", s(u"CAF\u00C9"), s(u"caf\u00E9"), s(u"r"), s(u"x"), true,
+            s(u"x") },
+        { "expression with Match case", s(u"Laser"), s(u"laser"), s(u"rc"), s(u"x"), false,
+            s(u"Laser") },
+        { "expression on the text, not its bytes", s(u"\u00E9"), s(u"^.$"), s(u"r"), s(u"e"), true,
+            s(u"e") },
+        { "expression, whole cell", s(u"laser"), s(u"las"), s(u"rw"), s(u"x"), false, s(u"laser") },
+        { "expression, whole cell that matches", s(u"laser"), s(u"las|laser"), s(u"rw"), s(u"x"),
+            true, s(u"x") },
+        { "expression that matches an empty cell", QString(), s(u"^$"), s(u"r"), s(u"0"), true,
+            s(u"0") },
+        { "expression replacement drops line breaks", s(u"ab"), s(u"(a)"), s(u"r"), s(u"\\1\n"),
+            true, s(u"ab") },
+    };
+    for (const Case &c : cases) {
+        for (const TextEncoding encoding : { TextEncoding::Utf8, TextEncoding::Windows1252 }) {
+            QTest::addRow("%s, %s", c.name, encodingName(encoding).data())
+                << encoding << c.cell << c.text << c.flags << c.replacement << c.matches
+                << c.replaced;
+        }
+    }
+    // Bytes that are not text of their own: each encoding's stand-ins find them.
+    QTest::newRow("UTF-8 stray byte by its stand-in")
+        << TextEncoding::Utf8 << s(u"a\uF7FFb") << s(u"\uF7FF") << QString() << s(u"-") << true
+        << s(u"a-b");
+    QTest::newRow("Windows-1252 undefined byte")
+        << TextEncoding::Windows1252 << s(u"a\u0081b") << s(u"\u0081") << QString() << s(u"-")
+        << true << s(u"a-b");
+    QTest::newRow("UTF-8: a letter Windows-1252 lacks")
+        << TextEncoding::Utf8 << s(u"\u0142\u00F3d\u017A") << s(u"\u0142") << QString() << s(u"l")
+        << true << s(u"l\u00F3d\u017A");
+    QTest::newRow("Windows-1252: text it cannot hold finds nothing")
+        << TextEncoding::Windows1252 << s(u"lodz") << s(u"\u0142") << QString() << s(u"x") << false
+        << s(u"lodz");
+}
+
+// Cells and texts are given as text and stored in the document's encoding.
+void TestEditing::cellMatcher()
+{
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, cell);
+    QFETCH(QString, text);
+    QFETCH(QString, flags);
+    QFETCH(QString, replacement);
+    QFETCH(bool, matches);
+    QFETCH(QString, replaced);
+
+    const CellMatcher matcher(queryOf(text, flags), encoding);
+    const QByteArray bytes = bytesIn(cell, encoding);
+    QCOMPARE(matcher.matches(bytes), matches);
+    if (matches)
+        QVERIFY(matcher.lineMayMatch("x," + bytes + ",y"));
+    const CellMatcher::Replacement with = matcher.prepareReplacement(replacement);
+    QVERIFY(!with.unencodable);
+    QCOMPARE(matcher.replaced(bytes, with), bytesIn(replaced, encoding));
+    // A copy, as each thread has, matches alike.
+    QCOMPARE(CellMatcher(matcher).matches(bytes), matches);
+}
+
+void TestEditing::cellMatcherRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("error"); // the start of the status text, or empty
+    QTest::addColumn<std::optional<char32_t>>("unencodable");
+
+    QTest::newRow("unclosed group")
+        << QStringLiteral("a(b") << QStringLiteral("r") << QString()
+        << QStringLiteral("The regular expression is not valid: missing closing parenthesis at "
+                          "character 4")
+        << std::optional<char32_t>();
+    QTest::newRow("unclosed group, whole cell")
+        << QStringLiteral("a(b") << QStringLiteral("rw") << QString()
+        << QStringLiteral("The regular expression is not valid: missing closing parenthesis at "
+                          "character 4")
+        << std::optional<char32_t>();
+    QTest::newRow("a stray bracket that anchoring would balance")
+        << QStringLiteral("a)|(b") << QStringLiteral("rw") << QString()
+        << QStringLiteral("The regular expression is not valid: unmatched closing parenthesis at "
+                          "character 2")
+        << std::optional<char32_t>();
+    QTest::newRow("nothing to repeat")
+        << QStringLiteral("*a") << QStringLiteral("r") << QString()
+        << QStringLiteral("The regular expression is not valid: quantifier does not follow a "
+                          "repeatable item at character 1")
+        << std::optional<char32_t>();
+    QTest::newRow("brackets are plain text without the option") << QStringLiteral(
+        "a(b") << QString() << QString() << QString() << std::optional<char32_t>();
+    QTest::newRow("replacement the code page cannot hold")
+        << QStringLiteral("a") << QString() << QStringView(u"x\u0142").toString() << QString()
+        << std::optional<char32_t>(U'\u0142');
+    QTest::newRow("expression replacement the code page cannot hold")
+        << QStringLiteral("(a)") << QStringLiteral("r") << QStringView(u"\\1\U0001F600").toString()
+        << QString() << std::optional<char32_t>(U'\U0001F600');
+}
+
+void TestEditing::cellMatcherRefuses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, flags);
+    QFETCH(QString, replacement);
+    QFETCH(QString, error);
+    QFETCH(std::optional<char32_t>, unencodable);
+
+    const CellMatcher matcher(queryOf(text, flags), TextEncoding::Windows1252);
+    QCOMPARE(matcher.expressionError(), error);
+    QCOMPARE(matcher.findsNothing(), !error.isEmpty());
+    QCOMPARE(matcher.matches("a(b"), error.isEmpty());
+    QCOMPARE(matcher.prepareReplacement(replacement).unencodable, unencodable);
+}
+
+namespace {
+// Rows 0 (fixed) to 4; "laser" in every row but 2, and in the header.
+const QList<QByteArray> Lasers {
+    "name,laser,other", // 0, fixed
+    "desc,x laser,y", // 1
+    "u2,none,none", // 2
+    "u3,laser,LASER", // 3
+    "u4,n,laser", // 4
+};
+}
+
+void TestEditing::findMatch_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<CellPosition>("from");
+    QTest::addColumn<FindDirection>("direction");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<std::optional<int>>("column");
+    QTest::addColumn<std::optional<CellPosition>>("expected");
+
+    using Cell = std::optional<CellPosition>;
+    const std::optional<int> all;
+    const auto next = FindDirection::Next;
+    const auto previous = FindDirection::Previous;
+    const QString laser = QStringLiteral("laser");
+    QTest::newRow("next: after the current cell in its row")
+        << Lasers << CellPosition { 0, 3 } << next << laser << QString() << all << Cell({ 1, 3 });
+    QTest::newRow("next: never the current cell, on to the next")
+        << Lasers << CellPosition { 1, 3 } << next << laser << QString() << all << Cell({ 2, 3 });
+    QTest::newRow("next: following rows")
+        << Lasers << CellPosition { 2, 3 } << next << laser << QString() << all << Cell({ 2, 4 });
+    QTest::newRow("next: wraps round past the fixed header")
+        << Lasers << CellPosition { 2, 4 } << next << laser << QString() << all << Cell({ 1, 1 });
+    QTest::newRow("next: wraps round to the start row's left")
+        << Lasers << CellPosition { 2, 2 } << next << QStringLiteral("u2") << QString() << all
+        << Cell({ 0, 2 });
+    QTest::newRow("next: the only match is the current cell")
+        << Lasers << CellPosition { 0, 2 } << next << QStringLiteral("u2") << QString() << all
+        << Cell();
+    QTest::newRow("next: a match only in the fixed header is passed by")
+        << Lasers << CellPosition { 0, 1 } << next << QStringLiteral("other") << QString() << all
+        << Cell();
+    QTest::newRow("previous: before the current cell in its row")
+        << Lasers << CellPosition { 2, 3 } << previous << laser << QString() << all
+        << Cell({ 1, 3 });
+    QTest::newRow("previous: the row above, its last match")
+        << Lasers << CellPosition { 1, 3 } << previous << laser << QString() << all
+        << Cell({ 1, 1 });
+    QTest::newRow("previous: wraps round to the last row")
+        << Lasers << CellPosition { 0, 1 } << previous << laser << QString() << all
+        << Cell({ 2, 4 });
+    QTest::newRow("previous: wraps round to the start row's right")
+        << Lasers << CellPosition { 0, 2 } << previous << QStringLiteral("none") << QString() << all
+        << Cell({ 2, 2 });
+    QTest::newRow("whole cell skips contained texts")
+        << Lasers << CellPosition { 2, 4 } << next << laser << QStringLiteral("w") << all
+        << Cell({ 1, 3 });
+    QTest::newRow("Match case skips other cases")
+        << Lasers << CellPosition { 1, 3 } << next << QStringLiteral("LASER") << QStringLiteral("c")
+        << all << Cell({ 2, 3 });
+    QTest::newRow("this column only") << Lasers << CellPosition { 2, 1 } << next << laser
+                                      << QString() << std::optional(2) << Cell({ 2, 3 });
+    QTest::newRow("this column only, wrapping round")
+        << Lasers << CellPosition { 2, 4 } << next << laser << QString() << std::optional(2)
+        << Cell({ 2, 3 });
+    QTest::newRow("this column only, matches elsewhere only")
+        << Lasers << CellPosition { 0, 1 } << next << laser << QString() << std::optional(0)
+        << Cell();
+    QTest::newRow("this column only, previous")
+        << Lasers << CellPosition { 1, 1 } << previous << laser << QString() << std::optional(1)
+        << Cell({ 1, 3 });
+    // Row 2 stores one cell of three: the two after it are empty.
+    const QList<QByteArray> shortRow { "h,h,h", "a,b,c", "d", "e,f,g" };
+    QTest::newRow("an expression finds the empty cells past the stored ones")
+        << shortRow << CellPosition { 0, 2 } << next << QStringLiteral("^$") << QStringLiteral("r")
+        << all << Cell({ 1, 2 });
+    QTest::newRow("an expression finds them going back")
+        << shortRow << CellPosition { 0, 3 } << previous << QStringLiteral("^$")
+        << QStringLiteral("r") << all << Cell({ 2, 2 });
+    QTest::newRow("a bad expression finds nothing")
+        << shortRow << CellPosition { 0, 1 } << next << QStringLiteral("(") << QStringLiteral("r")
+        << all << Cell();
+}
+
+void TestEditing::findMatch()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(CellPosition, from);
+    QFETCH(FindDirection, direction);
+    QFETCH(QString, text);
+    QFETCH(QString, flags);
+    QFETCH(std::optional<int>, column);
+    QFETCH(std::optional<CellPosition>, expected);
+
+    CellTable table = tableOf(lines);
+    table.setFixedRows(1);
+    const CellMatcher matcher(queryOf(text, flags), TextEncoding::Utf8);
+    QCOMPARE(tabwick::findMatch(table, matcher, from, direction, { column }), expected);
+}
+
+void TestEditing::findMatchInALargeTable_data()
+{
+    QTest::addColumn<CellPosition>("from");
+    QTest::addColumn<FindDirection>("direction");
+    QTest::addColumn<QList<CellPosition>>("hits");
+    QTest::addColumn<std::optional<CellPosition>>("expected");
+
+    // Two threads search: the second one the later half of the rows in
+    // search order, which wraps round at the end of the table.
+    const auto next = FindDirection::Next;
+    const auto previous = FindDirection::Previous;
+    using Cell = std::optional<CellPosition>;
+    QTest::newRow("next, only in the later half")
+        << CellPosition { 0, 1 } << next << QList<CellPosition> { { 1, 80000 } }
+        << Cell({ 1, 80000 });
+    QTest::newRow("next, in both halves: the earlier wins")
+        << CellPosition { 0, 1 } << next << QList<CellPosition> { { 1, 90000 }, { 2, 10000 } }
+        << Cell({ 2, 10000 });
+    QTest::newRow("next, wrapping into the later half")
+        << CellPosition { 0, 60000 } << next << QList<CellPosition> { { 2, 10000 }, { 1, 20 } }
+        << Cell({ 1, 20 });
+    QTest::newRow("previous, in both halves: the nearer wins")
+        << CellPosition { 0, 60000 } << previous
+        << QList<CellPosition> { { 1, 10000 }, { 2, 90000 }, { 1, 50000 } } << Cell({ 1, 50000 });
+    QTest::newRow("previous, wrapping round the start")
+        << CellPosition { 0, 10 } << previous << QList<CellPosition> { { 1, 60000 } }
+        << Cell({ 1, 60000 });
+    QTest::newRow("nowhere") << CellPosition { 1, 500 } << next << QList<CellPosition> {} << Cell();
+}
+
+void TestEditing::findMatchInALargeTable()
+{
+    QFETCH(CellPosition, from);
+    QFETCH(FindDirection, direction);
+    QFETCH(QList<CellPosition>, hits);
+    QFETCH(std::optional<CellPosition>, expected);
+
+    const CellTable table = largeTable(hits);
+    const CellMatcher matcher(queryOf(QStringLiteral("LASER"), {}), TextEncoding::Utf8);
+    QCOMPARE(tabwick::findMatch(table, matcher, from, direction), expected);
+}
+
+void TestEditing::findAllMatches_data()
+{
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<std::optional<int>>("column");
+    QTest::addColumn<QList<CellPosition>>("expected");
+
+    const std::optional<int> all;
+    QTest::newRow("in table order, not the header")
+        << false << QStringLiteral("laser") << QString() << all
+        << QList<CellPosition> { { 1, 1 }, { 1, 3 }, { 2, 3 }, { 2, 4 } };
+    QTest::newRow("whole cell, Match case")
+        << false << QStringLiteral("LASER") << QStringLiteral("wc") << all
+        << QList<CellPosition> { { 2, 3 } };
+    QTest::newRow("one column") << false << QStringLiteral("laser") << QString() << std::optional(2)
+                                << QList<CellPosition> { { 2, 3 }, { 2, 4 } };
+    QTest::newRow("none") << false << QStringLiteral("beam") << QString() << all
+                          << QList<CellPosition> {};
+    QTest::newRow("two threads, both halves in order")
+        << true << QStringLiteral("laser") << QString() << all
+        << QList<CellPosition> { { 1, 2 }, { 2, 2 }, { 0, 50000 }, { 2, 99999 } };
+}
+
+void TestEditing::findAllMatches()
+{
+    QFETCH(bool, large);
+    QFETCH(QString, text);
+    QFETCH(QString, flags);
+    QFETCH(std::optional<int>, column);
+    QFETCH(QList<CellPosition>, expected);
+
+    CellTable table = large ? largeTable(expected) : tableOf(Lasers);
+    table.setFixedRows(1);
+    const CellMatcher matcher(queryOf(text, flags), TextEncoding::Utf8);
+    const std::vector<CellPosition> found = tabwick::findAllMatches(table, matcher, { column });
+    QCOMPARE(QList<CellPosition>(found.begin(), found.end()), expected);
+}
+
+// Only cells whose bytes change are replaced, each with its new bytes.
+void TestEditing::replacementsIn()
+{
+    CellTable table = tableOf(Lasers);
+    table.setFixedRows(1);
+    // Case-blind: "LASER" becomes "laser" too, but "laser" stays as it was.
+    const CellMatcher matcher(queryOf(QStringLiteral("laser"), {}), TextEncoding::Utf8);
+    const CellChanges changes
+        = tabwick::replacementsIn(table, matcher, matcher.prepareReplacement(u"laser"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.cell(0), (CellPosition { 2, 3 }));
+    QCOMPARE(changes.text(0), "laser");
+
+    const CellChanges beams
+        = tabwick::replacementsIn(table, matcher, matcher.prepareReplacement(u"beam"), { 1 });
+    QCOMPARE(beams.count(), 2);
+    QCOMPARE(beams.cell(0), (CellPosition { 1, 1 }));
+    QCOMPARE(beams.text(0), "x beam");
+    QCOMPARE(beams.cell(1), (CellPosition { 1, 3 }));
+    QCOMPARE(beams.text(1), "beam");
 }
 
 void TestEditing::pickedText_data()

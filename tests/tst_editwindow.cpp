@@ -1090,20 +1090,24 @@ void TestEditWindow::searchStatus()
     pressEnter(search);
     QCOMPARE(w.status(), NoMatches);
 
-    // Found cells leave the failure showing; searching again stays put.
+    // A found cell puts the document status back; searching again stays put.
     search->setText(QStringLiteral("abc"));
     pressEnter(search);
     QCOMPARE(w.current(), QPoint(1, 2));
+    QCOMPARE(w.status(), NoChanges);
+    search->setText(QStringLiteral("none"));
+    pressEnter(search);
     QCOMPARE(w.status(), NoMatches);
+    search->setText(QStringLiteral("abc"));
     w.ui().Button_F->click();
     QCOMPARE(w.current(), QPoint(1, 2));
+    QCOMPARE(w.status(), NoChanges);
     // Moving past the match reaches the next one.
     QTest::keyClick(&w.grid(), Qt::Key_Down);
     QTest::keyClick(&w.grid(), Qt::Key_Left);
     QCOMPARE(w.current(), QPoint(0, 3));
     w.ui().Button_F->click();
     QCOMPARE(w.current(), QPoint(1, 3));
-    QCOMPARE(w.status(), NoMatches);
 }
 
 enum class Focus { Grid, DropDown, Memo, Button, EditLine, SearchBox };
@@ -1213,7 +1217,8 @@ void TestEditWindow::contextMenuNamesTheSteps()
     EditWindow w;
     QCOMPARE(w.grid().contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction *> actions = w.grid().actions();
-    QCOMPARE(actions.size(), 2);
+    // Then Find and Replace..., which tst_findreplace looks at.
+    QCOMPARE(actions.size(), 3);
     QAction *undo = actions.at(0);
     QAction *redo = actions.at(1);
     QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));

@@ -1,4 +1,5 @@
 #include "cellwrite.h"
+#include "replacecells.h"
 #include "rowcommands.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
@@ -86,6 +87,8 @@ struct Editor
 
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class TestHistory : public QObject
 {
     Q_OBJECT
@@ -99,6 +102,10 @@ private Q_SLOTS:
     void unchangedWriteAddsNoStep();
     void oldestStepsGoWhenTheHistoryHoldsTooMuch();
     void droppingLeavesRoomForLaterSteps();
+    void replaceAllIsOneStep_data();
+    void replaceAllIsOneStep();
+    void replaceThatChangesNothingAddsNoStep_data();
+    void replaceThatChangesNothingAddsNoStep();
 };
 
 void TestHistory::randomStepsUndoAndRedoExactly_data()
@@ -346,6 +353,109 @@ void TestHistory::droppingLeavesRoomForLaterSteps()
     while (stack.canUndo())
         stack.undo();
     QCOMPARE(editor.table().cell(1, 1), QByteArrayView(QByteArray(10, char('a' + oldestKept - 1))));
+}
+
+void TestHistory::replaceAllIsOneStep_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inCellOnly"); // Replace in cell (1, 5) rather than Replace All
+    QTest::addColumn<QString>("stepName");
+    QTest::addColumn<QList<CellPosition>>("changed");
+
+    QTest::newRow("every matching cell, the header row left alone")
+        << QStringLiteral("C1") << false << QStringLiteral("Replace All (1,000 cells)")
+        << QList<CellPosition> {};
+    QTest::newRow("a single cell")
+        << QStringLiteral("r7c2") << false << QStringLiteral("Replace All (1 cell)")
+        << QList<CellPosition> { { 2, 7 } };
+    QTest::newRow("Replace in the current cell")
+        << QStringLiteral("c1") << true << QStringLiteral("Replace")
+        << QList<CellPosition> { { 1, 5 } };
+}
+
+// One step holds the changed cells alone; undo brings back every byte, redo
+// the replacement; the document status follows.
+void TestHistory::replaceAllIsOneStep()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inCellOnly);
+    QFETCH(QString, stepName);
+    QFETCH(QList<CellPosition>, changed);
+
+    Editor editor(1000);
+    const PlainTable before = editor.plain();
+    const CellMatcher matcher(FindQuery { text, {} }, TextEncoding::Utf8);
+    const ReplaceOutcome outcome = inCellOnly
+        ? replaceInCell(editor.history, matcher, u"<\n>", { 1, 5 })
+        : replaceAll(editor.history, matcher, u"<\n>");
+
+    PlainTable after = before;
+    if (changed.isEmpty()) {
+        for (int row = 1; row <= 1000; ++row)
+            changed.append({ 1, row });
+    }
+    for (const CellPosition &cell : changed) {
+        QByteArray &bytes = after.rows[size_t(cell.row)][size_t(cell.column)];
+        bytes.replace(text.toLower().toLatin1(), "<>");
+    }
+    QCOMPARE(outcome.cells, changed.size());
+    QVERIFY(!outcome.unencodable);
+    QUndoStack &stack = editor.history.stack();
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.text(0), stepName);
+    QCOMPARE(editor.plain(), after);
+    QCOMPARE(editor.status, Unsaved);
+    // The old text of each changed cell and where it lies, never the whole table.
+    QVERIFY(editor.history.heldBytes() <= changed.size() * 32);
+
+    stack.undo();
+    QCOMPARE(editor.plain(), before);
+    QCOMPARE(editor.status, NoChanges);
+    stack.redo();
+    QCOMPARE(editor.plain(), after);
+    QCOMPARE(editor.status, Unsaved);
+}
+
+void TestHistory::replaceThatChangesNothingAddsNoStep_data()
+{
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<std::optional<char32_t>>("unencodable");
+
+    QTest::newRow("no cell matches") << TextEncoding::Utf8 << QStringLiteral("zzz")
+                                     << QStringLiteral("x") << std::optional<char32_t>();
+    QTest::newRow("each cell keeps its bytes") << TextEncoding::Utf8 << QStringLiteral("c1")
+                                               << QStringLiteral("c1") << std::optional<char32_t>();
+    QTest::newRow("a replacement the code page cannot hold")
+        << TextEncoding::Windows1252 << QStringLiteral("c1") << QStringView(u"\u0142").toString()
+        << std::optional<char32_t>(U'\u0142');
+    QTest::newRow("the same in UTF-8 is written")
+        << TextEncoding::Utf8 << QStringLiteral("zzz") << QStringView(u"\u0142").toString()
+        << std::optional<char32_t>();
+}
+
+void TestHistory::replaceThatChangesNothingAddsNoStep()
+{
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, replacement);
+    QFETCH(std::optional<char32_t>, unencodable);
+
+    Editor editor(3);
+    editor.editor.table().setEncoding(encoding);
+    const PlainTable before = editor.plain();
+    const CellMatcher matcher(FindQuery { text, {} }, encoding);
+    for (const bool inCellOnly : { false, true }) {
+        const ReplaceOutcome outcome = inCellOnly
+            ? replaceInCell(editor.history, matcher, replacement, { 1, 2 })
+            : replaceAll(editor.history, matcher, replacement);
+        QCOMPARE(outcome.cells, 0);
+        QCOMPARE(outcome.unencodable, unencodable);
+        QCOMPARE(editor.history.stack().count(), 0);
+        QCOMPARE(editor.plain(), before);
+        QCOMPARE(editor.status, NoChanges);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -5,6 +5,7 @@
 #include "cellwrite.h"
 #include "journal.h"
 #include "journalformat.h"
+#include "replacecells.h"
 #include "rowcommands.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
@@ -35,12 +36,14 @@ std::vector<JournalRecord> everyKindOfRecord()
     using Kind = TableStep::Kind;
     using Move = JournalRecord::Move;
     return {
-        { Move::Step, { Kind::EditCell, 2, 7, 0, QByteArray("a,\"b\"\xff\0c", 9), {} } },
-        { Move::Step, { Kind::EditCell, 0, 1, 0, QByteArray(), {} } },
-        { Move::Step, { Kind::Duplicate, 1, 3, 0, {}, {} } },
-        { Move::Step, { Kind::Insert, 0, 5, 0, {}, {} } },
-        { Move::Step, { Kind::Delete, 2, 4, 0, {}, {} } },
-        { Move::Step, { Kind::PutRow, 1, 2, 1, "x,,yz", { 1, 2, 5 } } },
+        { Move::Step, { Kind::EditCell, 2, 7, 0, QByteArray("a,\"b\"\xff\0c", 9), {}, {} } },
+        { Move::Step, { Kind::EditCell, 0, 1, 0, QByteArray(), {}, {} } },
+        { Move::Step, { Kind::Duplicate, 1, 3, 0, {}, {}, {} } },
+        { Move::Step, { Kind::Insert, 0, 5, 0, {}, {}, {} } },
+        { Move::Step, { Kind::Delete, 2, 4, 0, {}, {}, {} } },
+        { Move::Step, { Kind::PutRow, 1, 2, 1, "x,,yz", { 1, 2, 5 }, {} } },
+        { Move::Step,
+            { Kind::EditCells, 0, 0, 0, "abc,d", { 2, 2, 5 }, { { 0, 1 }, { 2, 1 }, { 1, 3 } } } },
         { Move::Undo, {} },
         { Move::Redo, {} },
     };
@@ -186,8 +189,8 @@ void TestRecovery::bigStepIsOneRecord()
     const QByteArray megabyte(1 << 20, 'm');
     const std::vector<JournalRecord> records {
         { JournalRecord::Move::Step,
-            { Kind::PutRow, 0, 1, 1, megabyte + ",x", { 1 << 20, (1 << 20) + 2 } } },
-        { JournalRecord::Move::Step, { Kind::EditCell, 1, 1, 0, megabyte, {} } },
+            { Kind::PutRow, 0, 1, 1, megabyte + ",x", { 1 << 20, (1 << 20) + 2 }, {} } },
+        { JournalRecord::Move::Step, { Kind::EditCell, 1, 1, 0, megabyte, {}, {} } },
     };
     const Journal journal = readJournal(journalBytes(FileDocument, records));
     QVERIFY(journal.records == records);
@@ -238,8 +241,14 @@ void TestRecovery::replayGivesTheTableTheHistoryLeft()
             base = editor.table();
         } else if (table.rowCount() == 0) {
             insertRow(history, std::nullopt);
-        } else if (choice < 8) {
+        } else if (choice < 7) {
             writeCell(history, at.column, at.row, "w" + QByteArray::number(i) + ",");
+        } else if (choice < 8) {
+            // Several cells at once, as Replace All writes them.
+            CellChanges changes;
+            changes.add(at, "r" + QByteArray::number(i));
+            changes.add({ (at.column + 1) % 3, table.rowCount() - 1 }, "s");
+            writeCells(history, std::move(changes));
         } else if (choice < 9) {
             duplicateRow(history, at);
         } else if (choice < 10) {

@@ -1487,7 +1487,9 @@ void TestShell::shortcutsPressButtons_data()
     row("csv", QKeySequence(Qt::CTRL | Qt::Key_D), "Button_D");
     row("csv", QKeySequence(Qt::CTRL | Qt::Key_I), "Button_I");
     row("csv", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Button_C");
-    row("csv", QKeySequence(Qt::Key_F3), "Button_F");
+    // F3 and Shift+F3 find the next and previous match, not what Find finds.
+    row("csv", QKeySequence(Qt::Key_F3), "");
+    row("csv", QKeySequence(Qt::SHIFT | Qt::Key_F3), "");
     row("csv", QKeySequence(Qt::Key_Return), "");
     row("csv", QKeySequence(Qt::Key_Down), "");
     row("Edit", QKeySequence(Qt::CTRL | Qt::Key_S), "Button_S");
@@ -1495,7 +1497,7 @@ void TestShell::shortcutsPressButtons_data()
     row("Edit", QKeySequence(Qt::CTRL | Qt::Key_I), "Button_I");
     row("Edit", QKeySequence(Qt::CTRL | Qt::Key_Delete), "");
     row("Edit", QKeySequence(Qt::CTRL | Qt::Key_A), "");
-    row("search", QKeySequence(Qt::Key_F3), "Button_F");
+    row("search", QKeySequence(Qt::Key_F3), "");
     row("search", QKeySequence(Qt::CTRL | Qt::Key_Delete), "");
     row("Elements", QKeySequence(Qt::CTRL | Qt::Key_O), "Button_O");
     row("tipo", QKeySequence(Qt::CTRL | Qt::Key_D), "Button_D");
@@ -1622,7 +1624,7 @@ void TestShell::shortcutToolTips_data()
     row("Button_D", "Duplicate (Ctrl+D)");
     row("Button_I", "Insert (Ctrl+I)");
     row("Button_C", "Delete (Ctrl+Del)");
-    row("Button_F", "Find (F3)");
+    row("Button_F", "");
     row("Button_Q", "Exit (Ctrl+Q)");
     row("ElemIns", "");
 }

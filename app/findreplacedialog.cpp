@@ -1,0 +1,162 @@
+#include "findreplacedialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using tabwick::FindDirection;
+
+namespace {
+
+constexpr int ListRowHeight = 22;
+
+// A screen reader names each control as a person sees it: by its caption.
+template <typename Control> Control *captioned(Control *control, const QString &caption)
+{
+    control->setAccessibleName(caption);
+    return control;
+}
+
+} // namespace
+
+FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *parent)
+    : QDialog(parent)
+    , m_find(new QLineEdit(this))
+    , m_replace(new QLineEdit(this))
+    , m_wholeCell(new QCheckBox(QStringLiteral("Whole cell"), this))
+    , m_matchCase(new QCheckBox(QStringLiteral("Match case"), this))
+    , m_regularExpression(new QCheckBox(QStringLiteral("Regular expression"), this))
+    , m_thisColumnOnly(new QCheckBox(QStringLiteral("In this column only"), this))
+    , m_status(new QLabel(this))
+    , m_matchList(new QTableView(this))
+{
+    setWindowTitle(QStringLiteral("Find and Replace"));
+    setModal(false);
+
+    const auto label = [this](const QString &caption, QLineEdit *line) {
+        captioned(line, caption);
+        auto *text = new QLabel(caption, this);
+        text->setBuddy(line);
+        return text;
+    };
+    auto *fields = new QGridLayout;
+    fields->addWidget(label(QStringLiteral("Find:"), m_find), 0, 0);
+    fields->addWidget(m_find, 0, 1);
+    fields->addWidget(label(QStringLiteral("Replace with:"), m_replace), 1, 0);
+    fields->addWidget(m_replace, 1, 1);
+    auto *options = new QGridLayout;
+    options->addWidget(captioned(m_wholeCell, m_wholeCell->text()), 0, 0);
+    options->addWidget(captioned(m_matchCase, m_matchCase->text()), 0, 1);
+    options->addWidget(captioned(m_regularExpression, m_regularExpression->text()), 1, 0);
+    options->addWidget(captioned(m_thisColumnOnly, m_thisColumnOnly->text()), 1, 1);
+    fields->addLayout(options, 2, 1);
+
+    auto *buttons = new QVBoxLayout;
+    const auto button = [&](const QString &caption) {
+        auto *pushButton = captioned(new QPushButton(caption, this), caption);
+        buttons->addWidget(pushButton);
+        return pushButton;
+    };
+    QPushButton *findNext = button(QStringLiteral("Find Next"));
+    QPushButton *findPrevious = button(QStringLiteral("Find Previous"));
+    QPushButton *findAll = button(QStringLiteral("Find All"));
+    QPushButton *replace = button(QStringLiteral("Replace"));
+    QPushButton *replaceAll = button(QStringLiteral("Replace All"));
+    QPushButton *close = button(QStringLiteral("Close"));
+    buttons->addStretch();
+    // Return in either box finds the next match. No button is a default one:
+    // Return in the match list, which activates a line, must press nothing else.
+    for (QPushButton *pushButton : findChildren<QPushButton *>())
+        pushButton->setAutoDefault(false);
+    connect(m_find, &QLineEdit::returnPressed, findNext, &QPushButton::click);
+    connect(m_replace, &QLineEdit::returnPressed, findNext, &QPushButton::click);
+    // Tab goes down the fields and options, then down the buttons, then to the list.
+    QWidget *previous = m_find;
+    for (QWidget *next : std::initializer_list<QWidget *> { m_replace, m_wholeCell, m_matchCase,
+             m_regularExpression, m_thisColumnOnly, findNext, findPrevious, findAll, replace,
+             replaceAll, close, m_matchList }) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    // F3 and Shift+F3 work here as in the main window.
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+
+    // Cell texts: never markup.
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAccessibleDescription(QStringLiteral("Find and Replace status"));
+
+    m_matchList->setAccessibleName(QStringLiteral("Matching cells"));
+    m_matchList->setModel(&matches);
+    m_matchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_matchList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_matchList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_matchList->setWordWrap(false);
+    m_matchList->setTabKeyNavigation(false);
+    // One fixed height for every line and no line header, as in the grid:
+    // ten million lines then cost nothing per line.
+    m_matchList->verticalHeader()->hide();
+    m_matchList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_matchList->verticalHeader()->setMinimumSectionSize(1);
+    m_matchList->verticalHeader()->setDefaultSectionSize(ListRowHeight);
+    m_matchList->horizontalHeader()->setStretchLastSection(true);
+    m_matchList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_status);
+    layout->addWidget(m_matchList, 1);
+    resize(620, 460);
+
+    connect(findNext, &QPushButton::clicked, this,
+        [this] { Q_EMIT findRequested(FindDirection::Next); });
+    connect(findPrevious, &QPushButton::clicked, this,
+        [this] { Q_EMIT findRequested(FindDirection::Previous); });
+    connect(findAll, &QPushButton::clicked, this, &FindReplaceDialog::findAllRequested);
+    connect(replace, &QPushButton::clicked, this, &FindReplaceDialog::replaceRequested);
+    connect(replaceAll, &QPushButton::clicked, this, &FindReplaceDialog::replaceAllRequested);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_matchList, &QAbstractItemView::activated, this,
+        [this](const QModelIndex &index) { Q_EMIT matchActivated(index.row()); });
+}
+
+tabwick::FindQuery FindReplaceDialog::query() const
+{
+    tabwick::FindQuery query { m_find->text(), {} };
+    query.options.wholeCell = m_wholeCell->isChecked();
+    query.options.matchCase = m_matchCase->isChecked();
+    query.options.regularExpression = m_regularExpression->isChecked();
+    query.options.thisColumnOnly = m_thisColumnOnly->isChecked();
+    return query;
+}
+
+QString FindReplaceDialog::replacement() const
+{
+    return m_replace->text();
+}
+
+void FindReplaceDialog::showFor(const QString &searchBoxText)
+{
+    if (!m_shownBefore)
+        m_find->setText(searchBoxText);
+    m_shownBefore = true;
+    show();
+    raise();
+    activateWindow();
+    m_find->setFocus(Qt::ShortcutFocusReason);
+    m_find->selectAll();
+}
+
+void FindReplaceDialog::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
