@@ -548,16 +548,13 @@ class Program:
                              check=False).split()
         return [w for w in found if w != str(self.window)]
 
-    def context_menu(self, at, item, items):
-        """A right click at a place of the main window, then a click on the
-        item'th of the menu's items, which share its height evenly."""
+    def context_menu(self, at, downs):
+        """A right click at a place of the main window, then the menu's
+        item that `downs` presses of Down reach (each goes to the next
+        enabled item), chosen with Return."""
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 3)
-        menu = self.wait_until(lambda: (self.popups() or [None])[0], "the context menu")
-        geometry = dict(line.split("=", 1)
-                        for line in self.xdotool("getwindowgeometry", "--shell", menu).split())
-        left, top, height = (int(geometry[key]) for key in ("X", "Y", "HEIGHT"))
-        self.xdotool("mousemove", left + 30, top + height * (2 * item + 1) // (2 * items),
-                     "click", 1)
+        self.wait_until(lambda: (self.popups() or [None])[0], "the context menu")
+        self.keys(*(["Down"] * downs), "Return")
         self.wait_until(lambda: not self.popups(), "the context menu to close")
 
     def keys(self, *names):
@@ -839,11 +836,13 @@ class Soak:
         menu open."""
         column = self.rng.randrange(self.model.column_count)
         row = self.rng.randrange(self.model.first_row, self.model.row_count)
+        # Undo and Redo are the menu's first items; a disabled Undo is passed by.
+        downs = 1 if direction == "undo" or not self.model.can_undo else 2
         moved = int(getattr(self.model, direction)())
         self.model.focus = "grid"
         self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
                           moved)
-        self.program.context_menu(cell_place(column, row), 0 if direction == "undo" else 1, 2)
+        self.program.context_menu(cell_place(column, row), downs)
 
     def cmd_row(self, what):
         before = (self.model.column, self.model.row)
