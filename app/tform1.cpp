@@ -404,7 +404,14 @@ void TForm1::recover(const Journal &journal, const QString &path, const FileVers
                 .arg(QFileInfo(path).fileName(), keptPath));
         return;
     }
+    // Hidden meanwhile, as while a file is read: the views follow no step on
+    // its own, and the controls around the grid then describe where it ends.
+    StringGrid &grid = *m_ui->csv;
+    grid.hide();
     replayJournal(*m_history, journal.records);
+    grid.show();
+    if (grid.hasCurrentCell())
+        grid.selectCell(grid.currentColumn(), grid.currentRow());
 }
 
 void TForm1::recoverBlankTable()

@@ -434,8 +434,12 @@ int main(int argc, char *argv[])
         const double recovery = measure(
             runs,
             [&] {
+                // As the window replays: with the grid hidden meanwhile.
                 const tabwick::Journal read = tabwick::readJournal(journal);
-                if (tabwick::replayJournal(window.history(), read.records) != 100000)
+                grid.hide();
+                const qsizetype made = tabwick::replayJournal(window.history(), read.records);
+                grid.show();
+                if (made != 100000)
                     qFatal("the journal was not replayed whole");
             },
             [&] { tabwick::readCsvFile(grid, status, path); });
