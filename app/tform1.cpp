@@ -15,6 +15,7 @@
 #include "rowcommands.h"
 #include "search.h"
 #include "shortcuts.h"
+#include "sortrows.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     wireEvents();
     wireHistory();
+    wireGridCommands();
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -171,6 +173,48 @@ void TForm1::wireHistory()
     UndoAction = stepAction(stack.createUndoAction(this), &QUndoStack::undo);
     RedoAction = stepAction(stack.createRedoAction(this), &QUndoStack::redo);
     m_ui->csv->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TForm1::wireGridCommands()
+{
+    StringGrid &grid = *m_ui->csv;
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    grid.addAction(separator);
+    const auto gridAction = [this, &grid](const QString &text, auto command) {
+        auto *action = new QAction(text, this);
+        // Keys for these act only while the grid has the focus.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, handled([command](auto &&...) { command(); }));
+        grid.addAction(action);
+        return action;
+    };
+    SortAscendingAction = gridAction({}, [this] { sortByCurrentColumn(true); });
+    SortDescendingAction = gridAction({}, [this] { sortByCurrentColumn(false); });
+    nameSortEntries();
+    connect(&grid, &StringGrid::contextMenuOpening, this, &TForm1::nameSortEntries);
+}
+
+void TForm1::nameSortEntries()
+{
+    const StringGrid &grid = *m_ui->csv;
+    // A field name is data: no '&' of it may become a mnemonic.
+    const QString field = grid.hasCurrentCell()
+        ? sortFieldName(grid.table(), grid.currentColumn())
+              .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        : QString();
+    SortAscendingAction->setText(QStringLiteral("Sort by %1, Ascending").arg(field));
+    SortDescendingAction->setText(QStringLiteral("Sort by %1, Descending").arg(field));
+    SortAscendingAction->setEnabled(grid.hasCurrentCell());
+    SortDescendingAction->setEnabled(grid.hasCurrentCell());
+}
+
+void TForm1::sortByCurrentColumn(bool ascending)
+{
+    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
+    if (cell)
+        sortRows(*m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
+            cell);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

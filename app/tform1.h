@@ -42,6 +42,9 @@ public:
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;
     QAction *RedoAction = nullptr;
+    // The grid's sort commands, in its context menu.
+    QAction *SortAscendingAction = nullptr;
+    QAction *SortDescendingAction = nullptr;
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -72,6 +75,9 @@ protected:
 private:
     void wireEvents();
     void wireHistory();
+    void wireGridCommands();
+    void nameSortEntries();
+    void sortByCurrentColumn(bool ascending);
     void readDocument(const QString &path);
     void readChosenFile(const QString &previousName);
     bool saveDocument();

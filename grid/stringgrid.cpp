@@ -175,6 +175,13 @@ void StringGrid::appendCopyOfRow(int row)
     rowCountChanged();
 }
 
+void StringGrid::reorderRows(
+    int first, std::span<const quint32> order, CellTable::Reorder direction)
+{
+    m_model->reorderRows([&] { m_table.reorderRows(first, order, direction); });
+    showCurrentCell();
+}
+
 void StringGrid::replaceTable(CellTable table)
 {
     m_model->reset([&] { m_table = std::move(table); });
@@ -253,6 +260,21 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+}
+
+bool StringGrid::event(QEvent *event)
+{
+    // The menu key reaches the grid itself, a right click its viewport.
+    if (event->type() == QEvent::ContextMenu)
+        Q_EMIT contextMenuOpening();
+    return QTableView::event(event);
+}
+
+bool StringGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        Q_EMIT contextMenuOpening();
+    return QTableView::viewportEvent(event);
 }
 
 void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)

@@ -60,12 +60,15 @@ public:
     void insertRow(int at, const CellTable::RowCells &cells) override;
     void removeRow(int at) override;
     void appendCopyOfRow(int row) override;
+    void reorderRows(
+        int first, std::span<const quint32> order, CellTable::Reorder direction) override;
 
     // Runs `change` with the grid hidden, so the moves it makes raise no
     // cellSelecting; the grid keeps the keyboard focus if it had it.
     void runQuietly(const std::function<void()> &change) override;
     void moveCurrentCell(CellPosition cell) override;
     void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
+
     // The current cell, when the table has one.
     std::optional<CellPosition> currentCell() const;
 
@@ -77,6 +80,9 @@ Q_SIGNALS:
     // The grid is about to make (column, row) current; the current cell
     // still names the previous one. A receiver may clear canSelect.
     void cellSelecting(int column, int row, bool &canSelect);
+    // The context menu is about to be built from the grid's actions, which
+    // a receiver may bring up to date first.
+    void contextMenuOpening();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -84,6 +90,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyboardSearch(const QString &) override { }
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     // Removes rows first..last through `remove`, telling the views.

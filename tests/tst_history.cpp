@@ -1,5 +1,6 @@
 #include "cellwrite.h"
 #include "rowcommands.h"
+#include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace tabwick;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -83,6 +85,37 @@ struct Editor
     QString status;
 };
 
+// A table from rows of cells separated by '|', with row 0 fixed as the
+// header row when `header` is set, and its history.
+struct SmallTable
+{
+    SmallTable(const QByteArrayList &rows, bool header)
+        : history(editor)
+    {
+        CellTable &table = editor.table();
+        table.setColumnCount(int(rows.value(0).count('|')) + 1);
+        table.setRowCount(int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row) {
+            const QByteArrayList cells = rows[row].split('|');
+            for (int column = 0; column < cells.size(); ++column)
+                table.setCell(column, row, cells[column]);
+        }
+        table.setFixedRows(header ? 1 : 0);
+        history.startAfterRead();
+    }
+
+    QByteArrayList column(int column) const
+    {
+        QByteArrayList cells;
+        for (int row = 0; row < editor.table().rowCount(); ++row)
+            cells.append(editor.table().cell(column, row).toByteArray());
+        return cells;
+    }
+
+    CellTableEditor editor;
+    TableHistory history;
+};
+
 } // namespace
 
 class TestHistory : public QObject
@@ -98,6 +131,10 @@ private Q_SLOTS:
     void unchangedWriteAddsNoStep();
     void oldestStepsGoWhenTheHistoryHoldsTooMuch();
     void droppingLeavesRoomForLaterSteps();
+    void sortOrder_data();
+    void sortOrder();
+    void sortStepNamesTheField_data();
+    void sortStepNamesTheField();
 };
 
 void TestHistory::randomStepsUndoAndRedoExactly_data()
@@ -330,6 +367,129 @@ void TestHistory::droppingLeavesRoomForLaterSteps()
     while (stack.canUndo())
         stack.undo();
     QCOMPARE(editor.table().cell(1, 1), QByteArrayView(QByteArray(10, char('a' + oldestKept - 1))));
+}
+
+void TestHistory::sortOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("ascending");
+    // Column 0 of every row after the sort; column 1 is sorted by.
+    QTest::addColumn<QByteArrayList>("units");
+
+    const QByteArrayList numbers { "name|cost", "type|int", "a|10", "b|9", "c|-2.5", "d|1e3",
+        "e|100", "f|0.5" };
+    QTest::newRow("numbers by value, not as text")
+        << numbers << true << true
+        << QByteArrayList { "name", "type", "c", "f", "b", "a", "e", "d" };
+    QTest::newRow("numbers descending")
+        << numbers << true << false
+        << QByteArrayList { "name", "type", "d", "e", "a", "b", "f", "c" };
+
+    const QByteArrayList text { "name|kind", "type|text", "a|b", "b|B", "c|_x", "d|a", "e|A",
+        "f|\xC3\xA9", "g|z" };
+    // '_' lies between 'Z' and 'a': A-Z read as a-z, so it comes first; equal
+    // letters then go by bytes, capitals first; bytes above 127 exactly.
+    QTest::newRow("text with A-Z read as a-z, then by bytes")
+        << text << true << true
+        << QByteArrayList { "name", "type", "c", "e", "d", "b", "a", "g", "f" };
+    QTest::newRow("text descending")
+        << text << true << false
+        << QByteArrayList { "name", "type", "f", "g", "a", "b", "d", "e", "c" };
+
+    // Longer than the 8 bytes a sort key holds of a text.
+    QTest::newRow("long texts alike in their first bytes")
+        << QByteArrayList { "name|kind", "type|text", "a|Infantry B", "b|infantry a", "c|Infantry",
+               "d|INFANTRY A", "e|infantry a2" }
+        << true << true << QByteArrayList { "name", "type", "c", "d", "b", "e", "a" };
+    QTest::newRow("one word among numbers sorts all as text")
+        << QByteArrayList { "name|cost", "type|int", "a|10", "b|9", "c|x", "d|100" } << true << true
+        << QByteArrayList { "name", "type", "a", "d", "b", "c" };
+    QTest::newRow("a number with a blank is text") << QByteArrayList { "name|cost", "type|int",
+        "a|9", "b| 10" } << true << true << QByteArrayList { "name", "type", "b", "a" };
+
+    const QByteArrayList gaps { "name|cost", "type|int", "a|", "b|2", "c|", "d|1" };
+    QTest::newRow("empty cells last, ascending")
+        << gaps << true << true << QByteArrayList { "name", "type", "d", "b", "a", "c" };
+    QTest::newRow("empty cells last, descending")
+        << gaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+    const QByteArrayList textGaps { "name|kind", "type|text", "a|", "b|y", "c|", "d|x" };
+    QTest::newRow("empty text cells last, descending")
+        << textGaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+
+    const QByteArrayList ties { "name|cost", "type|int", "a|2", "b|1", "c|2", "d|1", "e|2" };
+    QTest::newRow("stable ascending")
+        << ties << true << true << QByteArrayList { "name", "type", "b", "d", "a", "c", "e" };
+    QTest::newRow("stable descending")
+        << ties << true << false << QByteArrayList { "name", "type", "a", "c", "e", "b", "d" };
+    QTest::newRow("stable text, the same bytes")
+        << QByteArrayList { "name|kind", "type|text", "a|y", "b|x", "c|y", "d|x" } << true << true
+        << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+
+    // Without a fixed header row, the field names and descriptions are rows
+    // like any other.
+    QTest::newRow("no header row: every row sorted") << QByteArrayList { "name|z", "type|y", "a|b",
+        "b|a" } << false << true << QByteArrayList { "b", "a", "type", "name" };
+}
+
+void TestHistory::sortOrder()
+{
+    QFETCH(const QByteArrayList, rows);
+    QFETCH(bool, header);
+    QFETCH(bool, ascending);
+    QFETCH(QByteArrayList, units);
+    SmallTable t(rows, header);
+    const QByteArrayList before0 = t.column(0);
+    const QByteArrayList before1 = t.column(1);
+    QUndoStack &stack = t.history.stack();
+
+    sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, header ? 1 : 0 });
+    QCOMPARE(t.column(0), units);
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(t.editor.table().fixedRows(), header ? 1 : 0);
+    // The cells of each row moved with it.
+    for (int row = 0; row < t.editor.table().rowCount(); ++row)
+        QCOMPARE(t.column(1).at(row), before1.at(before0.indexOf(units.at(row))));
+    // The step holds the order, not the cells.
+    QCOMPARE(t.history.heldBytes(), qsizetype((rows.size() - (header ? 2 : 0)) * 4));
+
+    stack.undo();
+    QCOMPARE(t.column(0), before0);
+    QCOMPARE(t.column(1), before1);
+    stack.redo();
+    QCOMPARE(t.column(0), units);
+
+    // Sorted already: a second sort is no step.
+    sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, header ? 1 : 0 });
+    QCOMPARE(stack.count(), 1);
+}
+
+void TestHistory::sortStepNamesTheField_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("menuText");
+    QTest::newRow("plain") << QByteArray("cost") << u"Sort by cost"_s << u"Sort by cost"_s;
+    QTest::newRow("an ampersand is no mnemonic in menus")
+        << QByteArray("a&b") << u"Sort by a&b"_s << u"Sort by a&&b"_s;
+    QTest::newRow("32 characters whole") << QByteArray(32, 'x') << u"Sort by "_s + QString(32, u'x')
+                                         << u"Sort by "_s + QString(32, u'x');
+    QTest::newRow("33 characters cut")
+        << QByteArray(33, 'x') << u"Sort by "_s + QString(31, u'x') + QChar(0x2026)
+        << u"Sort by "_s + QString(31, u'x') + QChar(0x2026);
+}
+
+void TestHistory::sortStepNamesTheField()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, text);
+    QFETCH(QString, menuText);
+    SmallTable t({ field + "|x", "type|y", "b|b", "a|a" }, true);
+    sortRows(t.history, 0, SortOrder::Ascending, CellPosition { 0, 2 });
+    QCOMPARE(t.history.stack().text(0), text);
+    QCOMPARE(t.history.stack().undoText(), menuText);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
