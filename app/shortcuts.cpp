@@ -78,6 +78,9 @@ QList<Shortcut> mainWindowShortcuts()
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },
         { &Window::RedoAction, redoKeys() },
+        { &Window::CopyAction, standard(QKeySequence::Copy) },
+        { &Window::CopyRowAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_C) },
+        { &Window::PasteAction, standard(QKeySequence::Paste) },
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "cellhelp.h"
 #include "cellwrite.h"
+#include "clipboardcells.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "editline.h"
@@ -23,6 +24,7 @@
 #include "unit2.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -183,12 +185,16 @@ void TForm1::wireGridCommands()
     grid.addAction(separator);
     const auto gridAction = [this, &grid](const QString &text, auto command) {
         auto *action = new QAction(text, this);
-        // Keys for these act only while the grid has the focus.
+        // Only while the grid has the focus: the edit line, the search box
+        // and the memo keep their own clipboard keys.
         action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, handled([command](auto &&...) { command(); }));
         grid.addAction(action);
         return action;
     };
+    CopyAction = gridAction(QStringLiteral("Copy"), [this] { copyCell(); });
+    CopyRowAction = gridAction(QStringLiteral("Copy Row"), [this] { copyRow(); });
+    PasteAction = gridAction(QStringLiteral("Paste"), [this] { pasteIntoGrid(); });
     SortAscendingAction = gridAction({}, [this] { sortByCurrentColumn(true); });
     SortDescendingAction = gridAction({}, [this] { sortByCurrentColumn(false); });
     nameSortEntries();
@@ -207,6 +213,32 @@ void TForm1::nameSortEntries()
     SortDescendingAction->setText(QStringLiteral("Sort by %1, Descending").arg(field));
     SortAscendingAction->setEnabled(grid.hasCurrentCell());
     SortDescendingAction->setEnabled(grid.hasCurrentCell());
+}
+
+void TForm1::copyCell()
+{
+    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
+        QGuiApplication::clipboard()->setText(copiedCell(m_ui->csv->table(), *cell));
+}
+
+void TForm1::copyRow()
+{
+    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
+        QGuiApplication::clipboard()->setText(copiedRow(m_ui->csv->table(), cell->row));
+}
+
+void TForm1::pasteIntoGrid()
+{
+    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
+    if (!cell)
+        return;
+    const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
+    if (outcome.unencodable) {
+        Prompter::current().showMessage(
+            unencodableMessage(*outcome.unencodable, m_ui->csv->textEncoding()));
+    } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
+        Prompter::current().showMessage(leftOut);
+    }
 }
 
 void TForm1::sortByCurrentColumn(bool ascending)

@@ -42,7 +42,10 @@ public:
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;
     QAction *RedoAction = nullptr;
-    // The grid's sort commands, in its context menu.
+    // The grid's clipboard and sort commands, in its context menu.
+    QAction *CopyAction = nullptr;
+    QAction *CopyRowAction = nullptr;
+    QAction *PasteAction = nullptr;
     QAction *SortAscendingAction = nullptr;
     QAction *SortDescendingAction = nullptr;
 
@@ -77,6 +80,9 @@ private:
     void wireHistory();
     void wireGridCommands();
     void nameSortEntries();
+    void copyCell();
+    void copyRow();
+    void pasteIntoGrid();
     void sortByCurrentColumn(bool ascending);
     void readDocument(const QString &path);
     void readChosenFile(const QString &previousName);

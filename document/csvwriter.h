@@ -15,6 +15,9 @@ namespace tabwick {
 // never quoted. Throws FileError with the device's text when a write fails.
 void writeCsv(const CellTable &table, QIODevice &out);
 
+// The bytes writeCsv writes for one row, without its line feed.
+QByteArray csvLine(const CellTable &table, int row);
+
 // The bytes writeCsv would write.
 QByteArray csvBytes(const CellTable &table);
 

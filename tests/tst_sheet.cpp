@@ -1,10 +1,12 @@
 #include "mainwindowfixture.h"
 #include "scriptedprompter.h"
 
+#include "editline.h"
 #include "tablehistory.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -60,6 +62,18 @@ QByteArrayList unitRows()
         "jeep|3|9||2", "scout|2|||", "caf\xE9|7|1|\"a, b\"|3" };
 }
 
+QByteArrayList withCells(QByteArrayList rows, const QList<std::tuple<int, int, QByteArray>> &cells)
+{
+    for (const auto &[column, row, text] : cells) {
+        QByteArrayList split = rows[row].split('|');
+        split[column] = text;
+        rows[row] = split.join('|');
+    }
+    return rows;
+}
+
+enum class Keys { Copy, CopyRow, Paste };
+
 // Opens the grid's context menu as a right click does and closes it again.
 void openContextMenu(StringGrid &grid)
 {
@@ -74,28 +88,166 @@ void openContextMenu(StringGrid &grid)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Keys)
+
 class TestSheet : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void clipboard_data();
+    void clipboard();
+    void clipboardKeysBelongToTheGrid();
     void contextMenu();
     void sortKeepsTheCurrentUnit();
 };
+
+void TestSheet::clipboard_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("clipboard");
+    // What the clipboard holds afterwards, the rows, the step and the box.
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("message");
+
+    const QByteArrayList same = unitRows();
+    QTest::newRow("copy a cell, decoded")
+        << Keys::Copy << QPoint(0, 5) << u""_s << u"café"_s << same << u""_s << u""_s;
+    QTest::newRow("copy a cell with a quoted comma")
+        << Keys::Copy << QPoint(3, 5) << u""_s << u"\"a, b\""_s << same << u""_s << u""_s;
+    QTest::newRow("copy a row as it is saved")
+        << Keys::CopyRow << QPoint(2, 5) << u""_s << u"café,7,1,\"a, b\",3"_s << same << u""_s
+        << u""_s;
+    QTest::newRow("copy a row of two stored cells with the commas of the rest")
+        << Keys::CopyRow << QPoint(0, 4) << u""_s << u"scout,2,,,"_s << same << u""_s << u""_s;
+
+    QTest::newRow("paste one cell, encoded")
+        << Keys::Paste << QPoint(3, 3) << u"crème"_s << u"crème"_s
+        << withCells(same, { { 3, 3, "cr\xE8me" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste one cell: line breaks removed, a final one no row")
+        << Keys::Paste << QPoint(1, 2) << u"4\r\n"_s << u"4\r\n"_s
+        << withCells(same, { { 1, 2, "4" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste the text a cell holds: no step")
+        << Keys::Paste << QPoint(1, 2) << u"10"_s << u"10"_s << same << u""_s << u""_s;
+    QTest::newRow("paste a character the encoding cannot hold")
+        << Keys::Paste << QPoint(1, 2) << u"\u0142"_s << u"\u0142"_s << same << u""_s
+        << unencodableMessage(U'\u0142', TextEncoding::Windows1252);
+
+    QTest::newRow("paste a block")
+        << Keys::Paste << QPoint(1, 2) << u"a\tb\nc\td\n"_s << u"a\tb\nc\td\n"_s
+        << withCells(same, { { 1, 2, "a" }, { 2, 2, "b" }, { 1, 3, "c" }, { 2, 3, "d" } })
+        << u"Paste 2 x 2 cells"_s << u""_s;
+    QTest::newRow("paste a block of one row, Windows line ends")
+        << Keys::Paste << QPoint(2, 3) << u"x\ty\r\n"_s << u"x\ty\r\n"_s
+        << withCells(same, { { 2, 3, "x" }, { 3, 3, "y" } }) << u"Paste 2 x 1 cells"_s << u""_s;
+    QTest::newRow("paste a ragged block: a short line's cells written empty")
+        << Keys::Paste << QPoint(2, 2) << u"p\tq\nr"_s << u"p\tq\nr"_s
+        << withCells(same, { { 2, 2, "p" }, { 3, 2, "q" }, { 2, 3, "r" }, { 3, 3, "" } })
+        << u"Paste 2 x 2 cells"_s << u""_s;
+    QTest::newRow("paste a block that exactly fits")
+        << Keys::Paste << QPoint(2, 3) << u"a\tb\tc\nd\te\tf\ng\th\ti"_s
+        << u"a\tb\tc\nd\te\tf\ng\th\ti"_s
+        << withCells(same,
+               { { 2, 3, "a" }, { 3, 3, "b" }, { 4, 3, "c" }, { 2, 4, "d" }, { 3, 4, "e" },
+                   { 4, 4, "f" }, { 2, 5, "g" }, { 3, 5, "h" }, { 4, 5, "i" } })
+        << u"Paste 3 x 3 cells"_s << u""_s;
+    QTest::newRow("paste a block one column too wide")
+        << Keys::Paste << QPoint(3, 4) << u"a\tb\tc"_s << u"a\tb\tc"_s
+        << withCells(same, { { 3, 4, "a" }, { 4, 4, "b" } }) << u"Paste 2 x 1 cells"_s
+        << u"The pasted block of 3 x 1 cells does not fit the table.\r\r"
+           u"1 column beyond its edge was left out."_s;
+    QTest::newRow("paste a block one row too long")
+        << Keys::Paste << QPoint(4, 3) << u"a\nb\nc\nd"_s << u"a\nb\nc\nd"_s
+        << withCells(same, { { 4, 3, "a" }, { 4, 4, "b" }, { 4, 5, "c" } })
+        << u"Paste 1 x 3 cells"_s
+        << u"The pasted block of 1 x 4 cells does not fit the table.\r\r"
+           u"1 row beyond its edge was left out."_s;
+    QTest::newRow("paste a block over both edges")
+        << Keys::Paste << QPoint(4, 5) << u"a\tb\tc\nd\te\tf\n"_s << u"a\tb\tc\nd\te\tf\n"_s
+        << withCells(same, { { 4, 5, "a" } }) << u"Paste 1 x 1 cells"_s
+        << u"The pasted block of 3 x 2 cells does not fit the table.\r\r"
+           u"2 columns and 1 row beyond its edge were left out."_s;
+    QTest::newRow("paste a block with a character the encoding cannot hold")
+        << Keys::Paste << QPoint(1, 2) << u"a\t\u0142"_s << u"a\t\u0142"_s << same << u""_s
+        << unencodableMessage(U'\u0142', TextEncoding::Windows1252);
+}
+
+void TestSheet::clipboard()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QPoint, at);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, copied);
+    QFETCH(QByteArrayList, rows);
+    QFETCH(QString, step);
+    QFETCH(QString, message);
+
+    SheetWindow w;
+    QCOMPARE(w.rows(), unitRows());
+    w.grid().selectCell(at.x(), at.y());
+    QApplication::clipboard()->setText(clipboard);
+    const QString status = w.status();
+    const QStringList keysOf[] = { { u"Ctrl+C"_s }, { u"Ctrl+Shift+C"_s }, { u"Ctrl+V"_s } };
+    QTest::keySequence(&w.grid(), QKeySequence(keysOf[int(keys)].front()));
+
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.prompter.messages, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(w.current(), at);
+    if (step.isEmpty()) {
+        QCOMPARE(w.steps().count(), 0);
+        QCOMPARE(w.status(), status);
+        return;
+    }
+    QCOMPARE(w.steps().count(), 1);
+    QCOMPARE(w.steps().text(0), step);
+    QCOMPARE(w.status(), u" File has unsaved changes"_s);
+    w.steps().undo();
+    QCOMPARE(w.rows(), unitRows());
+    QCOMPARE(w.status(), u" File has no changes"_s);
+    QCOMPARE(w.current(), at);
+    w.steps().redo();
+    QCOMPARE(w.rows(), rows);
+}
+
+// The edit line and the search box keep their own Ctrl+C and Ctrl+V.
+void TestSheet::clipboardKeysBelongToTheGrid()
+{
+    SheetWindow w;
+    w.grid().selectCell(1, 2);
+    QApplication::clipboard()->setText(u"pasted"_s);
+    w.ui().search->setFocus();
+    QTest::keySequence(&*w.ui().search, QKeySequence(u"Ctrl+V"_s));
+    QCOMPARE(w.ui().search->text(), u"pasted"_s);
+    w.ui().Edit->setFocus();
+    w.ui().Edit->selectAll();
+    QTest::keySequence(&*w.ui().Edit, QKeySequence(u"Ctrl+C"_s));
+    QCOMPARE(QApplication::clipboard()->text(), u"10"_s);
+    QTest::keySequence(&*w.ui().Edit, QKeySequence(u"Ctrl+V"_s));
+    QCOMPARE(w.ui().Edit->text(), u"10"_s);
+    QCOMPARE(w.rows(), unitRows());
+    QCOMPARE(w.steps().count(), 0);
+}
 
 void TestSheet::contextMenu()
 {
     SheetWindow w;
     openContextMenu(w.grid());
     QStringList texts;
+    QStringList keys;
     for (QAction *action : w.grid().actions()) {
         texts.append(action->isSeparator() ? u"-"_s : action->text());
+        keys.append(action->shortcut().toString());
         if (!action->isSeparator())
             QVERIFY(action->isShortcutVisibleInContextMenu());
     }
     QCOMPARE(texts,
-        QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Sort by name, Ascending"_s,
-            u"Sort by name, Descending"_s }));
+        QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Copy"_s, u"Copy Row"_s, u"Paste"_s,
+            u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s }));
+    QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
 
     // The sort entries name the current column when the menu opens; a '&'
     // of a field name is no mnemonic.
