@@ -74,6 +74,7 @@ QList<Shortcut> mainWindowShortcuts()
         { &Controls::Button_I, named(Qt::CTRL | Qt::Key_I) },
         { &Controls::Button_C, named(Qt::CTRL | Qt::Key_Delete) },
         { &Window::focusSearch, standard(QKeySequence::Find) },
+        { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
         { &Controls::Button_F, named(Qt::Key_F3) },
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },

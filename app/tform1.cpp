@@ -5,11 +5,13 @@
 #include "cellhelp.h"
 #include "cellwrite.h"
 #include "clipboardcells.h"
+#include "columnjump.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "editline.h"
 #include "elementpicker.h"
 #include "failures.h"
+#include "gotocolumnbox.h"
 #include "keyevents.h"
 #include "prompter.h"
 #include "refusal.h"
@@ -247,6 +249,26 @@ void TForm1::sortByCurrentColumn(bool ascending)
     if (cell)
         sortRows(*m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
             cell);
+}
+
+void TForm1::goToColumn()
+{
+    StringGrid &grid = *m_ui->csv;
+    const std::optional<CellPosition> cell = grid.currentCell();
+    if (!cell)
+        return;
+    GoToColumnBox box(fieldNames(grid.table()), this);
+    Prompter::current().runModal(box);
+    const QString typed = box.typedName();
+    if (box.result() != QDialog::Accepted || typed.isEmpty())
+        return;
+    if (const std::optional<int> column = columnNamed(grid.table(), typed, cell->column)) {
+        grid.selectCell(*column, cell->row);
+        grid.setFocus();
+    } else {
+        Prompter::current().showMessage(
+            QStringLiteral("No field name contains \"%1\".").arg(typed));
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

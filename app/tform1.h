@@ -38,6 +38,8 @@ public:
     void openFile(const QString &path);
     // Puts the keyboard focus in the search box with its text selected.
     void focusSearch();
+    // Asks for a field name and moves the current cell to that column in its row.
+    void goToColumn();
 
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;

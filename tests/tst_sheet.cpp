@@ -2,12 +2,15 @@
 #include "scriptedprompter.h"
 
 #include "editline.h"
+#include "gotocolumnbox.h"
 #include "tablehistory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +103,9 @@ private Q_SLOTS:
     void clipboardKeysBelongToTheGrid();
     void contextMenu();
     void sortKeepsTheCurrentUnit();
+    void goToColumn_data();
+    void goToColumn();
+    void goToColumnCompletes();
 };
 
 void TestSheet::clipboard_data()
@@ -290,6 +296,78 @@ void TestSheet::sortKeepsTheCurrentUnit()
     QCOMPARE(w.grid().cell(0, 2), QByteArrayView("jeep"));
     QCOMPARE(w.grid().cell(0, 5), QByteArrayView("scout"));
     QCOMPARE(w.steps().count(), 2);
+}
+
+void TestSheet::goToColumn_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a name") << 0 << u"speed"_s << true << 2 << u""_s;
+    QTest::newRow("A-Z read as a-z") << 0 << u"SpEeD"_s << true << 2 << u""_s;
+    QTest::newRow("a part of a name") << 0 << u"pee"_s << true << 2 << u""_s;
+    QTest::newRow("a whole name before a part of another") << 3 << u"name"_s << true << 0 << u""_s;
+    QTest::newRow("two columns of one name: the first after the current")
+        << 1 << u"cost"_s << true << 4 << u""_s;
+    QTest::newRow("two columns of one name, going on from column 0")
+        << 4 << u"cost"_s << true << 1 << u""_s;
+    QTest::newRow("an ampersand") << 0 << u"r&d"_s << true << 3 << u""_s;
+    QTest::newRow("no such name") << 2 << u"shield"_s << true << 2
+                                  << u"No field name contains \"shield\"."_s;
+    QTest::newRow("nothing typed") << 2 << u""_s << true << 2 << u""_s;
+    QTest::newRow("Escape") << 2 << u"name"_s << false << 2 << u""_s;
+}
+
+void TestSheet::goToColumn()
+{
+    QFETCH(int, from);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+    SheetWindow w;
+    w.grid().selectCell(from, 3);
+    QStringList offered;
+    w.prompter.modalAnswer = [&](QDialog &box) {
+        auto &goTo = dynamic_cast<GoToColumnBox &>(box);
+        auto *model = goTo.completer().model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            offered.append(model->index(i, 0).data().toString());
+        QTest::keyClicks(&goTo.nameLine(), typed);
+        // An open list of names holds the keys, as the window system gives them to it.
+        QWidget *popup = goTo.completer().popup();
+        QWidget *target = popup->isVisible() ? popup : &goTo.nameLine();
+        QTest::keyClick(target, enter ? Qt::Key_Return : Qt::Key_Escape);
+        if (!enter && goTo.isVisible())
+            QTest::keyClick(&goTo.nameLine(), Qt::Key_Escape);
+    };
+    QTest::keySequence(w.window.get(), QKeySequence(u"Ctrl+G"_s));
+    QCOMPARE(offered, QStringList({ u"name"_s, u"cost"_s, u"speed"_s, u"r&d"_s, u"COST"_s }));
+    QCOMPARE(w.current(), QPoint(column, 3));
+    QCOMPARE(w.prompter.messages, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(w.rows(), unitRows());
+    if (column != from) {
+        // Through the grid's selection: the panels show the unit's cell.
+        QCOMPARE(w.ui().StatPanel1->text(), u"Current Unit: jeep"_s);
+        QCOMPARE(w.ui().Edit->text(), QString::fromLatin1(w.grid().cell(column, 3).toByteArray()));
+        QVERIFY(w.grid().hasFocus());
+    }
+}
+
+void TestSheet::goToColumnCompletes()
+{
+    GoToColumnBox box({ u"name"_s, u"cost"_s, u"speed"_s, u"shield_front"_s, u"COST"_s });
+    QCompleter &completer = box.completer();
+    completer.setCompletionPrefix(u"OsT"_s);
+    QStringList found;
+    for (int i = 0; completer.setCurrentRow(i); ++i)
+        found.append(completer.currentCompletion());
+    QCOMPARE(found, QStringList({ u"cost"_s, u"COST"_s }));
+    completer.setCompletionPrefix(u"front"_s);
+    QCOMPARE(completer.completionCount(), 1);
+    QCOMPARE(completer.currentCompletion(), u"shield_front"_s);
 }
 
 QTEST_MAIN(TestSheet)
