@@ -11,6 +11,7 @@
 namespace tabwick {
 
 class GridModel;
+class UnitNameStrip;
 
 // The string grid that holds the whole document: a table of byte cells with
 // an optional fixed header row and one current cell. Every move of the
@@ -68,6 +69,9 @@ public:
     void runQuietly(const std::function<void()> &change) override;
     void moveCurrentCell(CellPosition cell) override;
     void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
+    // Scrolls the cell into view, clear of the unit-name strip.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    const UnitNameStrip &unitNames() const { return *m_unitNames; }
 
     // The current cell, when the table has one.
     std::optional<CellPosition> currentCell() const;
@@ -92,6 +96,8 @@ protected:
     void keyboardSearch(const QString &) override { }
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     // Removes rows first..last through `remove`, telling the views.
@@ -103,6 +109,8 @@ private:
 
     CellTable m_table;
     GridModel *m_model;
+    // Made after the model: the view lays itself out on the way there.
+    UnitNameStrip *m_unitNames = nullptr;
     int m_column = 0;
     int m_row = 0;
 };

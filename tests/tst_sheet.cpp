@@ -4,14 +4,17 @@
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
+#include "unitnamestrip.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -106,6 +109,7 @@ private Q_SLOTS:
     void goToColumn_data();
     void goToColumn();
     void goToColumnCompletes();
+    void unitNamesWhileColumnZeroIsOutOfSight();
 };
 
 void TestSheet::clipboard_data()
@@ -368,6 +372,44 @@ void TestSheet::goToColumnCompletes()
     completer.setCompletionPrefix(u"front"_s);
     QCOMPARE(completer.completionCount(), 1);
     QCOMPARE(completer.currentCompletion(), u"shield_front"_s);
+}
+
+void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
+{
+    SheetWindow w;
+    StringGrid &grid = w.grid();
+    const UnitNameStrip &strip = grid.unitNames();
+    QVERIFY(!strip.isVisible());
+    // Wide columns, so that column 0 can be scrolled out of sight.
+    for (int column = 0; column < grid.columnCount(); ++column)
+        grid.setColumnWidth(column, 400);
+    QCoreApplication::processEvents();
+    grid.horizontalScrollBar()->setValue(1);
+    QVERIFY(strip.isVisible());
+    // From the top of the header row down over the viewport.
+    const QRect viewport = grid.viewport()->geometry();
+    const int top = grid.horizontalHeader()->geometry().top();
+    QVERIFY(top < viewport.top());
+    QCOMPARE(strip.geometry(),
+        QRect(viewport.left(), top, UnitNameStrip::WidestStrip, viewport.bottom() + 1 - top));
+    grid.setColumnWidth(0, 150);
+    QCOMPARE(strip.width(), 150);
+    grid.setColumnWidth(0, 400);
+
+    // The current cell is kept clear of the strip.
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    grid.selectCell(1, 2);
+    QVERIFY(strip.isVisible());
+    QCOMPARE(grid.visualRect(grid.currentIndex()).left(), UnitNameStrip::WidestStrip);
+
+    // No part of the grid: no selection, no cell.
+    const QPoint current = w.current();
+    QTest::mouseClick(const_cast<UnitNameStrip *>(&strip), Qt::LeftButton, {}, QPoint(10, 40));
+    QCOMPARE(w.current(), current);
+    QCOMPARE(grid.columnCount(), 5);
+
+    grid.horizontalScrollBar()->setValue(0);
+    QVERIFY(!strip.isVisible());
 }
 
 QTEST_MAIN(TestSheet)
