@@ -2,6 +2,7 @@
 
 #include "ui_tform1.h"
 
+#include "captionfit.h"
 #include "cellhelp.h"
 #include "cellwrite.h"
 #include "clipboardcells.h"
@@ -71,6 +72,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     resize(DesignClientSize);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    fitWindowCaptions();
     wireEvents();
     wireHistory();
     wireGridCommands();
@@ -80,6 +82,23 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::fitWindowCaptions()
+{
+    // The drop-down's label shows each keyword's caption in turn: one size
+    // fits them all, so it does not change from column to column.
+    QStringList dropDownCaptions { NoKeywordCaption.toString() };
+    for (const ColumnKeyword &keyword : columnKeywords())
+        dropDownCaptions.append(keyword.caption.toString());
+    fitCaptions(*m_ui->Label5, dropDownCaptions);
+    for (QPushButton *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        fitCaptions(*button, { button->text() });
+    // The status panels hold values, not captions.
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label != m_ui->Label5)
+            fitCaptions(*label, { label->text() });
+    }
+}
 
 void TForm1::wireEvents()
 {

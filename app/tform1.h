@@ -81,6 +81,7 @@ private:
     void wireEvents();
     void wireHistory();
     void wireGridCommands();
+    void fitWindowCaptions();
     void nameSortEntries();
     void copyCell();
     void copyRow();

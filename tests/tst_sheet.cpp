@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 #include "scriptedprompter.h"
 
+#include "captionfit.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void goToColumn();
     void goToColumnCompletes();
     void unitNamesWhileColumnZeroIsOutOfSight();
+    void everyCaptionShowsWhole();
 };
 
 void TestSheet::clipboard_data()
@@ -410,6 +412,29 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
 
     grid.horizontalScrollBar()->setValue(0);
     QVERIFY(!strip.isVisible());
+}
+
+// At the design size the buttons and labels keep their places and sizes,
+// and each caption fits its box, the drop-down's label with every caption
+// it can show.
+void TestSheet::everyCaptionShowsWhole()
+{
+    SheetWindow w;
+    const auto fits = [](const QWidget &control, const QString &caption) {
+        return control.fontMetrics().horizontalAdvance(caption) <= captionRoom(control);
+    };
+    QLabel &dropDownLabel = *w.ui().Label5;
+    QCOMPARE(dropDownLabel.geometry(), QRect(464, 474, 67, 17));
+    QCOMPARE(w.ui().Button_D->geometry(), QRect(272, 474, 56, 25));
+    for (const QString &caption : { u"Void: "_s, u"Mounts: "_s, u"SubUnits: "_s, u"Lights: "_s,
+             u"Upgrades: "_s, u"Cargo Imp: "_s, u"Cargo: "_s })
+        QVERIFY2(fits(dropDownLabel, caption), qPrintable(caption));
+    for (const QPushButton *button : w.window->findChildren<QPushButton *>())
+        QVERIFY2(fits(*button, button->text()), qPrintable(button->text()));
+    for (const QLabel *label : w.window->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        QVERIFY2(fits(*label, label->text()), qPrintable(label->text()));
+    // Only what would not fit is smaller.
+    QCOMPARE(w.ui().Button_N->font(), w.window->font());
 }
 
 QTEST_MAIN(TestSheet)
