@@ -55,16 +55,17 @@ quint64 prefixOf(QByteArrayView cell)
     return prefix;
 }
 
+// The prefix with A-Z read as a-z, all eight bytes at once: a byte below
+// 128 gets its high bit from adding an offset exactly when it is >= 'A',
+// and again when it is > 'Z'.
 quint64 foldedPrefix(quint64 prefix)
 {
-    quint64 folded = 0;
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        auto c = uchar(prefix >> shift);
-        if (c >= 'A' && c <= 'Z')
-            c = uchar(c - 'A' + 'a');
-        folded = folded << 8 | c;
-    }
-    return folded;
+    constexpr quint64 Bytes = 0x0101010101010101;
+    const quint64 low = prefix & (0x7F * Bytes);
+    const quint64 fromA = low + (0x80 - 'A') * Bytes;
+    const quint64 pastZ = low + (0x80 - 'Z' - 1) * Bytes;
+    const quint64 capitals = fromA & ~pastZ & ~prefix & (0x80 * Bytes);
+    return prefix | capitals >> 2;
 }
 static_assert(sizeof(SortKey) == 16);
 

@@ -397,6 +397,10 @@ void TestHistory::sortOrder_data()
         << text << true << false
         << QByteArrayList { "name", "type", "f", "g", "a", "b", "d", "e", "c" };
 
+    // '@' and '[' lie just before 'A' and just after 'Z': they are no letters.
+    QTest::newRow("the letters' neighbours")
+        << QByteArrayList { "name|kind", "type|text", "a|Z", "b|[", "c|a", "d|@", "e|A" } << true
+        << true << QByteArrayList { "name", "type", "d", "b", "e", "c", "a" };
     // Longer than the 8 bytes a sort key holds of a text.
     QTest::newRow("long texts alike in their first bytes")
         << QByteArrayList { "name|kind", "type|text", "a|Infantry B", "b|infantry a", "c|Infantry",
