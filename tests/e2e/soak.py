@@ -59,6 +59,11 @@ SEARCH_BOX = (792, 487)
 EXIT_BUTTON = (892, 486)
 EDIT_LINE = (476, 515)
 
+# The rows of the grid's context menu: Undo and Redo first, then a separator,
+# Copy, Copy Row, Paste and the two sort entries. The separator is the only
+# thinner row and lies below Undo and Redo, so counting every row as one of
+# even height still puts a click on them.
+GRID_MENU_ROWS = 8
 MAIN_TITLE = "Tabwick"
 QUESTION_TITLE = "tabwick"
 OPEN_TITLE = "Open existing file"
@@ -841,7 +846,8 @@ class Soak:
         self.model.focus = "grid"
         self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
                           moved)
-        self.program.context_menu(cell_place(column, row), 0 if direction == "undo" else 1, 2)
+        self.program.context_menu(cell_place(column, row), 0 if direction == "undo" else 1,
+                                  GRID_MENU_ROWS)
 
     def cmd_row(self, what):
         before = (self.model.column, self.model.row)
