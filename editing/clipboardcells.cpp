@@ -143,9 +143,8 @@ QString leftOutMessage(const PasteOutcome &outcome)
         .arg(outcome.blockColumns)
         .arg(outcome.blockRows)
         .arg(parts.join(QStringLiteral(" and ")),
-            parts.size() == 1 && (outcome.columnsLeftOut == 1 || outcome.rowsLeftOut == 1)
-                ? QStringLiteral("was")
-                : QStringLiteral("were"));
+            outcome.columnsLeftOut + outcome.rowsLeftOut == 1 ? QStringLiteral("was")
+                                                              : QStringLiteral("were"));
 }
 
 } // namespace tabwick
