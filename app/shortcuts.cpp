@@ -77,9 +77,13 @@ QList<Shortcut> mainWindowShortcuts()
         { &Window::findNext, named(Qt::Key_F3) },
         { &Window::findPrevious, named(Qt::SHIFT | Qt::Key_F3) },
         { &Window::FindReplaceAction, named(Qt::CTRL | Qt::Key_H) },
+        { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },
         { &Window::RedoAction, redoKeys() },
+        { &Window::CopyAction, standard(QKeySequence::Copy) },
+        { &Window::CopyRowAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_C) },
+        { &Window::PasteAction, standard(QKeySequence::Paste) },
     };
 }
 

@@ -2,8 +2,11 @@
 
 #include "ui_tform1.h"
 
+#include "captionfit.h"
 #include "cellhelp.h"
 #include "cellwrite.h"
+#include "clipboardcells.h"
+#include "columnjump.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "documentstatus.h"
@@ -13,6 +16,7 @@
 #include "fileerror.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
+#include "gotocolumnbox.h"
 #include "journal.h"
 #include "keyevents.h"
 #include "matchlistmodel.h"
@@ -20,6 +24,7 @@
 #include "rowcommands.h"
 #include "search.h"
 #include "shortcuts.h"
+#include "sortrows.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
@@ -27,6 +32,7 @@
 #include "unit2.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -85,8 +91,10 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     resize(DesignClientSize);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    fitWindowCaptions();
     wireEvents();
     wireHistory();
+    wireGridCommands();
     wireFind();
     wireShortcuts();
     m_ui->Button_O->setFocus();
@@ -95,6 +103,23 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::fitWindowCaptions()
+{
+    // The drop-down's label shows each keyword's caption in turn: one size
+    // fits them all, so it does not change from column to column.
+    QStringList dropDownCaptions { NoKeywordCaption.toString() };
+    for (const ColumnKeyword &keyword : columnKeywords())
+        dropDownCaptions.append(keyword.caption.toString());
+    fitCaptions(*m_ui->Label5, dropDownCaptions);
+    for (QPushButton *button : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        fitCaptions(*button, { button->text() });
+    // The status panels hold values, not captions.
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label != m_ui->Label5)
+            fitCaptions(*label, { label->text() });
+    }
+}
 
 void TForm1::wireEvents()
 {
@@ -200,6 +225,104 @@ void TForm1::wireHistory()
     UndoAction = stepAction(stack.createUndoAction(this), &QUndoStack::undo);
     RedoAction = stepAction(stack.createRedoAction(this), &QUndoStack::redo);
     m_ui->csv->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TForm1::wireGridCommands()
+{
+    StringGrid &grid = *m_ui->csv;
+    addGridMenuSeparator();
+    const auto gridAction = [this, &grid](const QString &text, auto command) {
+        auto *action = new QAction(text, this);
+        // Only while the grid has the focus: the edit line, the search box
+        // and the memo keep their own clipboard keys.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, handled([command](auto &&...) { command(); }));
+        grid.addAction(action);
+        return action;
+    };
+    CopyAction = gridAction(QStringLiteral("Copy"), [this] { copyCell(); });
+    CopyRowAction = gridAction(QStringLiteral("Copy Row"), [this] { copyRow(); });
+    PasteAction = gridAction(QStringLiteral("Paste"), [this] { pasteIntoGrid(); });
+    addGridMenuSeparator();
+    SortAscendingAction = gridAction({}, [this] { sortByCurrentColumn(true); });
+    SortDescendingAction = gridAction({}, [this] { sortByCurrentColumn(false); });
+    nameSortEntries();
+    connect(&grid, &StringGrid::contextMenuOpening, this, &TForm1::nameSortEntries);
+}
+
+void TForm1::addGridMenuSeparator()
+{
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    m_ui->csv->addAction(separator);
+}
+
+void TForm1::nameSortEntries()
+{
+    const StringGrid &grid = *m_ui->csv;
+    // A field name is data: no '&' of it may become a mnemonic.
+    const QString field = grid.hasCurrentCell()
+        ? sortFieldName(grid.table(), grid.currentColumn())
+              .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        : QString();
+    SortAscendingAction->setText(QStringLiteral("Sort by %1, Ascending").arg(field));
+    SortDescendingAction->setText(QStringLiteral("Sort by %1, Descending").arg(field));
+    SortAscendingAction->setEnabled(grid.hasCurrentCell());
+    SortDescendingAction->setEnabled(grid.hasCurrentCell());
+}
+
+void TForm1::copyCell()
+{
+    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
+        QGuiApplication::clipboard()->setText(copiedCell(m_ui->csv->table(), *cell));
+}
+
+void TForm1::copyRow()
+{
+    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
+        QGuiApplication::clipboard()->setText(copiedRow(m_ui->csv->table(), cell->row));
+}
+
+void TForm1::pasteIntoGrid()
+{
+    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
+    if (!cell)
+        return;
+    const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
+    if (outcome.unencodable) {
+        Prompter::current().showMessage(
+            unencodableMessage(*outcome.unencodable, m_ui->csv->textEncoding()));
+    } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
+        Prompter::current().showMessage(leftOut);
+    }
+}
+
+void TForm1::sortByCurrentColumn(bool ascending)
+{
+    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
+    if (cell)
+        sortRows(*m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
+            cell);
+}
+
+void TForm1::goToColumn()
+{
+    StringGrid &grid = *m_ui->csv;
+    const std::optional<CellPosition> cell = grid.currentCell();
+    if (!cell)
+        return;
+    GoToColumnBox box(fieldNames(grid.table()), this);
+    Prompter::current().runModal(box);
+    const QString typed = box.typedName();
+    if (box.result() != QDialog::Accepted || typed.isEmpty())
+        return;
+    if (const std::optional<int> column = columnNamed(grid.table(), typed, cell->column)) {
+        grid.selectCell(*column, cell->row);
+        grid.setFocus();
+    } else {
+        Prompter::current().showMessage(
+            QStringLiteral("No field name contains \"%1\".").arg(typed));
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -578,6 +701,7 @@ void TForm1::wireFind()
     FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
     connect(FindReplaceAction, &QAction::triggered, this,
         handled([this](auto &&...) { showFindReplace(); }));
+    addGridMenuSeparator();
     m_ui->csv->addAction(FindReplaceAction);
 
     FindReplaceDialog &dialog = *m_findDialog;

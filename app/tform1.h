@@ -47,10 +47,18 @@ public:
     void focusSearch();
     // Offers the work a crash left in a table that no file holds.
     void recoverBlankTable();
+    // Asks for a field name and moves the current cell to that column in its row.
+    void goToColumn();
 
     // Undo and redo of the table, in the grid's context menu.
     QAction *UndoAction = nullptr;
     QAction *RedoAction = nullptr;
+    // The grid's clipboard and sort commands, in its context menu.
+    QAction *CopyAction = nullptr;
+    QAction *CopyRowAction = nullptr;
+    QAction *PasteAction = nullptr;
+    QAction *SortAscendingAction = nullptr;
+    QAction *SortDescendingAction = nullptr;
 
     // Find and Replace: its window, also in the grid's context menu, and F3
     // and Shift+F3, which repeat the last search of the window or the search box.
@@ -89,6 +97,14 @@ protected:
 private:
     void wireEvents();
     void wireHistory();
+    void wireGridCommands();
+    void addGridMenuSeparator();
+    void fitWindowCaptions();
+    void nameSortEntries();
+    void copyCell();
+    void copyRow();
+    void pasteIntoGrid();
+    void sortByCurrentColumn(bool ascending);
     void readDocument(const QString &path);
     void readChosenFile(const QString &previousName);
     bool saveDocument();

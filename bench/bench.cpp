@@ -1,6 +1,6 @@
 // Measures the program's own code paths on generated units files: open,
-// save, search, row commands with their undo and redo, Find and Replace and
-// cell selection, each against the floor of
+// save, search, row commands with their undo and redo, Find and Replace,
+// cell selection and sorting, each against the floor of
 // reading the file and one memchr pass over it.
 
 #include "cellwrite.h"
@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -456,6 +458,53 @@ int main(int argc, char *argv[])
             qFatal("the drop-down was not filled");
         report.add(QStringLiteral("select_mounts_cell"), select,
             QStringLiteral("drop-down filled with 10,000 entries"));
+
+        // Sorting all units by a text column and by a column of numbers,
+        // each sort undone before the next; the peak is what the process
+        // grew by while one sort ran, the step it leaves included.
+        const auto measureSort = [&](const char *name, int column) {
+            const int base = steps.index();
+            const auto sortBy = [&] {
+                grid.selectCell(column, 2);
+                window.SortAscendingAction->trigger();
+            };
+            const auto backToBase = [&] {
+                while (steps.index() > base)
+                    steps.undo();
+            };
+            const double sort = measure(runs, sortBy, backToBase);
+            backToBase();
+            const bool peakKnown = resetPeakMemory();
+            const qint64 before = statusBytes("VmRSS:");
+            sortBy();
+            if (steps.index() != base + 1)
+                qFatal("the sort made no step");
+            const qint64 peak = peakKnown ? statusBytes("VmHWM:") - before : 0;
+            const double undo = measure(
+                runs, [&] { steps.undo(); },
+                [&] {
+                    backToBase();
+                    sortBy();
+                });
+            backToBase();
+            report.add(QStringLiteral("sort_%1_%2").arg(QLatin1StringView(name), tag), sort,
+                QStringLiteral("%1, peak +%2 bytes a row")
+                    .arg(steps.text(base))
+                    .arg(double(peak) / rows, 0, 'f', 1),
+                0, peak);
+            report.add(QStringLiteral("undo_sort_%1_%2").arg(QLatin1StringView(name), tag), undo,
+                QStringLiteral("Undo ") + steps.text(base));
+        };
+        // From here on large blocks come straight from the system and go
+        // back to it, so the peak of resident memory shows what a sort takes
+        // (glibc otherwise reuses freed heap, and the peak would read low).
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        measureSort("text", 5);
+        const QString numbers = folder.filePath(QStringLiteral("numbers-%1.csv").arg(tag));
+        writeFile(numbers, generateUnitsFile(rows, Columns, 20261215, 5));
+        tabwick::readCsvFile(grid, status, numbers);
+        window.history().startAfterRead();
+        measureSort("numbers", 5);
     }
     report.finish();
     return 0;

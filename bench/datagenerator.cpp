@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 
-QByteArray generateUnitsFile(int rows, int columns, quint32 seed)
+QByteArray generateUnitsFile(int rows, int columns, quint32 seed, int numberColumn)
 {
     QRandomGenerator random(seed);
     QByteArray out;
@@ -14,6 +14,8 @@ QByteArray generateUnitsFile(int rows, int columns, quint32 seed)
             return "description of field " + QByteArray::number(column);
         if (column == 0)
             return "unit" + QByteArray::number(row);
+        if (column == numberColumn)
+            return QByteArray::number(int(random.bounded(2000000)) - 1000000) + ".5";
         QByteArray text;
         const int length = 2 + int(random.bounded(4));
         for (int i = 0; i < length; ++i)

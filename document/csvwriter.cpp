@@ -86,6 +86,12 @@ private:
     QByteArray m_buffer;
 };
 
+// Cells beyond a row's stored ones are empty: only their commas are written.
+int paddingCommas(const CellTable &table, int row)
+{
+    return std::max(table.columnCount() - std::max(table.storedCellCount(row), 1), 0);
+}
+
 } // namespace
 
 void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum)
@@ -93,20 +99,27 @@ void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum)
     StreamChecksum written;
     ChunkedOutput output(out, checksum ? &written : nullptr);
     const int rows = table.rowCount();
-    const int columns = table.columnCount();
     // An empty last row is the one a final line feed leaves behind.
     const int rowsWritten = rows > 0 && table.isRowEmpty(rows - 1) ? rows - 1 : rows;
     for (int row = 0; row < rowsWritten; ++row) {
         // A row's stored cells lie joined by commas already: one copy each.
         output.append(table.line(row));
-        // Cells beyond the stored ones are empty: only their commas remain.
-        for (int column = std::max(table.storedCellCount(row), 1); column < columns; ++column)
+        for (int comma = paddingCommas(table, row); comma > 0; --comma)
             output.put(',');
         output.put('\n');
     }
     output.flush();
     if (checksum)
         *checksum = written.value();
+}
+
+QByteArray csvLine(const CellTable &table, int row)
+{
+    if (row < 0 || row >= table.rowCount())
+        return {};
+    QByteArray line = table.line(row).toByteArray();
+    line.append(paddingCommas(table, row), ',');
+    return line;
 }
 
 QByteArray csvBytes(const CellTable &table)

@@ -16,6 +16,9 @@ namespace tabwick {
 // With `checksum`, puts there the FileChecksum of the bytes written.
 void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum = nullptr);
 
+// The bytes writeCsv writes for one row, without its line feed.
+QByteArray csvLine(const CellTable &table, int row);
+
 // The bytes writeCsv would write.
 QByteArray csvBytes(const CellTable &table);
 

@@ -1,5 +1,7 @@
 #include "caseless.h"
 
+#include <algorithm>
+
 namespace tabwick {
 
 namespace {
@@ -18,6 +20,18 @@ bool sameTextIgnoringCase(QByteArrayView a, QByteArrayView b)
             return false;
     }
     return true;
+}
+
+int compareIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const auto x = uchar(foldAscii(a[i]));
+        const auto y = uchar(foldAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace tabwick

@@ -27,4 +27,9 @@ const ColumnKeyword *columnKeywordFor(QByteArrayView fieldName)
     return nullptr;
 }
 
+std::span<const ColumnKeyword> columnKeywords()
+{
+    return Keywords;
+}
+
 } // namespace tabwick

@@ -14,18 +14,21 @@ namespace {
 
 // Doing and undoing are the same swap: each cell takes the bytes the command
 // holds for it, and the command keeps the bytes the cell had.
-class ReplaceCellsCommand final : public TableCommand
+class WriteCellsCommand final : public TableCommand
 {
 public:
-    ReplaceCellsCommand(TableHistory &history, const QString &text, CellChanges changes)
+    WriteCellsCommand(
+        TableHistory &history, const QString &text, CellChanges changes, TableStep::Kind kind)
         : TableCommand(history, text)
         , m_changes(std::move(changes))
+        , m_kind(kind)
     {
     }
-    TableCommand *takeOver() override { return new ReplaceCellsCommand(std::move(*this)); }
+    TableCommand *takeOver() override { return new WriteCellsCommand(std::move(*this)); }
     TableStep nextStep(bool) const override
     {
-        TableStep step { TableStep::Kind::EditCells, 0, 0, 0, {}, {}, {} };
+        const CellPosition first = m_changes.cell(0);
+        TableStep step { m_kind, first.column, first.row, 0, {}, {}, {} };
         for (int i = 0; i < m_changes.count(); ++i) {
             step.bytes += m_changes.text(i);
             step.ends.push_back(quint32(step.bytes.size()));
@@ -58,21 +61,23 @@ private:
     }
 
     CellChanges m_changes;
+    TableStep::Kind m_kind;
 };
 
 ReplaceOutcome push(TableHistory &history, const QString &name, CellChanges changes)
 {
     const int cells = changes.count();
-    if (cells > 0)
-        history.push(new ReplaceCellsCommand(history, name, std::move(changes)));
+    writeCells(history, name, std::move(changes));
     return { cells, std::nullopt };
 }
 
 } // namespace
 
-void writeCells(TableHistory &history, CellChanges changes)
+void writeCells(
+    TableHistory &history, const QString &name, CellChanges changes, TableStep::Kind kind)
 {
-    push(history, FindTexts::replaceAllStep(changes.count()), std::move(changes));
+    if (!changes.isEmpty())
+        history.push(new WriteCellsCommand(history, name, std::move(changes), kind));
 }
 
 ReplaceOutcome replaceAll(

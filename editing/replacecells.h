@@ -4,6 +4,7 @@
 #include "cellmatcher.h"
 #include "cellposition.h"
 #include "tablefind.h"
+#include "tablestep.h"
 
 #include <QStringView>
 
@@ -27,8 +28,11 @@ struct ReplaceOutcome
 ReplaceOutcome replaceAll(TableHistory &history, const CellMatcher &matcher,
     QStringView replacement, FindScope scope = {});
 
-// Writes each cell its text as one step, as Replace All does.
-void writeCells(TableHistory &history, CellChanges changes);
+// Writes each cell its text as one step named `name`, kept in the journal as
+// a step of `kind` (EditCells, or PasteBlock for a whole block of cells). No
+// cells, no step.
+void writeCells(TableHistory &history, const QString &name, CellChanges changes,
+    TableStep::Kind kind = TableStep::Kind::EditCells);
 
 // Replaces the matches in one cell as one step, "Replace".
 ReplaceOutcome replaceInCell(

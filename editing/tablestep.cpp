@@ -2,8 +2,11 @@
 
 #include "cellchanges.h"
 #include "cellwrite.h"
+#include "clipboardcells.h"
+#include "findtexts.h"
 #include "replacecells.h"
 #include "rowcommands.h"
+#include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
@@ -36,6 +39,34 @@ bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
         && (ends.empty() ? bytes == 0 : qint64(ends.back()) == bytes);
 }
 
+bool cellsFit(const TableStep &step, const CellTable &table)
+{
+    return !step.cells.empty() && step.ends.size() == step.cells.size()
+        && textEndsFit(step.ends, step.bytes.size())
+        && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
+               return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
+                   && cell.row < table.rowCount();
+           });
+}
+
+// The width of the block the cells make, row by row from (column, row), or 0
+// when they make none.
+int blockWidth(const TableStep &step)
+{
+    int width = 1;
+    while (size_t(width) < step.cells.size() && step.cells[size_t(width)].row == step.row)
+        ++width;
+    if (step.cells.size() % size_t(width) != 0)
+        return 0;
+    for (size_t i = 0; i < step.cells.size(); ++i) {
+        const CellPosition expected { step.column + int(i % size_t(width)),
+            step.row + int(i / size_t(width)) };
+        if (step.cells[i] != expected)
+            return 0;
+    }
+    return width;
+}
+
 // Whether the step's place lies in the table, and its cells add up.
 bool fits(const TableStep &step, const CellTable &table)
 {
@@ -56,14 +87,26 @@ bool fits(const TableStep &step, const CellTable &table)
         return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
             && endsFit(step.ends, step.bytes.size());
     case TableStep::Kind::EditCells:
-        return !step.cells.empty() && step.ends.size() == step.cells.size()
-            && textEndsFit(step.ends, step.bytes.size())
-            && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
-                   return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
-                       && cell.row < table.rowCount();
-               });
+        return columnInside && cellsFit(step, table);
+    case TableStep::Kind::PasteBlock:
+        return cellsFit(step, table) && blockWidth(step) > 0;
+    case TableStep::Kind::Reorder:
+        return columnInside && onRow && step.bytes.isEmpty() && step.cells.empty()
+            && step.ends.size() == size_t(table.rowCount() - firstSortedRow(table))
+            && RowOrder::isPermutation(step.ends);
     }
     return false;
+}
+
+CellChanges cellChanges(const TableStep &step)
+{
+    CellChanges changes;
+    quint32 start = 0;
+    for (size_t i = 0; i < step.cells.size(); ++i) {
+        changes.add(step.cells[i], QByteArrayView(step.bytes).sliced(start, step.ends[i] - start));
+        start = step.ends[i];
+    }
+    return changes;
 }
 
 } // namespace
@@ -90,16 +133,16 @@ bool replayStep(TableHistory &history, const TableStep &step)
         putRow(history, at, { step.bytes, step.ends }, step.fixedRows);
         break;
     case TableStep::Kind::EditCells: {
-        CellChanges changes;
-        quint32 start = 0;
-        for (size_t i = 0; i < step.cells.size(); ++i) {
-            changes.add(
-                step.cells[i], QByteArrayView(step.bytes).sliced(start, step.ends[i] - start));
-            start = step.ends[i];
-        }
-        writeCells(history, std::move(changes));
+        CellChanges changes = cellChanges(step);
+        writeCells(history, FindTexts::replaceAllStep(changes.count()), std::move(changes));
         break;
     }
+    case TableStep::Kind::PasteBlock:
+        pasteBlock(history, blockWidth(step), cellChanges(step));
+        break;
+    case TableStep::Kind::Reorder:
+        reorderRows(history, step.column, RowOrder::copyOf(step.ends), at);
+        break;
     }
     return true;
 }

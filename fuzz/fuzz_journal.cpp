@@ -68,6 +68,33 @@ struct Model
         rows.erase(rows.begin() + at);
     }
 
+    // Every cell takes its text, in order: a cell named twice keeps its last.
+    bool writeCells(const TableStep &step)
+    {
+        const int count = int(rows.size());
+        if (step.cells.empty() || step.ends.size() != step.cells.size())
+            return false;
+        qint64 start = 0;
+        for (size_t i = 0; i < step.cells.size(); ++i) {
+            const CellPosition at = step.cells[i];
+            if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns
+                || at.row < 0 || at.row >= count)
+                return false;
+            start = qint64(step.ends[i]);
+        }
+        if (start != step.bytes.size())
+            return false;
+        start = 0;
+        for (size_t i = 0; i < step.cells.size(); ++i) {
+            Row &cells = rows[size_t(step.cells[i].row)];
+            cells.resize(std::max(cells.size(), size_t(step.cells[i].column) + 1));
+            cells[size_t(step.cells[i].column)]
+                = step.bytes.sliced(start, step.ends[i] - start);
+            start = step.ends[i];
+        }
+        return true;
+    }
+
     // The step as a new state, or false when it does not fit; `changed`
     // false for a cell written with the text it holds.
     bool apply(const TableStep &step, bool &changed)
@@ -120,28 +147,36 @@ struct Model
             insert(step.row, std::move(cells), step.fixedRows);
             return true;
         }
-        case TableStep::Kind::EditCells: {
-            if (step.cells.empty() || step.ends.size() != step.cells.size())
+        case TableStep::Kind::EditCells:
+            return writeCells(step);
+        case TableStep::Kind::PasteBlock: {
+            // A block: as many cells on its first row as wide, each in its place.
+            const auto width = size_t(std::count_if(step.cells.begin(), step.cells.end(),
+                [&](CellPosition at) { return at.row == step.row; }));
+            if (width == 0)
                 return false;
-            qint64 start = 0;
             for (size_t i = 0; i < step.cells.size(); ++i) {
-                const CellPosition at = step.cells[i];
-                if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns
-                    || at.row < 0 || at.row >= count)
+                const CellPosition place { step.column + int(i % width),
+                    step.row + int(i / width) };
+                if (step.cells[i] != place)
                     return false;
-                start = qint64(step.ends[i]);
             }
-            if (start != step.bytes.size())
+            return step.cells.size() % width == 0 && writeCells(step);
+        }
+        case TableStep::Kind::Reorder: {
+            const int first = fixedRows > 0 ? std::min(2, count) : 0;
+            if (!rowInside || !step.bytes.isEmpty() || !step.cells.empty()
+                || step.ends.size() != size_t(count - first))
                 return false;
-            // Every cell takes its text, in order: a cell named twice keeps its last.
-            start = 0;
-            for (size_t i = 0; i < step.cells.size(); ++i) {
-                Row &cells = rows[size_t(step.cells[i].row)];
-                cells.resize(std::max(cells.size(), size_t(step.cells[i].column) + 1));
-                cells[size_t(step.cells[i].column)]
-                    = step.bytes.sliced(start, step.ends[i] - start);
-                start = step.ends[i];
+            std::vector<Row> sorted(rows.begin(), rows.begin() + first);
+            std::vector<bool> taken(step.ends.size());
+            for (const quint32 from : step.ends) {
+                if (from >= taken.size() || taken[from])
+                    return false;
+                taken[from] = true;
+                sorted.push_back(rows[first + from]);
             }
+            rows = std::move(sorted);
             return true;
         }
         }

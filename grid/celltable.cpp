@@ -257,4 +257,34 @@ void CellTable::appendCopyOfRow(int row)
     m_editsInUse += editFootprint(m_rows.back());
 }
 
+void CellTable::reorderRows(int first, std::span<const quint32> order, Reorder direction)
+{
+    if (first < 0 || size_t(first) + order.size() > m_rows.size())
+        return;
+    // Each cycle of the permutation is walked once, carrying one handle, so
+    // the rows need no second array: one bit a row says what has moved.
+    RowSlice *rows = m_rows.data() + first;
+    std::vector<bool> moved(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (moved[start])
+            continue;
+        RowSlice carried = rows[start];
+        size_t at = start;
+        if (direction == Reorder::Forward) {
+            for (size_t from = order[at]; from != start; at = from, from = order[at]) {
+                moved[at] = true;
+                rows[at] = rows[from];
+            }
+            moved[at] = true;
+            rows[at] = carried;
+        } else {
+            do {
+                moved[at] = true;
+                at = order[at];
+                std::swap(carried, rows[at]);
+            } while (at != start);
+        }
+    }
+}
+
 } // namespace tabwick

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tabwick {
@@ -89,6 +90,12 @@ public:
     RowCells rowCells(int row) const;
     void removeRow(int at);
     void appendCopyOfRow(int row);
+
+    // Reorders the rows from `first` on by a permutation of their offsets:
+    // Forward makes row first + i the one that was at first + order[i], Back
+    // undoes that. Only the row handles move.
+    enum class Reorder { Forward, Back };
+    void reorderRows(int first, std::span<const quint32> order, Reorder direction);
 
 private:
     // Rows written since the file was read: their bytes one after the other,

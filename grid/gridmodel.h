@@ -28,6 +28,13 @@ public:
         change();
         endResetModel();
     }
+    // Rows change places; every view keeps its columns as they are.
+    template <typename Change> void reorderRows(Change change)
+    {
+        Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+        change();
+        Q_EMIT layoutChanged({}, VerticalSortHint);
+    }
     void beginInsertTableRows(int first, int last);
     void beginRemoveTableRows(int first, int last);
     void beginInsertTableColumns(int first, int last);

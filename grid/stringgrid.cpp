@@ -1,10 +1,12 @@
 #include "stringgrid.h"
 
 #include "gridmodel.h"
+#include "unitnamestrip.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -21,6 +23,7 @@ StringGrid::StringGrid(QWidget *parent)
     , m_model(new GridModel(m_table, this))
 {
     setModel(m_model);
+    m_unitNames = new UnitNameStrip(*this);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
@@ -175,6 +178,13 @@ void StringGrid::appendCopyOfRow(int row)
     rowCountChanged();
 }
 
+void StringGrid::reorderRows(
+    int first, std::span<const quint32> order, CellTable::Reorder direction)
+{
+    m_model->reorderRows([&] { m_table.reorderRows(first, order, direction); });
+    showCurrentCell();
+}
+
 void StringGrid::replaceTable(CellTable table)
 {
     m_model->reset([&] { m_table = std::move(table); });
@@ -253,6 +263,45 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+}
+
+void StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!m_unitNames || !m_unitNames->isVisible() || !index.isValid() || index.column() == 0)
+        return;
+    const int covered = m_unitNames->width() - visualRect(index).left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+}
+
+void StringGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (m_unitNames)
+        m_unitNames->follow();
+}
+
+void StringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_unitNames)
+        m_unitNames->follow();
+}
+
+bool StringGrid::event(QEvent *event)
+{
+    // The menu key reaches the grid itself, a right click its viewport.
+    if (event->type() == QEvent::ContextMenu)
+        Q_EMIT contextMenuOpening();
+    return QTableView::event(event);
+}
+
+bool StringGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        Q_EMIT contextMenuOpening();
+    return QTableView::viewportEvent(event);
 }
 
 void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)

@@ -11,6 +11,7 @@
 namespace tabwick {
 
 class GridModel;
+class UnitNameStrip;
 
 // The string grid that holds the whole document: a table of byte cells with
 // an optional fixed header row and one current cell. Every move of the
@@ -60,12 +61,18 @@ public:
     void insertRow(int at, const CellTable::RowCells &cells) override;
     void removeRow(int at) override;
     void appendCopyOfRow(int row) override;
+    void reorderRows(
+        int first, std::span<const quint32> order, CellTable::Reorder direction) override;
 
     // Runs `change` with the grid hidden, so the moves it makes raise no
     // cellSelecting; the grid keeps the keyboard focus if it had it.
     void runQuietly(const std::function<void()> &change) override;
     void moveCurrentCell(CellPosition cell) override;
     void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
+    // Scrolls the cell into view, clear of the unit-name strip.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    const UnitNameStrip &unitNames() const { return *m_unitNames; }
+
     // The current cell, when the table has one.
     std::optional<CellPosition> currentCell() const;
 
@@ -77,6 +84,9 @@ Q_SIGNALS:
     // The grid is about to make (column, row) current; the current cell
     // still names the previous one. A receiver may clear canSelect.
     void cellSelecting(int column, int row, bool &canSelect);
+    // The context menu is about to be built from the grid's actions, which
+    // a receiver may bring up to date first.
+    void contextMenuOpening();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -84,6 +94,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyboardSearch(const QString &) override { }
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     // Removes rows first..last through `remove`, telling the views.
@@ -95,6 +109,8 @@ private:
 
     CellTable m_table;
     GridModel *m_model;
+    // Made after the model: the view lays itself out on the way there.
+    UnitNameStrip *m_unitNames = nullptr;
     int m_column = 0;
     int m_row = 0;
 };

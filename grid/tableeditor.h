@@ -20,6 +20,9 @@ public:
     virtual void insertRow(int at, const CellTable::RowCells &cells) = 0;
     virtual void removeRow(int at) = 0;
     virtual void appendCopyOfRow(int row) = 0;
+    virtual void reorderRows(
+        int first, std::span<const quint32> order, CellTable::Reorder direction)
+        = 0;
     virtual void setFixedRows(int rows) = 0;
 
     // Runs a change whose moves of the current cell nothing is told about.
@@ -51,6 +54,11 @@ public:
     }
     void removeRow(int at) override { m_table.removeRow(at); }
     void appendCopyOfRow(int row) override { m_table.appendCopyOfRow(row); }
+    void reorderRows(
+        int first, std::span<const quint32> order, CellTable::Reorder direction) override
+    {
+        m_table.reorderRows(first, order, direction);
+    }
     void setFixedRows(int rows) override { m_table.setFixedRows(rows); }
     void runQuietly(const std::function<void()> &change) override { change(); }
     void moveCurrentCell(CellPosition) override { }

@@ -1216,9 +1216,11 @@ void TestEditWindow::contextMenuNamesTheSteps()
 {
     EditWindow w;
     QCOMPARE(w.grid().contextMenuPolicy(), Qt::ActionsContextMenu);
+    // Undo and Redo come first; the grid's other commands follow them.
     const QList<QAction *> actions = w.grid().actions();
-    // Then Find and Replace..., which tst_findreplace looks at.
-    QCOMPARE(actions.size(), 3);
+    QVERIFY(actions.size() >= 2);
+    QCOMPARE(actions.at(0), w.window->UndoAction);
+    QCOMPARE(actions.at(1), w.window->RedoAction);
     QAction *undo = actions.at(0);
     QAction *redo = actions.at(1);
     QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));

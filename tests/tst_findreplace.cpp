@@ -129,9 +129,7 @@ void TestFindReplace::opensWithTheSearchBoxText()
     w.control<QPushButton>(u"Close"_s)->click();
     QVERIFY(!w.dialog().isVisible());
     w.ui().search->setText(u"other"_s);
-    const QList<QAction *> actions = w.grid().actions();
-    QCOMPARE(actions.size(), 3);
-    QAction *findReplace = actions.at(2);
+    QAction *findReplace = w.grid().actions().constLast();
     QCOMPARE(findReplace->text(), u"Find and Replace..."_s);
     QCOMPARE(findReplace->shortcut(), QKeySequence(u"Ctrl+H"_s));
     findReplace->trigger();

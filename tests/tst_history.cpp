@@ -1,6 +1,8 @@
 #include "cellwrite.h"
+#include "clipboardcells.h"
 #include "replacecells.h"
 #include "rowcommands.h"
+#include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "tablestep.h"
@@ -11,6 +13,7 @@
 #include <vector>
 
 using namespace tabwick;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -85,9 +88,41 @@ struct Editor
     QString status;
 };
 
+// A table from rows of cells separated by '|', with row 0 fixed as the
+// header row when `header` is set, and its history.
+struct SmallTable
+{
+    SmallTable(const QByteArrayList &rows, bool header)
+        : history(editor)
+    {
+        CellTable &table = editor.table();
+        table.setColumnCount(int(rows.value(0).count('|')) + 1);
+        table.setRowCount(int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row) {
+            const QByteArrayList cells = rows[row].split('|');
+            for (int column = 0; column < cells.size(); ++column)
+                table.setCell(column, row, cells[column]);
+        }
+        table.setFixedRows(header ? 1 : 0);
+        history.startAfterRead();
+    }
+
+    QByteArrayList column(int column) const
+    {
+        QByteArrayList cells;
+        for (int row = 0; row < editor.table().rowCount(); ++row)
+            cells.append(editor.table().cell(column, row).toByteArray());
+        return cells;
+    }
+
+    CellTableEditor editor;
+    TableHistory history;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(TableStep)
 
 class TestHistory : public QObject
 {
@@ -106,6 +141,12 @@ private Q_SLOTS:
     void replaceAllIsOneStep();
     void replaceThatChangesNothingAddsNoStep_data();
     void replaceThatChangesNothingAddsNoStep();
+    void replayedStepsMustFitTheTable_data();
+    void replayedStepsMustFitTheTable();
+    void sortOrder_data();
+    void sortOrder();
+    void sortStepNamesTheField_data();
+    void sortStepNamesTheField();
 };
 
 void TestHistory::randomStepsUndoAndRedoExactly_data()
@@ -118,7 +159,7 @@ void TestHistory::randomStepsUndoAndRedoExactly_data()
         QTest::addRow("seed %u, larger table", seed) << seed << 12;
 }
 
-// Random writes and row commands, some of which empty the table down to its
+// Random writes, pastes, sorts and row commands, some of which empty the table down to its
 // header (which then stops being fixed); every state is kept in a plain
 // model. Undo and redo in random order must give exactly the state the
 // model has for that point, and undo all the table as it started. Each move
@@ -155,7 +196,7 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     table.fixedRows() + int(random.bounded(table.rowCount() - table.fixedRows())) };
             const int before = stack.index();
             PlainTable expected = editor.plain();
-            switch (random.bounded(5)) {
+            switch (random.bounded(7)) {
             case 0:
             case 1: {
                 if (!current)
@@ -191,6 +232,38 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                 if (expected.rows.size() <= size_t(expected.fixedRows))
                     expected.fixedRows = 0;
                 break;
+            case 5: {
+                // The order itself is sortOrder's; here the rows below the
+                // header rows must come back in another order, none lost.
+                if (!current)
+                    continue;
+                sortRows(editor.history, current->column,
+                    random.bounded(2) ? SortOrder::Ascending : SortOrder::Descending, current);
+                if (stack.index() == before)
+                    continue;
+                const auto first = size_t(firstSortedRow(table));
+                PlainTable sorted = editor.plain();
+                QVERIFY(std::equal(expected.rows.begin(), expected.rows.begin() + first,
+                    sorted.rows.begin()));
+                QVERIFY(std::is_permutation(expected.rows.begin() + first, expected.rows.end(),
+                    sorted.rows.begin() + first));
+                expected = std::move(sorted);
+                break;
+            }
+            case 6: {
+                // A block of 2 x 2 from the current cell, cut at the table's edges.
+                if (!current)
+                    continue;
+                const QByteArray mark = QByteArray::number(i);
+                pasteText(editor.history, *current,
+                    QString::fromLatin1("a" + mark + "\tb" + mark + "\nc" + mark + "\td" + mark + "\n"));
+                for (int row = 0; row < 2 && current->row + row < table.rowCount(); ++row) {
+                    for (int column = 0; column < 2 && current->column + column < 3; ++column)
+                        expected.rows[size_t(current->row + row)][size_t(current->column + column)]
+                            = char('a' + 2 * row + column) + mark;
+                }
+                break;
+            }
             }
             QCOMPARE(stack.index(), before + 1);
             states.resize(size_t(before) + 1);
@@ -456,6 +529,188 @@ void TestHistory::replaceThatChangesNothingAddsNoStep()
         QCOMPARE(editor.plain(), before);
         QCOMPARE(editor.status, NoChanges);
     }
+}
+
+void TestHistory::replayedStepsMustFitTheTable_data()
+{
+    using Kind = TableStep::Kind;
+    QTest::addColumn<TableStep>("step");
+    QTest::addColumn<bool>("fits");
+    // The table: 3 columns and 5 rows, row 0 the fixed header; a sort moves
+    // rows 2 to 4.
+    const std::vector<CellPosition> block { { 1, 2 }, { 2, 2 }, { 1, 3 }, { 2, 3 } };
+    const std::vector<quint32> ends { 1, 2, 3, 4 };
+    QTest::newRow("block") << TableStep { Kind::PasteBlock, 1, 2, 0, "wxyz", ends, block } << true;
+    QTest::newRow("block of one cell")
+        << TableStep { Kind::PasteBlock, 2, 4, 0, "w", { 1 }, { { 2, 4 } } } << true;
+    QTest::newRow("block with a cell out of place")
+        << TableStep { Kind::PasteBlock, 1, 2, 0, "wxyz", ends,
+               { { 1, 2 }, { 2, 2 }, { 2, 3 }, { 1, 3 } } }
+        << false;
+    QTest::newRow("block with a short last row")
+        << TableStep { Kind::PasteBlock, 1, 2, 0, "wxy", { 1, 2, 3 },
+               { { 1, 2 }, { 2, 2 }, { 1, 3 } } }
+        << false;
+    QTest::newRow("block not starting at its place")
+        << TableStep { Kind::PasteBlock, 0, 2, 0, "wxyz", ends, block } << false;
+    QTest::newRow("block past the last row")
+        << TableStep { Kind::PasteBlock, 1, 4, 0, "wxyz", ends,
+               { { 1, 4 }, { 2, 4 }, { 1, 5 }, { 2, 5 } } }
+        << false;
+    QTest::newRow("order") << TableStep { Kind::Reorder, 2, 4, 0, {}, { 2, 0, 1 }, {} } << true;
+    QTest::newRow("order one short")
+        << TableStep { Kind::Reorder, 2, 4, 0, {}, { 1, 0 }, {} } << false;
+    QTest::newRow("order one long")
+        << TableStep { Kind::Reorder, 2, 4, 0, {}, { 2, 0, 1, 3 }, {} } << false;
+    QTest::newRow("order naming a row twice")
+        << TableStep { Kind::Reorder, 2, 4, 0, {}, { 2, 0, 2 }, {} } << false;
+    QTest::newRow("order naming one past the last row")
+        << TableStep { Kind::Reorder, 2, 4, 0, {}, { 3, 0, 1 }, {} } << false;
+    QTest::newRow("order with the current cell outside")
+        << TableStep { Kind::Reorder, 3, 4, 0, {}, { 2, 0, 1 }, {} } << false;
+    QTest::newRow("cells with the current cell outside")
+        << TableStep { Kind::EditCells, 3, 2, 0, "w", { 1 }, { { 1, 2 } } } << false;
+}
+
+// A step that does not fit the table is refused and changes nothing.
+void TestHistory::replayedStepsMustFitTheTable()
+{
+    QFETCH(TableStep, step);
+    QFETCH(bool, fits);
+    Editor editor(4);
+    const PlainTable before = editor.plain();
+    QCOMPARE(replayStep(editor.history, step), fits);
+    QCOMPARE(editor.history.stack().count(), fits ? 1 : 0);
+    QCOMPARE(editor.plain() == before, !fits);
+    editor.history.stack().undo();
+    QVERIFY(editor.plain() == before);
+}
+
+void TestHistory::sortOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("ascending");
+    // Column 0 of every row after the sort; column 1 is sorted by.
+    QTest::addColumn<QByteArrayList>("units");
+
+    const QByteArrayList numbers { "name|cost", "type|int", "a|10", "b|9", "c|-2.5", "d|1e3",
+        "e|100", "f|0.5" };
+    QTest::newRow("numbers by value, not as text")
+        << numbers << true << true
+        << QByteArrayList { "name", "type", "c", "f", "b", "a", "e", "d" };
+    QTest::newRow("numbers descending")
+        << numbers << true << false
+        << QByteArrayList { "name", "type", "d", "e", "a", "b", "f", "c" };
+
+    const QByteArrayList text { "name|kind", "type|text", "a|b", "b|B", "c|_x", "d|a", "e|A",
+        "f|\xC3\xA9", "g|z" };
+    // '_' lies between 'Z' and 'a': A-Z read as a-z, so it comes first; equal
+    // letters then go by bytes, capitals first; bytes above 127 exactly.
+    QTest::newRow("text with A-Z read as a-z, then by bytes")
+        << text << true << true
+        << QByteArrayList { "name", "type", "c", "e", "d", "b", "a", "g", "f" };
+    QTest::newRow("text descending")
+        << text << true << false
+        << QByteArrayList { "name", "type", "f", "g", "a", "b", "d", "e", "c" };
+
+    // '@' and '[' lie just before 'A' and just after 'Z': they are no letters.
+    QTest::newRow("the letters' neighbours")
+        << QByteArrayList { "name|kind", "type|text", "a|Z", "b|[", "c|a", "d|@", "e|A" } << true
+        << true << QByteArrayList { "name", "type", "d", "b", "e", "c", "a" };
+    // Longer than the 8 bytes a sort key holds of a text.
+    QTest::newRow("long texts alike in their first bytes")
+        << QByteArrayList { "name|kind", "type|text", "a|Infantry B", "b|infantry a", "c|Infantry",
+               "d|INFANTRY A", "e|infantry a2" }
+        << true << true << QByteArrayList { "name", "type", "c", "d", "b", "e", "a" };
+    QTest::newRow("one word among numbers sorts all as text")
+        << QByteArrayList { "name|cost", "type|int", "a|10", "b|9", "c|x", "d|100" } << true << true
+        << QByteArrayList { "name", "type", "a", "d", "b", "c" };
+    QTest::newRow("a number with a blank is text") << QByteArrayList { "name|cost", "type|int",
+        "a|9", "b| 10" } << true << true << QByteArrayList { "name", "type", "b", "a" };
+
+    const QByteArrayList gaps { "name|cost", "type|int", "a|", "b|2", "c|", "d|1" };
+    QTest::newRow("empty cells last, ascending")
+        << gaps << true << true << QByteArrayList { "name", "type", "d", "b", "a", "c" };
+    QTest::newRow("empty cells last, descending")
+        << gaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+    const QByteArrayList textGaps { "name|kind", "type|text", "a|", "b|y", "c|", "d|x" };
+    QTest::newRow("empty text cells last, descending")
+        << textGaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+
+    const QByteArrayList ties { "name|cost", "type|int", "a|2", "b|1", "c|2", "d|1", "e|2" };
+    QTest::newRow("stable ascending")
+        << ties << true << true << QByteArrayList { "name", "type", "b", "d", "a", "c", "e" };
+    QTest::newRow("stable descending")
+        << ties << true << false << QByteArrayList { "name", "type", "a", "c", "e", "b", "d" };
+    QTest::newRow("stable text, the same bytes")
+        << QByteArrayList { "name|kind", "type|text", "a|y", "b|x", "c|y", "d|x" } << true << true
+        << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+
+    // Without a fixed header row, the field names and descriptions are rows
+    // like any other.
+    QTest::newRow("no header row: every row sorted") << QByteArrayList { "name|z", "type|y", "a|b",
+        "b|a" } << false << true << QByteArrayList { "b", "a", "type", "name" };
+}
+
+void TestHistory::sortOrder()
+{
+    QFETCH(const QByteArrayList, rows);
+    QFETCH(bool, header);
+    QFETCH(bool, ascending);
+    QFETCH(QByteArrayList, units);
+    SmallTable t(rows, header);
+    const QByteArrayList before0 = t.column(0);
+    const QByteArrayList before1 = t.column(1);
+    QUndoStack &stack = t.history.stack();
+
+    sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, header ? 1 : 0 });
+    QCOMPARE(t.column(0), units);
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(t.editor.table().fixedRows(), header ? 1 : 0);
+    // The cells of each row moved with it.
+    for (int row = 0; row < t.editor.table().rowCount(); ++row)
+        QCOMPARE(t.column(1).at(row), before1.at(before0.indexOf(units.at(row))));
+    // The step holds the order, not the cells.
+    QCOMPARE(t.history.heldBytes(), qsizetype((rows.size() - (header ? 2 : 0)) * 4));
+
+    stack.undo();
+    QCOMPARE(t.column(0), before0);
+    QCOMPARE(t.column(1), before1);
+    stack.redo();
+    QCOMPARE(t.column(0), units);
+
+    // Sorted already: a second sort is no step.
+    sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, header ? 1 : 0 });
+    QCOMPARE(stack.count(), 1);
+}
+
+void TestHistory::sortStepNamesTheField_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("menuText");
+    QTest::newRow("plain") << QByteArray("cost") << u"Sort by cost"_s << u"Sort by cost"_s;
+    QTest::newRow("an ampersand is no mnemonic in menus")
+        << QByteArray("a&b") << u"Sort by a&b"_s << u"Sort by a&&b"_s;
+    QTest::newRow("32 characters whole") << QByteArray(32, 'x') << u"Sort by "_s + QString(32, u'x')
+                                         << u"Sort by "_s + QString(32, u'x');
+    QTest::newRow("33 characters cut")
+        << QByteArray(33, 'x') << u"Sort by "_s + QString(31, u'x') + QChar(0x2026)
+        << u"Sort by "_s + QString(31, u'x') + QChar(0x2026);
+}
+
+void TestHistory::sortStepNamesTheField()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, text);
+    QFETCH(QString, menuText);
+    SmallTable t({ field + "|x", "type|y", "b|b", "a|a" }, true);
+    sortRows(t.history, 0, SortOrder::Ascending, CellPosition { 0, 2 });
+    QCOMPARE(t.history.stack().text(0), text);
+    QCOMPARE(t.history.stack().undoText(), menuText);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

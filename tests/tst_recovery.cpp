@@ -3,10 +3,12 @@
 // giving the table the history left.
 
 #include "cellwrite.h"
+#include "clipboardcells.h"
 #include "journal.h"
 #include "journalformat.h"
 #include "replacecells.h"
 #include "rowcommands.h"
+#include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
@@ -43,7 +45,11 @@ std::vector<JournalRecord> everyKindOfRecord()
         { Move::Step, { Kind::Delete, 2, 4, 0, {}, {}, {} } },
         { Move::Step, { Kind::PutRow, 1, 2, 1, "x,,yz", { 1, 2, 5 }, {} } },
         { Move::Step,
-            { Kind::EditCells, 0, 0, 0, "abc,d", { 2, 2, 5 }, { { 0, 1 }, { 2, 1 }, { 1, 3 } } } },
+            { Kind::EditCells, 0, 1, 0, "abc,d", { 2, 2, 5 }, { { 0, 1 }, { 2, 1 }, { 1, 3 } } } },
+        { Move::Step,
+            { Kind::PasteBlock, 1, 2, 0, "wxyz", { 1, 2, 3, 4 },
+                { { 1, 2 }, { 2, 2 }, { 1, 3 }, { 2, 3 } } } },
+        { Move::Step, { Kind::Reorder, 2, 3, 0, {}, { 2, 0, 3, 1 }, {} } },
         { Move::Undo, {} },
         { Move::Redo, {} },
     };
@@ -227,7 +233,7 @@ void TestRecovery::replayGivesTheTableTheHistoryLeft()
 
     for (int i = 0; i < 300; ++i) {
         const CellTable &table = editor.table();
-        const int choice = int(random.bounded(12));
+        const int choice = int(random.bounded(14));
         const int row = table.fixedRows()
             + int(random.bounded(std::max(1, table.rowCount() - table.fixedRows())));
         const CellPosition at { int(random.bounded(3)), std::min(row, table.rowCount() - 1) };
@@ -248,11 +254,15 @@ void TestRecovery::replayGivesTheTableTheHistoryLeft()
             CellChanges changes;
             changes.add(at, "r" + QByteArray::number(i));
             changes.add({ (at.column + 1) % 3, table.rowCount() - 1 }, "s");
-            writeCells(history, std::move(changes));
+            writeCells(history, QStringLiteral("Replace All"), std::move(changes));
         } else if (choice < 9) {
             duplicateRow(history, at);
         } else if (choice < 10) {
             insertRow(history, at);
+        } else if (choice < 11) {
+            sortRows(history, at.column, SortOrder(random.bounded(2)), at);
+        } else if (choice < 12) {
+            pasteText(history, at, QStringLiteral("p%1\tq\nr\ts").arg(i));
         } else {
             deleteRow(history, at);
         }
