@@ -40,14 +40,14 @@ CellMatcher::CellMatcher(const FindQuery &query, TextEncoding encoding)
     m_matchesEmpty = m_expression.match(QStringView()).hasMatch();
 }
 
-bool CellMatcher::lineMayMatch(QByteArrayView line) const
+bool CellMatcher::mayMatchIn(QByteArrayView bytes) const
 {
     switch (m_kind) {
     case Kind::Nothing:
         return false;
     case Kind::Bytes:
-        // Every cell lies in its line, so a line without the text has no cell that holds it.
-        return m_finder.isIn(line);
+        // Bytes without the text hold no cell that holds it.
+        return m_finder.isIn(bytes);
     case Kind::Expression:
         break;
     }

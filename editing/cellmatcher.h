@@ -50,9 +50,12 @@ public:
     // What is wrong with the expression, for the user; empty when nothing is.
     const QString &expressionError() const { return m_expressionError; }
 
-    // False only when no cell of a row whose stored cells, joined by commas,
-    // are `line` can match: the row then needs no look at its cells.
-    bool lineMayMatch(QByteArrayView line) const;
+    // False only when no cell that lies inside `bytes` can match (a row's
+    // line, or the lines of several rows): their cells then need no look.
+    bool mayMatchIn(QByteArrayView bytes) const;
+    // Whether mayMatchIn() ever says false: plain text does, an expression
+    // runs on each cell by itself.
+    bool filtersBytes() const { return m_kind == Kind::Bytes; }
     bool matches(QByteArrayView cell) const;
     // Whether an empty cell matches, which only an expression can.
     bool matchesEmptyCell() const { return m_matchesEmpty; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -13,9 +14,9 @@ namespace {
 
 // Below this many rows one thread searches: a second one costs more than it saves.
 constexpr int TwoThreadsFrom = 65536;
-// How many rows the second thread of findMatch() searches between two looks
-// at whether the first one has found its match.
-constexpr int RowsBetweenLooks = 4096;
+// Rows are looked at in runs of this many: a run of loaded lines that cannot
+// hold a match is passed over in one scan of its bytes.
+constexpr int RowsPerRun = 256;
 
 bool twoThreadsFor(int rows)
 {
@@ -51,7 +52,7 @@ void forMatchesInRow(
             const QByteArrayView cell = table.cell(columns.from, row);
             if (matcher.matches(cell) && found(columns.from, cell))
                 return;
-        } else if (matcher.lineMayMatch(table.line(row))) {
+        } else if (matcher.mayMatchIn(table.line(row))) {
             int column = columns.from;
             bool stopped = false;
             table.findInRow(row, columns.from, columns.to, [&](QByteArrayView cell) {
@@ -83,6 +84,41 @@ std::optional<int> matchInRow(const CellTable &table, const CellMatcher &matcher
     return hit;
 }
 
+// Whether the `count` rows from `first` to `last` (either way round) may
+// hold a match: false only for loaded lines that follow each other in the
+// file and whose bytes cannot hold one.
+bool runMayMatch(const CellTable &table, const CellMatcher &matcher, int first, int last, int count)
+{
+    const int low = std::min(first, last);
+    if (!matcher.filtersBytes() || std::max(first, last) - low + 1 != count)
+        return true;
+    const QByteArrayView run = table.loadedRun(low, low + count);
+    return run.isNull() || matcher.mayMatchIn(run);
+}
+
+// Calls visit(row) for the rows rowAt(step) of the steps [first, last) in
+// order until it returns true, passing over runs of rows that cannot match;
+// gives up once `stop` is set. Whether a visit returned true.
+template <typename RowAt, typename Visit>
+bool visitRowsThatMayMatch(const CellTable &table, const CellMatcher &matcher, int first, int last,
+    RowAt rowAt, Visit visit, const std::atomic<bool> *stop = nullptr)
+{
+    for (int step = first; step < last;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const int end = std::min(last, step + RowsPerRun);
+        if (!runMayMatch(table, matcher, rowAt(step), rowAt(end - 1), end - step)) {
+            step = end;
+            continue;
+        }
+        for (; step < end; ++step) {
+            if (visit(rowAt(step)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The first row of steps [1, steps) that rowAt() maps to a row with a match,
 // as cell. On many rows a second thread searches the later half meanwhile; a
 // match in the earlier half comes first, and tells it to stop.
@@ -92,15 +128,17 @@ std::optional<CellPosition> firstMatchInSteps(const CellTable &table, const Cell
 {
     const auto search = [&](const CellMatcher &own, int first, int last,
                             const std::atomic<bool> *stop) -> std::optional<CellPosition> {
-        for (int step = first; step < last; ++step) {
-            if (stop && (step - first) % RowsBetweenLooks == 0
-                && stop->load(std::memory_order_relaxed))
-                return std::nullopt;
-            const int row = rowAt(step);
-            if (const std::optional<int> column = matchInRow(table, own, row, columns, direction))
-                return CellPosition { *column, row };
-        }
-        return std::nullopt;
+        std::optional<CellPosition> match;
+        visitRowsThatMayMatch(
+            table, own, first, last, rowAt,
+            [&](int row) {
+                if (const std::optional<int> column
+                    = matchInRow(table, own, row, columns, direction))
+                    match = CellPosition { *column, row };
+                return match.has_value();
+            },
+            stop);
+        return match;
     };
     if (!twoThreadsFor(steps))
         return search(matcher, 1, steps, nullptr);
@@ -178,12 +216,13 @@ std::vector<CellPosition> findAllMatches(
     auto [earlier, later] = overRowsInTwo(matcher, table.fixedRows(), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             std::vector<CellPosition> matches;
-            for (int row = first; row < last; ++row) {
+            visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {
                 forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView) {
                     matches.push_back({ column, row });
                     return false;
                 });
-            }
+                return false;
+            });
             return matches;
         });
     earlier.insert(earlier.end(), later.begin(), later.end());
@@ -199,14 +238,15 @@ CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
     auto [earlier, later] = overRowsInTwo(matcher, table.fixedRows(), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             CellChanges changes;
-            for (int row = first; row < last; ++row) {
+            visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {
                 forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
                     const QByteArray text = own.replaced(cell, replacement);
                     if (text != cell)
                         changes.add({ column, row }, text);
                     return false;
                 });
-            }
+                return false;
+            });
             return changes;
         });
     earlier.append(later);

@@ -77,8 +77,8 @@ struct Model
         qint64 start = 0;
         for (size_t i = 0; i < step.cells.size(); ++i) {
             const CellPosition at = step.cells[i];
-            if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns
-                || at.row < 0 || at.row >= count)
+            if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns || at.row < 0
+                || at.row >= count)
                 return false;
             start = qint64(step.ends[i]);
         }
@@ -88,8 +88,7 @@ struct Model
         for (size_t i = 0; i < step.cells.size(); ++i) {
             Row &cells = rows[size_t(step.cells[i].row)];
             cells.resize(std::max(cells.size(), size_t(step.cells[i].column) + 1));
-            cells[size_t(step.cells[i].column)]
-                = step.bytes.sliced(start, step.ends[i] - start);
+            cells[size_t(step.cells[i].column)] = step.bytes.sliced(start, step.ends[i] - start);
             start = step.ends[i];
         }
         return true;

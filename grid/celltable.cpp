@@ -40,6 +40,21 @@ QByteArrayView CellTable::line(int row) const
     return lineOf(m_rows[size_t(row)]);
 }
 
+QByteArrayView CellTable::loadedRun(int first, int last) const
+{
+    if (first < 0 || first >= last || last > rowCount())
+        return {};
+    const RowSlice *rows = m_rows.data();
+    for (int row = first; row < last; ++row) {
+        if (rows[row].edited
+            || (row > first && rows[row].start != rows[row - 1].start + rows[row - 1].size + 1))
+            return {};
+    }
+    const quint64 end = rows[last - 1].start + rows[last - 1].size;
+    return QByteArrayView(
+        m_loaded.constData() + rows[first].start, qsizetype(end - rows[first].start));
+}
+
 QByteArrayView CellTable::cell(int column, int row) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= storedCellCount(row))

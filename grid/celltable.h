@@ -80,6 +80,11 @@ public:
     // The stored cells of a row joined by commas, as they are written out.
     QByteArrayView line(int row) const;
 
+    // The lines of the rows [first, last) as one run of bytes, line feeds
+    // between them, when they are loaded lines that follow each other in the
+    // file; a null view otherwise. Every cell of those rows lies inside it.
+    QByteArrayView loadedRun(int first, int last) const;
+
     // The first column in [from, to) of `row` whose stored cell `match`
     // accepts, or -1. Cells past the stored ones are empty and not offered.
     template <typename Match> int findInRow(int row, int from, int to, Match match) const;

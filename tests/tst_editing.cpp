@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 using namespace tabwick;
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void findMatchInALargeTable();
     void findAllMatches_data();
     void findAllMatches();
+    void findingPassesOverLinesWithoutTheText();
     void replacementsIn();
     void pickedText_data();
     void pickedText();
@@ -509,7 +511,7 @@ void TestEditing::cellMatcher()
     const QByteArray bytes = bytesIn(cell, encoding);
     QCOMPARE(matcher.matches(bytes), matches);
     if (matches)
-        QVERIFY(matcher.lineMayMatch("x," + bytes + ",y"));
+        QVERIFY(matcher.mayMatchIn("x," + bytes + ",y"));
     const CellMatcher::Replacement with = matcher.prepareReplacement(replacement);
     QVERIFY(!with.unencodable);
     QCOMPARE(matcher.replaced(bytes, with), bytesIn(replaced, encoding));
@@ -750,6 +752,66 @@ void TestEditing::findAllMatches()
     const CellMatcher matcher(queryOf(text, flags), TextEncoding::Utf8);
     const std::vector<CellPosition> found = tabwick::findAllMatches(table, matcher, { column });
     QCOMPARE(QList<CellPosition>(found.begin(), found.end()), expected);
+}
+
+// Runs of loaded lines without the text are passed over whole. Matches lie
+// in loaded lines at the edges of runs, in a row written since the file was
+// read and in a row a sort moved far from its line; finding must give
+// what looking at every cell gives, from starts on either side of each.
+void TestEditing::findingPassesOverLinesWithoutTheText()
+{
+    const QList<int> loadedHits { 2, 255, 256, 257, 511, 512, 70000, 90000, 99998, 99999 };
+    QByteArray bytes = "name,a,b\n";
+    for (int row = 1; row < 100000; ++row) {
+        bytes += "u" + QByteArray::number(row) + (loadedHits.contains(row) ? ",{LASER}" : ",x")
+            + ",y\n";
+    }
+    CellTable table = parseCsv(bytes);
+    table.setFixedRows(1);
+    table.setCell(2, 40000, "{laser}");
+    // Rows 10 and 90,000 change places: the hit's line lies far from row 10's neighbours.
+    std::vector<quint32> swapped(90000 - 10 + 1);
+    std::iota(swapped.begin(), swapped.end(), 0u);
+    std::swap(swapped.front(), swapped.back());
+    table.reorderRows(10, swapped, CellTable::Reorder::Forward);
+
+    const CellMatcher matcher(queryOf(QStringLiteral("laser"), {}), TextEncoding::Utf8);
+    std::vector<CellPosition> expected;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (matcher.matches(table.cell(column, row)))
+                expected.push_back({ column, row });
+        }
+    }
+    QCOMPARE(int(expected.size()), loadedHits.size() + 1);
+    QVERIFY(tabwick::findAllMatches(table, matcher) == expected);
+
+    // Table order wraps round: the first match after (before) a cell, never the cell itself.
+    const auto order = [](CellPosition cell) { return qint64(cell.row) * 3 + cell.column; };
+    const auto nextAfter = [&](CellPosition from) {
+        for (const CellPosition &cell : expected) {
+            if (order(cell) > order(from))
+                return cell;
+        }
+        return expected.front() == from ? expected[1] : expected.front();
+    };
+    const auto previousBefore = [&](CellPosition from) {
+        for (auto cell = expected.rbegin(); cell != expected.rend(); ++cell) {
+            if (order(*cell) < order(from))
+                return *cell;
+        }
+        return expected.back() == from ? expected[expected.size() - 2] : expected.back();
+    };
+    for (const CellPosition &hit : expected) {
+        const int last = table.rowCount() - 1;
+        for (const CellPosition from : { hit, CellPosition { 2, hit.row > 1 ? hit.row - 1 : last },
+                 CellPosition { 0, hit.row < last ? hit.row + 1 : 1 } }) {
+            QCOMPARE(
+                tabwick::findMatch(table, matcher, from, FindDirection::Next), nextAfter(from));
+            QCOMPARE(tabwick::findMatch(table, matcher, from, FindDirection::Previous),
+                previousBefore(from));
+        }
+    }
 }
 
 // Only cells whose bytes change are replaced, each with its new bytes.

@@ -243,8 +243,8 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     continue;
                 const auto first = size_t(firstSortedRow(table));
                 PlainTable sorted = editor.plain();
-                QVERIFY(std::equal(expected.rows.begin(), expected.rows.begin() + first,
-                    sorted.rows.begin()));
+                QVERIFY(std::equal(
+                    expected.rows.begin(), expected.rows.begin() + first, sorted.rows.begin()));
                 QVERIFY(std::is_permutation(expected.rows.begin() + first, expected.rows.end(),
                     sorted.rows.begin() + first));
                 expected = std::move(sorted);
@@ -256,7 +256,8 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     continue;
                 const QByteArray mark = QByteArray::number(i);
                 pasteText(editor.history, *current,
-                    QString::fromLatin1("a" + mark + "\tb" + mark + "\nc" + mark + "\td" + mark + "\n"));
+                    QString::fromLatin1(
+                        "a" + mark + "\tb" + mark + "\nc" + mark + "\td" + mark + "\n"));
                 for (int row = 0; row < 2 && current->row + row < table.rowCount(); ++row) {
                     for (int column = 0; column < 2 && current->column + column < 3; ++column)
                         expected.rows[size_t(current->row + row)][size_t(current->column + column)]
@@ -543,20 +544,17 @@ void TestHistory::replayedStepsMustFitTheTable_data()
     QTest::newRow("block") << TableStep { Kind::PasteBlock, 1, 2, 0, "wxyz", ends, block } << true;
     QTest::newRow("block of one cell")
         << TableStep { Kind::PasteBlock, 2, 4, 0, "w", { 1 }, { { 2, 4 } } } << true;
-    QTest::newRow("block with a cell out of place")
-        << TableStep { Kind::PasteBlock, 1, 2, 0, "wxyz", ends,
-               { { 1, 2 }, { 2, 2 }, { 2, 3 }, { 1, 3 } } }
-        << false;
-    QTest::newRow("block with a short last row")
-        << TableStep { Kind::PasteBlock, 1, 2, 0, "wxy", { 1, 2, 3 },
-               { { 1, 2 }, { 2, 2 }, { 1, 3 } } }
-        << false;
+    QTest::newRow("block with a cell out of place") << TableStep { Kind::PasteBlock, 1, 2, 0,
+        "wxyz", ends, { { 1, 2 }, { 2, 2 }, { 2, 3 }, { 1, 3 } } }
+                                                    << false;
+    QTest::newRow("block with a short last row") << TableStep { Kind::PasteBlock, 1, 2, 0, "wxy",
+        { 1, 2, 3 }, { { 1, 2 }, { 2, 2 }, { 1, 3 } } }
+                                                 << false;
     QTest::newRow("block not starting at its place")
         << TableStep { Kind::PasteBlock, 0, 2, 0, "wxyz", ends, block } << false;
-    QTest::newRow("block past the last row")
-        << TableStep { Kind::PasteBlock, 1, 4, 0, "wxyz", ends,
-               { { 1, 4 }, { 2, 4 }, { 1, 5 }, { 2, 5 } } }
-        << false;
+    QTest::newRow("block past the last row") << TableStep { Kind::PasteBlock, 1, 4, 0, "wxyz", ends,
+        { { 1, 4 }, { 2, 4 }, { 1, 5 }, { 2, 5 } } }
+                                             << false;
     QTest::newRow("order") << TableStep { Kind::Reorder, 2, 4, 0, {}, { 2, 0, 1 }, {} } << true;
     QTest::newRow("order one short")
         << TableStep { Kind::Reorder, 2, 4, 0, {}, { 1, 0 }, {} } << false;
