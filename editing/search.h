@@ -2,7 +2,6 @@
 
 #include "cellposition.h"
 
-#include <QByteArrayView>
 #include <QStringView>
 
 #include <optional>
@@ -14,11 +13,10 @@ namespace tabwick {
 class CellTable;
 class StringGrid;
 
-// The first cell whose whole text equals `text` (ASCII letters in any case),
-// scanning from `start` itself to the end of the table, then on from the
-// first cell back to just before `start`.
-std::optional<CellPosition> findCell(
-    const CellTable &table, CellPosition start, QByteArrayView text);
+// The first cell whose whole text equals `text` in the table's encoding
+// (ASCII letters in any case), scanning from `start` itself to the end of
+// the table, then on from the first cell back to just before `start`.
+std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text);
 
 // Moves the grid's current cell to the first cell that holds `text` in the
 // document's encoding and returns true, or reports that there is none; text

@@ -168,9 +168,15 @@ auto overRowsInTwo(const CellMatcher &matcher, int first, int last, Work work)
     return std::pair { std::move(earlier), later.get() };
 }
 
-bool nothingToFind(const CellTable &table, const CellMatcher &matcher, Columns columns)
+int firstRowOf(const CellTable &table, FindScope scope)
 {
-    return matcher.findsNothing() || table.rowCount() <= table.fixedRows()
+    return scope.fixedRowsToo ? 0 : table.fixedRows();
+}
+
+bool nothingToFind(const CellTable &table, const CellMatcher &matcher, FindScope scope)
+{
+    const Columns columns = columnsOf(table, scope);
+    return matcher.findsNothing() || table.rowCount() <= firstRowOf(table, scope)
         || columns.from >= columns.to;
 }
 
@@ -180,9 +186,9 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     CellPosition from, FindDirection direction, FindScope scope)
 {
     const Columns columns = columnsOf(table, scope);
-    if (nothingToFind(table, matcher, columns))
+    if (nothingToFind(table, matcher, scope))
         return std::nullopt;
-    const int fixed = table.fixedRows();
+    const int fixed = firstRowOf(table, scope);
     const int rows = table.rowCount() - fixed;
     const int startRow = std::clamp(from.row, fixed, table.rowCount() - 1);
     const bool next = direction == FindDirection::Next;
@@ -211,9 +217,9 @@ std::vector<CellPosition> findAllMatches(
     const CellTable &table, const CellMatcher &matcher, FindScope scope)
 {
     const Columns columns = columnsOf(table, scope);
-    if (nothingToFind(table, matcher, columns))
+    if (nothingToFind(table, matcher, scope))
         return {};
-    auto [earlier, later] = overRowsInTwo(matcher, table.fixedRows(), table.rowCount(),
+    auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             std::vector<CellPosition> matches;
             visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {
@@ -233,9 +239,9 @@ CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
     const CellMatcher::Replacement &replacement, FindScope scope)
 {
     const Columns columns = columnsOf(table, scope);
-    if (nothingToFind(table, matcher, columns))
+    if (nothingToFind(table, matcher, scope))
         return {};
-    auto [earlier, later] = overRowsInTwo(matcher, table.fixedRows(), table.rowCount(),
+    auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             CellChanges changes;
             visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {

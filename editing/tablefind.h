@@ -14,10 +14,12 @@ class CellTable;
 enum class FindDirection { Next, Previous };
 
 // Rows below the fixed rows, in every column or only in `column`. The fixed
-// header row is never looked at: the current cell cannot be there.
+// header row is looked at only with `fixedRowsToo`: the current cell cannot
+// be there, but the search box finds field names as well.
 struct FindScope
 {
     std::optional<int> column;
+    bool fixedRowsToo = false;
 };
 
 // The first matching cell after (Next) or before (Previous) `from` in table

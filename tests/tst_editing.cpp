@@ -317,7 +317,7 @@ void TestEditing::findCell()
 
     const CellTable table = tableOf(lines);
     const std::optional<CellPosition> match
-        = tabwick::findCell(table, { startColumn, startRow }, text);
+        = tabwick::findCell(table, { startColumn, startRow }, QString::fromUtf8(text));
     QCOMPARE(match.has_value(), found);
     if (found)
         QCOMPARE(*match, (CellPosition { column, row }));
@@ -364,7 +364,7 @@ void TestEditing::findCellInALargeTable()
     for (const CellPosition &hit : hits)
         table.setCell(hit.column, hit.row, "HIT");
 
-    QCOMPARE(tabwick::findCell(table, start, "hit"), expected);
+    QCOMPARE(tabwick::findCell(table, start, u"hit"), expected);
 }
 
 void TestEditing::byteFinder_data()
