@@ -84,30 +84,33 @@ std::optional<int> matchInRow(const CellTable &table, const CellMatcher &matcher
     return hit;
 }
 
-// Whether the `count` rows from `first` to `last` (either way round) may
-// hold a match: false only for loaded lines that follow each other in the
-// file and whose bytes cannot hold one.
-bool runMayMatch(const CellTable &table, const CellMatcher &matcher, int first, int last, int count)
+// Whether the `count` rows from `first` to `last`, a run in the direction
+// `rowStep` (1 or -1) unless it wraps round the table, may hold a match:
+// false only for loaded lines that follow each other in the file and whose
+// bytes cannot hold one.
+bool runMayMatch(
+    const CellTable &table, const CellMatcher &matcher, int first, int last, int count, int rowStep)
 {
-    const int low = std::min(first, last);
-    if (!matcher.filtersBytes() || std::max(first, last) - low + 1 != count)
+    if (!matcher.filtersBytes() || last != first + rowStep * (count - 1))
         return true;
+    const int low = std::min(first, last);
     const QByteArrayView run = table.loadedRun(low, low + count);
     return run.isNull() || matcher.mayMatchIn(run);
 }
 
 // Calls visit(row) for the rows rowAt(step) of the steps [first, last) in
 // order until it returns true, passing over runs of rows that cannot match;
-// gives up once `stop` is set. Whether a visit returned true.
+// gives up once `stop` is set. Whether a visit returned true. rowAt() goes
+// down (rowStep 1) or up (-1) the table, wrapping round at its end.
 template <typename RowAt, typename Visit>
 bool visitRowsThatMayMatch(const CellTable &table, const CellMatcher &matcher, int first, int last,
-    RowAt rowAt, Visit visit, const std::atomic<bool> *stop = nullptr)
+    int rowStep, RowAt rowAt, Visit visit, const std::atomic<bool> *stop = nullptr)
 {
     for (int step = first; step < last;) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
         const int end = std::min(last, step + RowsPerRun);
-        if (!runMayMatch(table, matcher, rowAt(step), rowAt(end - 1), end - step)) {
+        if (!runMayMatch(table, matcher, rowAt(step), rowAt(end - 1), end - step, rowStep)) {
             step = end;
             continue;
         }
@@ -130,7 +133,7 @@ std::optional<CellPosition> firstMatchInSteps(const CellTable &table, const Cell
                             const std::atomic<bool> *stop) -> std::optional<CellPosition> {
         std::optional<CellPosition> match;
         visitRowsThatMayMatch(
-            table, own, first, last, rowAt,
+            table, own, first, last, direction == FindDirection::Next ? 1 : -1, rowAt,
             [&](int row) {
                 if (const std::optional<int> column
                     = matchInRow(table, own, row, columns, direction))
@@ -222,7 +225,7 @@ std::vector<CellPosition> findAllMatches(
     auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             std::vector<CellPosition> matches;
-            visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {
+            visitRowsThatMayMatch(table, own, first, last, 1, std::identity(), [&](int row) {
                 forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView) {
                     matches.push_back({ column, row });
                     return false;
@@ -244,7 +247,7 @@ CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
     auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
         [&](const CellMatcher &own, int first, int last) {
             CellChanges changes;
-            visitRowsThatMayMatch(table, own, first, last, std::identity(), [&](int row) {
+            visitRowsThatMayMatch(table, own, first, last, 1, std::identity(), [&](int row) {
                 forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
                     const QByteArray text = own.replaced(cell, replacement);
                     if (text != cell)

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void findMatchInALargeTable();
     void findAllMatches_data();
     void findAllMatches();
+    void findingPassesOverLinesWithoutTheText_data();
     void findingPassesOverLinesWithoutTheText();
     void replacementsIn();
     void pickedText_data();
@@ -754,26 +755,38 @@ void TestEditing::findAllMatches()
     QCOMPARE(QList<CellPosition>(found.begin(), found.end()), expected);
 }
 
-// Runs of loaded lines without the text are passed over whole. Matches lie
-// in loaded lines at the edges of runs, in a row written since the file was
-// read and in a row a sort moved far from its line; finding must give
-// what looking at every cell gives, from starts on either side of each.
+void TestEditing::findingPassesOverLinesWithoutTheText_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("loadedHits");
+    QTest::addRow("100,000 rows: hits at the edges of runs, a written row, a moved row")
+        << 100000 << QList<int> { 2, 255, 256, 257, 511, 512, 70000, 90000, 99998, 99999 };
+    // Four units: from the third, Next looks at rows 4, 1 and 2, a run that
+    // wraps round yet spans as many rows as one that does not.
+    QTest::addRow("4 units: one run, wrapping round") << 5 << QList<int> { 1 };
+}
+
+// Runs of loaded lines without the text are passed over whole. Finding must
+// give what looking at every cell gives.
 void TestEditing::findingPassesOverLinesWithoutTheText()
 {
-    const QList<int> loadedHits { 2, 255, 256, 257, 511, 512, 70000, 90000, 99998, 99999 };
+    QFETCH(int, rows);
+    QFETCH(QList<int>, loadedHits);
     QByteArray bytes = "name,a,b\n";
-    for (int row = 1; row < 100000; ++row) {
+    for (int row = 1; row < rows; ++row) {
         bytes += "u" + QByteArray::number(row) + (loadedHits.contains(row) ? ",{LASER}" : ",x")
             + ",y\n";
     }
     CellTable table = parseCsv(bytes);
     table.setFixedRows(1);
-    table.setCell(2, 40000, "{laser}");
-    // Rows 10 and 90,000 change places: the hit's line lies far from row 10's neighbours.
-    std::vector<quint32> swapped(90000 - 10 + 1);
-    std::iota(swapped.begin(), swapped.end(), 0u);
-    std::swap(swapped.front(), swapped.back());
-    table.reorderRows(10, swapped, CellTable::Reorder::Forward);
+    if (rows > 90000) {
+        table.setCell(2, 40000, "{laser}");
+        // Rows 10 and 90,000 change places: the hit's line lies far from row 10's neighbours.
+        std::vector<quint32> swapped(90000 - 10 + 1);
+        std::iota(swapped.begin(), swapped.end(), 0u);
+        std::swap(swapped.front(), swapped.back());
+        table.reorderRows(10, swapped, CellTable::Reorder::Forward);
+    }
 
     const CellMatcher matcher(queryOf(QStringLiteral("laser"), {}), TextEncoding::Utf8);
     std::vector<CellPosition> expected;
@@ -783,34 +796,37 @@ void TestEditing::findingPassesOverLinesWithoutTheText()
                 expected.push_back({ column, row });
         }
     }
-    QCOMPARE(int(expected.size()), loadedHits.size() + 1);
+    QCOMPARE(int(expected.size()), loadedHits.size() + (rows > 90000 ? 1 : 0));
     QVERIFY(tabwick::findAllMatches(table, matcher) == expected);
 
     // Table order wraps round: the first match after (before) a cell, never the cell itself.
     const auto order = [](CellPosition cell) { return qint64(cell.row) * 3 + cell.column; };
-    const auto nextAfter = [&](CellPosition from) {
-        for (const CellPosition &cell : expected) {
-            if (order(cell) > order(from))
-                return cell;
-        }
-        return expected.front() == from ? expected[1] : expected.front();
+    const auto firstOther = [](auto begin, auto end, CellPosition from, auto comesAfter) {
+        const auto found = std::find_if(begin, end, comesAfter);
+        const auto wrapped
+            = std::find_if(begin, end, [&](CellPosition cell) { return cell != from; });
+        return found != end ? std::optional(*found)
+                            : (wrapped != end ? std::optional(*wrapped) : std::nullopt);
     };
-    const auto previousBefore = [&](CellPosition from) {
-        for (auto cell = expected.rbegin(); cell != expected.rend(); ++cell) {
-            if (order(*cell) < order(from))
-                return *cell;
-        }
-        return expected.back() == from ? expected[expected.size() - 2] : expected.back();
-    };
+    // From every cell of a small table; from each match and the cells beside it in a large one.
+    std::vector<CellPosition> starts;
+    const int last = table.rowCount() - 1;
+    for (int row = 1; row <= last && rows < 1000; ++row) {
+        for (int column = 0; column < 3; ++column)
+            starts.push_back({ column, row });
+    }
     for (const CellPosition &hit : expected) {
-        const int last = table.rowCount() - 1;
-        for (const CellPosition from : { hit, CellPosition { 2, hit.row > 1 ? hit.row - 1 : last },
-                 CellPosition { 0, hit.row < last ? hit.row + 1 : 1 } }) {
-            QCOMPARE(
-                tabwick::findMatch(table, matcher, from, FindDirection::Next), nextAfter(from));
-            QCOMPARE(tabwick::findMatch(table, matcher, from, FindDirection::Previous),
-                previousBefore(from));
-        }
+        starts.insert(starts.end(),
+            { hit, CellPosition { 2, hit.row > 1 ? hit.row - 1 : last },
+                CellPosition { 0, hit.row < last ? hit.row + 1 : 1 } });
+    }
+    for (const CellPosition &from : starts) {
+        QCOMPARE(tabwick::findMatch(table, matcher, from, FindDirection::Next),
+            firstOther(expected.begin(), expected.end(), from,
+                [&](CellPosition cell) { return order(cell) > order(from); }));
+        QCOMPARE(tabwick::findMatch(table, matcher, from, FindDirection::Previous),
+            firstOther(expected.rbegin(), expected.rend(), from,
+                [&](CellPosition cell) { return order(cell) < order(from); }));
     }
 }
 
