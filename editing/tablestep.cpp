@@ -39,10 +39,18 @@ bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
         && (ends.empty() ? bytes == 0 : qint64(ends.back()) == bytes);
 }
 
+// Cells inside the table, each named once, in table order: a step that
+// writes a cell twice could not be undone by putting back what each cell had.
 bool cellsFit(const TableStep &step, const CellTable &table)
 {
+    const auto inTableOrder = [](CellPosition a, CellPosition b) {
+        return a.row < b.row || (a.row == b.row && a.column < b.column);
+    };
     return !step.cells.empty() && step.ends.size() == step.cells.size()
         && textEndsFit(step.ends, step.bytes.size())
+        && std::adjacent_find(step.cells.begin(), step.cells.end(),
+               [&](CellPosition a, CellPosition b) { return !inTableOrder(a, b); })
+        == step.cells.end()
         && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
                return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
                    && cell.row < table.rowCount();

@@ -21,7 +21,8 @@ struct TableStep
         Insert, // an empty row at `row`, as Insert makes it
         Delete, // `row` taken out, as Delete does it
         PutRow, // a row of cells back at `row` (bytes joined, ends), header `fixedRows`
-        EditCells, // into each of `cells` its text: `bytes` one after another, each to its end
+        EditCells, // into each of `cells`, in table order, its text: `bytes` one after another,
+                   // each to its end
         PasteBlock, // as EditCells, `cells` a whole block row by row from (column, row)
         Reorder, // the rows sorted by `column`: new row i is old row `ends`[i], both
                  // counted from the first row a sort moves; (column, row) stays current

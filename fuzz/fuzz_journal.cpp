@@ -68,18 +68,21 @@ struct Model
         rows.erase(rows.begin() + at);
     }
 
-    // Every cell takes its text, in order: a cell named twice keeps its last.
+    // Every cell takes its text; the cells come in table order, each once.
     bool writeCells(const TableStep &step)
     {
         const int count = int(rows.size());
         if (step.cells.empty() || step.ends.size() != step.cells.size())
             return false;
         qint64 start = 0;
+        qint64 previous = -1;
         for (size_t i = 0; i < step.cells.size(); ++i) {
             const CellPosition at = step.cells[i];
+            const qint64 place = qint64(at.row) * columns + at.column;
             if (qint64(step.ends[i]) < start || at.column < 0 || at.column >= columns || at.row < 0
-                || at.row >= count)
+                || at.row >= count || place <= previous)
                 return false;
+            previous = place;
             start = qint64(step.ends[i]);
         }
         if (start != step.bytes.size())

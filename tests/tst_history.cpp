@@ -566,6 +566,12 @@ void TestHistory::replayedStepsMustFitTheTable_data()
         << TableStep { Kind::Reorder, 2, 4, 0, {}, { 3, 0, 1 }, {} } << false;
     QTest::newRow("order with the current cell outside")
         << TableStep { Kind::Reorder, 3, 4, 0, {}, { 2, 0, 1 }, {} } << false;
+    QTest::newRow("cells in table order")
+        << TableStep { Kind::EditCells, 2, 1, 0, "vw", { 1, 2 }, { { 2, 1 }, { 0, 2 } } } << true;
+    QTest::newRow("cells out of table order")
+        << TableStep { Kind::EditCells, 0, 2, 0, "vw", { 1, 2 }, { { 0, 2 }, { 2, 1 } } } << false;
+    QTest::newRow("a cell named twice")
+        << TableStep { Kind::EditCells, 0, 2, 0, "vw", { 1, 2 }, { { 0, 2 }, { 0, 2 } } } << false;
     QTest::newRow("cells with the current cell outside")
         << TableStep { Kind::EditCells, 3, 2, 0, "w", { 1 }, { { 1, 2 } } } << false;
 }

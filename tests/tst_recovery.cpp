@@ -250,10 +250,11 @@ void TestRecovery::replayGivesTheTableTheHistoryLeft()
         } else if (choice < 7) {
             writeCell(history, at.column, at.row, "w" + QByteArray::number(i) + ",");
         } else if (choice < 8) {
-            // Several cells at once, as Replace All writes them.
+            // Several cells at once in table order, as Replace All writes them.
             CellChanges changes;
             changes.add(at, "r" + QByteArray::number(i));
-            changes.add({ (at.column + 1) % 3, table.rowCount() - 1 }, "s");
+            if (at.row < table.rowCount() - 1)
+                changes.add({ (at.column + 1) % 3, table.rowCount() - 1 }, "s");
             writeCells(history, QStringLiteral("Replace All"), std::move(changes));
         } else if (choice < 9) {
             duplicateRow(history, at);
