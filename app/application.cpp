@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "accessibleapplication.h"
 #include "commandline.h"
 #include "referencefiles.h"
 #include "tform1.h"
@@ -81,6 +82,8 @@ int runMainWindow(const std::optional<QString> &file)
 
 int runApplication(int &argc, char **argv)
 {
+    // Open menus reach screen readers; installed before the application object can be asked for.
+    installAccessibleApplication();
     // Help, the version and a mistaken argument need no display, so they also work in a
     // terminal without one; only the window needs it.
     const std::unique_ptr<QCoreApplication> app = hasDisplay(argc, argv)

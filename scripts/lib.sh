@@ -4,7 +4,9 @@ TABWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-dejavu-core)
 # Making the Debian package: dpkg-shlibdeps finds its dependencies, file finds the programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# The screen-reader test reads the window over a private session bus and the AT-SPI bus.
 TEST_PACKAGES=(xvfb xauth x11-utils x11-xkb-utils xdotool openbox clang libclang-rt-14-dev imagemagick util-linux python3
+    dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
     "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream groff-base)
 
 as_root() {

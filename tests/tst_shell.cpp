@@ -7,6 +7,7 @@
 // runs the program in the folder named by TABWICK_SHELL_FOLDER and prints
 // every message it would show, one line each, instead of showing it.
 
+#include "accessibleapplication.h"
 #include "application.h"
 #include "commandline.h"
 #include "failures.h"
@@ -26,12 +27,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -48,6 +51,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -455,6 +459,7 @@ private Q_SLOTS:
     void tabOrder();
     void accessibleTexts_data();
     void accessibleTexts();
+    void openMenuIsAnAccessibleChild();
     void gridTakesNoTyping();
 
     // Column-count dialog.
@@ -719,6 +724,51 @@ void TestShell::accessibleTexts()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(kind), expected);
+}
+
+// A screen reader walks down from the application's accessible interface. While the
+// grid's context menu is open, it is a child there after the windows, each child's index
+// agreeing with the child; once it has closed, it is gone.
+void TestShell::openMenuIsAnAccessibleChild()
+{
+    MainWindowFixture fixture;
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    const int windows = application->childCount();
+
+    // Read while the menu is open: it is gone once the event has been handled.
+    bool menuOpen = false;
+    QList<int> indexes;
+    bool lastIsTheMenu = false;
+    QAccessible::Role lastRole = QAccessible::NoRole;
+    bool childPastTheEnd = true;
+    QTimer::singleShot(0, [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        menuOpen = qobject_cast<QMenu *>(popup) != nullptr;
+        const int count = application->childCount();
+        for (int index = 0; index < count; ++index)
+            indexes.append(application->indexOfChild(application->child(index)));
+        if (QAccessibleInterface *last = application->child(count - 1)) {
+            lastIsTheMenu = last->object() == popup;
+            lastRole = last->role();
+        }
+        childPastTheEnd = application->child(count) != nullptr;
+        if (popup)
+            popup->close();
+    });
+    StringGrid &grid = fixture.grid();
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &event);
+
+    QVERIFY(menuOpen);
+    QList<int> expected(windows + 1);
+    std::iota(expected.begin(), expected.end(), 0);
+    QCOMPARE(indexes, expected);
+    QVERIFY(lastIsTheMenu);
+    QCOMPARE(lastRole, QAccessible::PopupMenu);
+    QVERIFY(!childPastTheEnd);
+    QCOMPARE(application->childCount(), windows);
 }
 
 // The grid has no cell editor: letters typed into it change nothing.
@@ -1668,6 +1718,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet(ChildModeVariable))
         return runChild(argc, argv);
 
+    // As the program does, before the application object exists.
+    installAccessibleApplication();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestShell test;

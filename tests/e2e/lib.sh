@@ -34,6 +34,8 @@ WATCHDOG_PID=
 TABWICK_WINDOW=
 E2E_DIR=
 E2E_OLD_LAYOUT=
+# Processes a test starts beside the program, such as a bus; stopped when it ends.
+E2E_HELPER_PIDS=()
 
 fail() {
     echo "FAIL: $*" >&2
@@ -76,6 +78,11 @@ e2e_end() {
         kill -KILL "$TABWICK_PID" 2>/dev/null || true
         wait "$TABWICK_PID" 2>/dev/null || true
     fi
+    local helper
+    for helper in "${E2E_HELPER_PIDS[@]}"; do
+        kill "$helper" 2>/dev/null || true
+        wait "$helper" 2>/dev/null || true
+    done
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
     if [ -n "$E2E_OLD_LAYOUT" ]; then
         setxkbmap -layout "$E2E_OLD_LAYOUT" || true
@@ -226,9 +233,10 @@ wait_main_window() {
     wait_active "$TABWICK_WINDOW"
 }
 
-# click <x> <y>: a real left click at client coordinates of the main window.
+# click <x> <y> [button]: a real click at client coordinates of the main window,
+# with the left button unless another is named (3 is the right one).
 click() {
-    xdotool mousemove --window "$TABWICK_WINDOW" "$1" "$2" click 1
+    xdotool mousemove --window "$TABWICK_WINDOW" "$1" "$2" click "${3:-1}"
 }
 
 # click_control <name of one of the arrays above>
@@ -237,11 +245,11 @@ click_control() {
     click "${at[0]}" "${at[1]}"
 }
 
-# click_cell <column> <row>: clicks the middle of a grid cell. Row 0 is the
-# header row, shown above row 1; the table must be scrolled to its start.
+# click_cell <column> <row> [button]: clicks the middle of a grid cell. Row 0 is
+# the header row, shown above row 1; the table must be scrolled to its start.
 click_cell() {
     click $((GRID_X + GRID_FRAME + COLUMN_WIDTH * $1 + COLUMN_WIDTH / 2)) \
-        $((GRID_Y + GRID_FRAME + ROW_HEIGHT * $2 + ROW_HEIGHT / 2))
+        $((GRID_Y + GRID_FRAME + ROW_HEIGHT * $2 + ROW_HEIGHT / 2)) "${3:-1}"
 }
 
 keys() {
