@@ -47,6 +47,8 @@ protected:
 
     CellPosition putRow()
     {
+        // A row never goes above the fixed rows; it is taken back from where it went.
+        m_row = editor().table().insertionIndex(m_row);
         m_fixedBeforePut = editor().table().fixedRows();
         editor().insertRow(m_row, m_cells);
         editor().setFixedRows(m_fixedRows);

@@ -566,6 +566,8 @@ void TestHistory::replayedStepsMustFitTheTable_data()
         << TableStep { Kind::Reorder, 2, 4, 0, {}, { 3, 0, 1 }, {} } << false;
     QTest::newRow("order with the current cell outside")
         << TableStep { Kind::Reorder, 3, 4, 0, {}, { 2, 0, 1 }, {} } << false;
+    QTest::newRow("a row put above the fixed row goes below it")
+        << TableStep { Kind::PutRow, 1, 0, 1, "p,q", { 1, 3 }, {} } << true;
     QTest::newRow("cells in table order")
         << TableStep { Kind::EditCells, 2, 1, 0, "vw", { 1, 2 }, { { 2, 1 }, { 0, 2 } } } << true;
     QTest::newRow("cells out of table order")
