@@ -47,16 +47,47 @@ skip() {
     exit "$E2E_SKIP"
 }
 
+# own_display: a private X server with its window manager for this test, so
+# that tests can run side by side; both end with the test.
+own_display() {
+    command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
+    command -v openbox >/dev/null 2>&1 || skip "openbox is not installed"
+    local numbers
+    numbers=$(mktemp "${TMPDIR:-/tmp}/tabwick-display.XXXXXX")
+    # Xvfb picks a free display number and writes it once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numbers" >/dev/null 2>&1 &
+    E2E_HELPER_PIDS+=($!)
+    local waited=0
+    until [ -s "$numbers" ]; do
+        [ "$waited" -lt $((E2E_WAIT * 10)) ] || fail "the private X server did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export DISPLAY=":$(head -n 1 "$numbers")"
+    rm -f "$numbers"
+    openbox >/dev/null 2>&1 &
+    E2E_HELPER_PIDS+=($!)
+    # A window mapped while the window manager starts may stay unmanaged.
+    waited=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        [ "$waited" -lt $((E2E_WAIT * 10)) ] || fail "the window manager did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
 # e2e_begin <program>: checks the tools, makes the test folder and arranges
 # that the program is killed and the folder removed however the test ends.
+# With E2E_OWN_DISPLAY=1 the test runs on an X server of its own.
 e2e_begin() {
+    trap e2e_end EXIT
+    [ "${E2E_OWN_DISPLAY:-0}" = 1 ] && own_display
     [ -n "${DISPLAY:-}" ] || skip "DISPLAY is not set: these tests need an X server"
     command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed"
     xdotool getmouselocation >/dev/null 2>&1 || skip "no X server answers on $DISPLAY"
     [ -x "${1:-}" ] || fail "program not found: '${1:-}'"
     TABWICK=$(realpath "$1")
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tabwick-e2e.XXXXXX")
-    trap e2e_end EXIT
     trap 'fail "$(cat "$E2E_DIR/hang")"' USR1
 }
 
@@ -78,15 +109,16 @@ e2e_end() {
         kill -KILL "$TABWICK_PID" 2>/dev/null || true
         wait "$TABWICK_PID" 2>/dev/null || true
     fi
-    local helper
-    for helper in "${E2E_HELPER_PIDS[@]}"; do
-        kill "$helper" 2>/dev/null || true
-        wait "$helper" 2>/dev/null || true
-    done
     [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
     if [ -n "$E2E_OLD_LAYOUT" ]; then
         setxkbmap -layout "$E2E_OLD_LAYOUT" || true
     fi
+    # Last started, first stopped: a private X server goes after its clients.
+    local index
+    for ((index = ${#E2E_HELPER_PIDS[@]} - 1; index >= 0; index--)); do
+        kill "${E2E_HELPER_PIDS[index]}" 2>/dev/null || true
+        wait "${E2E_HELPER_PIDS[index]}" 2>/dev/null || true
+    done
     exit "$status"
 }
 
