@@ -6,9 +6,9 @@
 
 #include "csvparser.h"
 #include "csvwriter.h"
+#include "fuzzcheck.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,11 +16,7 @@ using namespace tabwick;
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzcheck::require;
 
 // The cells the rules give, one after another: `bytes` holds them all,
 // `cellEnds` where each ends and `rowEnds` where each row's cells end.

@@ -8,6 +8,7 @@
 
 #include "cellmatcher.h"
 #include "csvparser.h"
+#include "fuzzcheck.h"
 #include "replacecells.h"
 #include "tableeditor.h"
 #include "tablefind.h"
@@ -15,7 +16,6 @@
 
 #include <QRegularExpression>
 
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -23,11 +23,7 @@ using namespace tabwick;
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzcheck::require;
 
 constexpr int MaxRows = 12;
 constexpr int MaxColumns = 8;

@@ -4,6 +4,7 @@
 
 #include "cellwrite.h"
 #include "csvparser.h"
+#include "fuzzcheck.h"
 #include "rowcommands.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,11 +21,7 @@ using namespace tabwick;
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzcheck::require;
 
 // Small tables say as much and keep every input fast.
 constexpr int MaxRows = 8;
@@ -96,10 +92,7 @@ struct Fixture
 {
     Fixture()
     {
-        static int argc = 1;
-        static char name[] = "fuzz_history";
-        static char *argv[] = { name, nullptr };
-        application = std::make_unique<QCoreApplication>(argc, argv);
+        fuzzcheck::ensureCoreApplication();
         start = parseCsv("name,a,b\ntype,x,y\nu1,1,2\nu2,3,4\n");
         start.setFixedRows(1);
         // A small budget, so that dropping the oldest steps is exercised too.
@@ -116,7 +109,6 @@ struct Fixture
         return texts[size_t((length - 1) * Letters + letter)];
     }
 
-    std::unique_ptr<QCoreApplication> application;
     CellTable start;
     CellTableEditor editor;
     std::unique_ptr<TableHistory> history;

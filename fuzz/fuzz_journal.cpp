@@ -9,29 +9,23 @@
 // says so, the input bytes are the journal as they stand.
 
 #include "checksum.h"
+#include "fuzzcheck.h"
 #include "journal.h"
 #include "journalformat.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 using namespace tabwick;
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzcheck::require;
 
 using Row = std::vector<QByteArray>;
 
@@ -266,23 +260,11 @@ QByteArray journalOf(const uint8_t *data, size_t size)
     return journal;
 }
 
-struct Fixture
-{
-    Fixture()
-    {
-        static int argc = 1;
-        static char name[] = "fuzz_journal";
-        static char *argv[] = { name, nullptr };
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    std::unique_ptr<QCoreApplication> application;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Fixture fixture;
+    fuzzcheck::ensureCoreApplication();
     if (size == 0)
         return 0;
     const QByteArray bytes = journalOf(data, size);

@@ -2,10 +2,12 @@
 // has its name. A reference file reads as UTF-8 exactly when every entry it
 // keeps is valid UTF-8.
 
+#include "fuzzcheck.h"
 #include "referencelist.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+using fuzzcheck::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,17 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto clean = [](const QByteArray &entry) {
         return !entry.contains('"') && !entry.contains('\r') && !entry.contains('\n');
     };
-    for (const QByteArray &entry : list.Names + list.Values) {
-        if (!clean(entry))
-            std::abort();
-    }
+    for (const QByteArray &entry : list.Names + list.Values)
+        require(clean(entry));
     const qsizetype extraNames = list.Names.size() - list.Values.size();
-    if (extraNames != 0 && extraNames != 1)
-        std::abort();
+    require(extraNames == 0 || extraNames == 1);
     const QByteArrayList entries = list.Names + list.Values;
     const bool allUtf8 = std::all_of(entries.begin(), entries.end(),
         [](const QByteArray &entry) { return QByteArrayView(entry).isValidUtf8(); });
-    if (allUtf8 != (tabwick::textEncodingOf(list) == tabwick::TextEncoding::Utf8))
-        std::abort();
+    require(allUtf8 == (tabwick::textEncodingOf(list) == tabwick::TextEncoding::Utf8));
     return 0;
 }

@@ -4,18 +4,14 @@
 // naming a character that no byte of the encoding shows. A document is judged
 // UTF-8 exactly when Qt's own check finds valid UTF-8.
 
+#include "fuzzcheck.h"
 #include "textcodec.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzzcheck::require;
 
 // The characters a one-byte-per-character encoding shows for its 256 bytes.
 bool shownByAByte(char32_t c)
