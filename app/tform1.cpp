@@ -34,7 +34,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -475,7 +474,7 @@ void TForm1::Button_RClick(QObject *)
 
 void TForm1::readDocument(const QString &path)
 {
-    const std::optional<Journal> journal = journalToRecover(path);
+    const std::optional<LeftJournal> journal = journalToRecover(path);
     const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
     m_knownFile.remember(path, read.stamp);
@@ -484,54 +483,38 @@ void TForm1::readDocument(const QString &path)
         recover(*journal, path, read);
 }
 
-std::optional<Journal> TForm1::journalToRecover(const QString &path)
+std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
 {
-    const QString journalPath = JournalWriter::journalPath(m_journal->folder(), path);
-    QFile file(journalPath);
-    if (m_journal->writes(journalPath) || !file.open(QIODevice::ReadOnly))
+    std::optional<LeftJournal> left = findLeftJournal(*m_journal, path);
+    if (!left)
         return std::nullopt;
-    const QDateTime ended = QFileInfo(file).lastModified();
-    Journal journal = readJournal(file.readAll());
-    file.close();
-    const QString absolutePath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-    // Another document's journal under the same name is not this one's to touch.
-    if (!journal.document || journal.document->path != absolutePath)
-        return std::nullopt;
-    if (journal.records.empty()) {
-        QFile::remove(journalPath);
-        return std::nullopt;
-    }
     const QString name
         = path.isEmpty() ? QStringLiteral("The new table") : QFileInfo(path).fileName();
     if (Prompter::current().offerRecovery(
             QStringLiteral("%1 has unsaved changes from a session that ended on %2 at %3.\r\r"
                            "Recover them?")
-                .arg(name, ended.toString(QStringLiteral("yyyy-MM-dd")),
-                    ended.toString(QStringLiteral("HH:mm:ss")))))
-        return journal;
-    QFile::remove(journalPath);
+                .arg(name, left->ended.toString(QStringLiteral("yyyy-MM-dd")),
+                    left->ended.toString(QStringLiteral("HH:mm:ss")))))
+        return left;
+    left->discard();
     return std::nullopt;
 }
 
-void TForm1::recover(const Journal &journal, const QString &path, const FileVersion &read)
+void TForm1::recover(const LeftJournal &left, const QString &path, const FileVersion &read)
 {
     // The steps fit only the bytes they were made on.
-    if (!path.isEmpty() && fileDocument(path, read) != *journal.document) {
-        const QString journalPath = JournalWriter::journalPath(m_journal->folder(), path);
-        const QString keptPath = journalPath
-            + QDateTime::currentDateTime().toString(QStringLiteral("'.kept-'yyyyMMdd-HHmmss"));
-        QFile::rename(journalPath, keptPath);
+    if (!path.isEmpty() && fileDocument(path, read) != *left.journal.document) {
         Prompter::current().showMessage(
             QStringLiteral("%1 has changed since that session, so its unsaved changes were not "
                            "applied to it.\r\rThey are kept in %2.")
-                .arg(QFileInfo(path).fileName(), keptPath));
+                .arg(QFileInfo(path).fileName(), left.keepAside()));
         return;
     }
     // Hidden meanwhile, as while a file is read: the views follow no step on
     // its own, and the controls around the grid then describe where it ends.
     StringGrid &grid = *m_ui->csv;
     grid.hide();
-    replayJournal(*m_history, journal.records);
+    replayJournal(*m_history, left.journal.records);
     grid.show();
     if (grid.hasCurrentCell())
         grid.selectCell(grid.currentColumn(), grid.currentRow());
@@ -540,10 +523,10 @@ void TForm1::recover(const Journal &journal, const QString &path, const FileVers
 void TForm1::recoverBlankTable()
 {
     handled([this](auto &&...) {
-        const std::optional<Journal> journal = journalToRecover(QString());
+        const std::optional<LeftJournal> journal = journalToRecover(QString());
         if (!journal)
             return;
-        const int columns = journal->document->columns;
+        const int columns = journal->journal.document->columns;
         if (columns != m_ui->csv->columnCount()) {
             newBlankTable(*m_ui->csv, columns);
             m_history->startAfterNew();

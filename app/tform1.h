@@ -13,7 +13,7 @@
 namespace tabwick {
 class FindSession;
 class JournalWriter;
-struct Journal;
+struct LeftJournal;
 class TableHistory;
 enum class FindDirection;
 }
@@ -109,9 +109,9 @@ private:
     void readChosenFile(const QString &previousName);
     bool saveDocument();
     bool settleUnsavedWork();
-    std::optional<tabwick::Journal> journalToRecover(const QString &path);
+    std::optional<tabwick::LeftJournal> journalToRecover(const QString &path);
     void recover(
-        const tabwick::Journal &journal, const QString &path, const tabwick::FileVersion &read);
+        const tabwick::LeftJournal &left, const QString &path, const tabwick::FileVersion &read);
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();

@@ -175,6 +175,40 @@ void JournalWriter::fail(int error)
     Q_EMIT failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 
+void LeftJournal::discard() const
+{
+    QFile::remove(file);
+}
+
+QString LeftJournal::keepAside() const
+{
+    const QString kept
+        = file + QDateTime::currentDateTime().toString(QStringLiteral("'.kept-'yyyyMMdd-HHmmss"));
+    QFile::rename(file, kept);
+    return kept;
+}
+
+std::optional<LeftJournal> findLeftJournal(const JournalWriter &writer, const QString &path)
+{
+    LeftJournal left;
+    left.file = JournalWriter::journalPath(writer.folder(), path);
+    QFile file(left.file);
+    if (writer.writes(left.file) || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    left.ended = QFileInfo(file).lastModified();
+    left.journal = readJournal(file.readAll());
+    file.close();
+    const QString absolutePath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    // Another document's journal under the same name is not this one's to touch.
+    if (!left.journal.document || left.journal.document->path != absolutePath)
+        return std::nullopt;
+    if (left.journal.records.empty()) {
+        left.discard();
+        return std::nullopt;
+    }
+    return left;
+}
+
 qsizetype replayJournal(TableHistory &history, const std::vector<JournalRecord> &records)
 {
     QUndoStack &stack = history.stack();

@@ -3,11 +3,13 @@
 #include "journalformat.h"
 #include "tablehistory.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,27 @@ private:
     bool m_stopping = false;
     std::thread m_syncer;
 };
+
+// A journal that an earlier session left behind, found when its document is
+// opened again.
+struct LeftJournal
+{
+    QString file;
+    QDateTime ended; // when it was last written
+    Journal journal;
+
+    // Deletes it: its work is given up.
+    void discard() const;
+    // Renames it aside with the time, so that it is kept but never offered
+    // again, and returns the new name.
+    QString keepAside() const;
+};
+
+// The journal in the writer's folder left for the document at `path` (empty:
+// a blank table), when it holds moves. Nothing when there is none, when it is
+// the writer's own or another document's under the same name; one without a
+// move is deleted on the way.
+std::optional<LeftJournal> findLeftJournal(const JournalWriter &writer, const QString &path);
 
 // Makes the moves of a journal again on a history that stands at its
 // document, up to the first that does not fit (a step outside the table, an
