@@ -674,7 +674,7 @@ void TForm1::search()
     if (searchGrid(*m_ui->csv, *m_ui->StatPanel0, text))
         m_history->showStatus();
     if (!text.isEmpty())
-        m_find->remember(FindSession::boxQuery(text));
+        m_find->remember(FindQuery::searchBox(text));
 }
 
 void TForm1::wireFind()
@@ -733,7 +733,7 @@ void TForm1::findAgain(FindDirection direction)
     const QString boxText = m_ui->search->text();
     std::optional<FindQuery> query = m_find->lastQuery();
     if (!boxText.isEmpty() && (m_ui->search->hasFocus() || !query))
-        query = FindSession::boxQuery(boxText);
+        query = FindQuery::searchBox(boxText);
     if (!query)
         return;
     const FindSession::Report report = m_find->find(*query, direction);

@@ -27,6 +27,14 @@ struct FindQuery
     QString text;
     FindOptions options;
     friend bool operator==(const FindQuery &, const FindQuery &) = default;
+
+    // What the search box looks for: whole cells, A-Z read as a-z.
+    static FindQuery searchBox(const QString &text)
+    {
+        FindQuery query { text, {} };
+        query.options.wholeCell = true;
+        return query;
+    }
 };
 
 // Whether one cell matches a query, and what it reads as with its matches

@@ -28,13 +28,6 @@ FindSession::FindSession(StringGrid &grid, TableHistory &history, QObject *paren
         &history.stack(), &QUndoStack::indexChanged, m_matchList, &MatchListModel::cellsChanged);
 }
 
-FindQuery FindSession::boxQuery(const QString &text)
-{
-    FindQuery query { text, {} };
-    query.options.wholeCell = true;
-    return query;
-}
-
 FindSession::Prepared FindSession::prepare(const FindQuery &query)
 {
     m_last = query;

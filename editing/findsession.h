@@ -44,8 +44,7 @@ public:
     // Makes the cell of a line of the match list current.
     void showMatch(int line);
 
-    // The search box's search, as F3 repeats it: whole cells, any case.
-    static FindQuery boxQuery(const QString &text);
+    // The last search, which F3 repeats; the search box's too.
     void remember(const FindQuery &query) { m_last = query; }
     const std::optional<FindQuery> &lastQuery() const { return m_last; }
 

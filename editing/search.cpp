@@ -12,9 +12,7 @@ namespace tabwick {
 
 std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text)
 {
-    FindOptions wholeCell;
-    wholeCell.wholeCell = true;
-    const CellMatcher matcher({ text.toString(), wholeCell }, table.encoding());
+    const CellMatcher matcher(FindQuery::searchBox(text.toString()), table.encoding());
     // Finding goes on from a cell and comes back to it last without stopping
     // there; the search box's start cell comes first.
     if (matcher.matches(table.cell(start.column, start.row)))
