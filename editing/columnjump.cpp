@@ -1,22 +1,10 @@
 #include "columnjump.h"
 
+#include "bytefinder.h"
 #include "caseless.h"
 #include "celltable.h"
 
 namespace tabwick {
-
-namespace {
-
-bool containsIgnoringCase(QByteArrayView text, QByteArrayView part)
-{
-    for (qsizetype at = 0; at + part.size() <= text.size(); ++at) {
-        if (sameTextIgnoringCase(text.sliced(at, part.size()), part))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QStringList fieldNames(const CellTable &table)
 {
@@ -44,8 +32,8 @@ std::optional<int> columnNamed(const CellTable &table, QStringView typed, int fr
     if (const auto equal = firstAfterFrom(
             [&](QByteArrayView field) { return sameTextIgnoringCase(field, name.bytes); }))
         return equal;
-    return firstAfterFrom(
-        [&](QByteArrayView field) { return containsIgnoringCase(field, name.bytes); });
+    const ByteFinder part(name.bytes, false);
+    return firstAfterFrom([&](QByteArrayView field) { return part.isIn(field); });
 }
 
 } // namespace tabwick
