@@ -2,6 +2,7 @@
 #include "caseless.h"
 #include "cellmatcher.h"
 #include "celltable.h"
+#include "columnjump.h"
 #include "columnkeywords.h"
 #include "csvparser.h"
 #include "editline.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void columnKeywordFor();
     void findCell_data();
     void findCell();
+    void columnNamedFromEveryColumn_data();
+    void columnNamedFromEveryColumn();
     void findCellInALargeTable_data();
     void findCellInALargeTable();
     void byteFinder_data();
@@ -322,6 +325,36 @@ void TestEditing::findCell()
     QCOMPARE(match.has_value(), found);
     if (found)
         QCOMPARE(*match, (CellPosition { column, row }));
+}
+
+void TestEditing::columnNamedFromEveryColumn_data()
+{
+    QTest::addColumn<QString>("typed");
+    // The column reached from each of the columns 0 to 4 of the table, -1
+    // for none.
+    QTest::addColumn<QList<int>>("reached");
+    QTest::newRow("one name, the current column's from there")
+        << QStringLiteral("speed") << QList<int> { 2, 2, 2, 2, 2 };
+    QTest::newRow("part of one name, the current column's from there")
+        << QStringLiteral("am") << QList<int> { 0, 0, 0, 0, 0 };
+    QTest::newRow("part of the last name, A-Z read as a-z")
+        << QStringLiteral("_COST") << QList<int> { 4, 4, 4, 4, 4 };
+    QTest::newRow("two equal names before one that contains it")
+        << QStringLiteral("cost") << QList<int> { 1, 3, 3, 1, 1 };
+    QTest::newRow("part of two names, the next after the current")
+        << QStringLiteral("e") << QList<int> { 2, 2, 0, 0, 0 };
+    QTest::newRow("no name") << QStringLiteral("shield") << QList<int> { -1, -1, -1, -1, -1 };
+}
+
+void TestEditing::columnNamedFromEveryColumn()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, reached);
+    const CellTable table = tableOf({ "name,cost,speed,COST,max_cost", "type,int,int,int,int" });
+    QList<int> columns;
+    for (int from = 0; from < table.columnCount(); ++from)
+        columns.append(columnNamed(table, typed, from).value_or(-1));
+    QCOMPARE(columns, reached);
 }
 
 void TestEditing::findCellInALargeTable_data()

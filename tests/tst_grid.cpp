@@ -193,6 +193,79 @@ QList<QByteArray> rowCells(const StringGrid *grid, int row)
     return rowCells(grid->table(), row);
 }
 
+// The well-formed UTF-8 sequences beyond ASCII as the Unicode standard's
+// table lists them: by lead byte, the range of the second byte and the
+// length; every later byte is 80..BF. C0, C1 and F5..FF lead none.
+struct WellFormedUtf8
+{
+    uchar firstLead, lastLead, lowestSecond, highestSecond;
+    int length;
+};
+constexpr WellFormedUtf8 WellFormedSequences[] = {
+    { 0xC2, 0xDF, 0x80, 0xBF, 2 },
+    { 0xE0, 0xE0, 0xA0, 0xBF, 3 },
+    { 0xE1, 0xEC, 0x80, 0xBF, 3 },
+    { 0xED, 0xED, 0x80, 0x9F, 3 },
+    { 0xEE, 0xEF, 0x80, 0xBF, 3 },
+    { 0xF0, 0xF0, 0x90, 0xBF, 4 },
+    { 0xF1, 0xF3, 0x80, 0xBF, 4 },
+    { 0xF4, 0xF4, 0x80, 0x8F, 4 },
+};
+
+// The length of the well-formed sequence `bytes` start with, 1 for ASCII,
+// 0 when they start with none.
+int wellFormedLength(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return uchar(bytes[i]); };
+    if (at(0) < 0x80)
+        return 1;
+    for (const WellFormedUtf8 &row : WellFormedSequences) {
+        if (at(0) < row.firstLead || at(0) > row.lastLead)
+            continue;
+        if (bytes.size() < row.length || at(1) < row.lowestSecond || at(1) > row.highestSecond)
+            return 0;
+        for (qsizetype i = 2; i < row.length; ++i) {
+            if (at(i) < 0x80 || at(i) > 0xBF)
+                return 0;
+        }
+        return row.length;
+    }
+    return 0;
+}
+
+bool isWellFormedUtf8(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = wellFormedLength(bytes.sliced(i));
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// UTF-8 as a document shows it: each well-formed sequence as its character,
+// every other byte b as the stand-in U+F700 + b. The stand-ins' own
+// sequences show as stand-ins too, so that they map back to their bytes.
+QString shownUtf8(QByteArrayView bytes)
+{
+    QString text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const int length = wellFormedLength(bytes.sliced(i))) {
+            const QString character = QString::fromUtf8(bytes.sliced(i, length));
+            const char16_t unit = character.at(0).unicode();
+            if (character.size() == 2 || unit < 0xF780 || unit > 0xF7FF) {
+                text += character;
+                i += length;
+                continue;
+            }
+        }
+        text += QChar(char16_t(0xF700 + uchar(bytes[i])));
+        ++i;
+    }
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(GridOp)
@@ -240,6 +313,8 @@ private Q_SLOTS:
     void detectedEncoding_data();
     void detectedEncoding();
     void detectionAgreesWithQt();
+    void everyLeadByteAgainstTheStandard_data();
+    void everyLeadByteAgainstTheStandard();
 
     void modelStaysConsistent();
     void noInPlaceEditing_data();
@@ -1185,6 +1260,50 @@ void TestGrid::detectionAgreesWithQt()
     }
     // Both answers were put to the test.
     QVERIFY(utf8 > 1000 && utf8 < 19000);
+}
+
+void TestGrid::everyLeadByteAgainstTheStandard_data()
+{
+    QTest::addColumn<int>("lead");
+    for (int lead = 0xC0; lead <= 0xFF; ++lead)
+        QTest::addRow("lead %02X", lead) << lead;
+}
+
+// The lead alone and followed by every run of up to four bytes (one more than
+// any sequence takes): a second byte at each end of the table's ranges or
+// just outside, later bytes at the ends of 80..BF or just outside. Each run
+// is judged on its own and 16 and 64 bytes into a file, across the blocks
+// the check works on, at the end of the bytes and before more.
+void TestGrid::everyLeadByteAgainstTheStandard()
+{
+    QFETCH(int, lead);
+    const QByteArray seconds("\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0");
+    const QByteArray laters("\x7F\x80\xBF\xC0");
+    QByteArrayList runs { QByteArray(1, char(lead)) };
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QByteArray run = runs[i];
+        if (run.size() < 5) {
+            for (const char next : run.size() == 1 ? seconds : laters)
+                runs.append(run + next);
+        }
+    }
+
+    for (const QByteArray &run : runs) {
+        const QString hex = QString::fromLatin1(run.toHex(' '));
+        const bool valid = isWellFormedUtf8(run);
+        for (const int before : { 0, 12, 13, 14, 15, 60, 61, 62, 63 }) {
+            for (const char *after : { "", "a" }) {
+                const QByteArray bytes = QByteArray(before, 'a') + run + after;
+                if (detectEncoding(bytes) != (valid ? TextEncoding::Utf8 : TextEncoding::Windows1252))
+                    QFAIL(qPrintable(QStringLiteral("%1 after %2 ASCII bytes is %3UTF-8")
+                                         .arg(hex)
+                                         .arg(before)
+                                         .arg(valid ? QString() : QStringLiteral("no "))));
+            }
+        }
+        if (bytesToText(run, TextEncoding::Utf8) != shownUtf8(run))
+            QFAIL(qPrintable(QStringLiteral("%1 is not shown as the table reads it").arg(hex)));
+    }
 }
 
 // ---- the view ---------------------------------------------------------------

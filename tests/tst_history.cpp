@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 using namespace tabwick;
@@ -119,6 +121,25 @@ struct SmallTable
     TableHistory history;
 };
 
+// The order of two texts by the sort's rule, byte by byte: with only A-Z
+// read as a-z, then by the bytes themselves; a text before its longer
+// continuation either way.
+int textOrder(QByteArrayView a, QByteArrayView b)
+{
+    const auto lower = [](uchar c) { return c >= 'A' && c <= 'Z' ? uchar(c - 'A' + 'a') : c; };
+    for (const bool folded : { true, false }) {
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+            const uchar x = folded ? lower(uchar(a[i])) : uchar(a[i]);
+            const uchar y = folded ? lower(uchar(b[i])) : uchar(b[i]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -145,6 +166,10 @@ private Q_SLOTS:
     void replayedStepsMustFitTheTable();
     void sortOrder_data();
     void sortOrder();
+    void sortKeepsTiesInOrderOnManyRows_data();
+    void sortKeepsTiesInOrderOnManyRows();
+    void sortFoldsOnlyAsciiCapitals_data();
+    void sortFoldsOnlyAsciiCapitals();
     void sortStepNamesTheField_data();
     void sortStepNamesTheField();
 };
@@ -640,6 +665,15 @@ void TestHistory::sortOrder_data()
         << gaps << true << true << QByteArrayList { "name", "type", "d", "b", "a", "c" };
     QTest::newRow("empty cells last, descending")
         << gaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
+    // "10" and "1e3" come before "9" as text.
+    const QByteArrayList numberGaps { "name|cost", "type|int", "a|", "b|10", "c|9", "d|", "e|-2.5",
+        "f|1e3", "g|" };
+    QTest::newRow("numbers among empty cells by value, ascending")
+        << numberGaps << true << true
+        << QByteArrayList { "name", "type", "e", "c", "b", "f", "a", "d", "g" };
+    QTest::newRow("numbers among empty cells by value, descending")
+        << numberGaps << true << false
+        << QByteArrayList { "name", "type", "f", "b", "c", "e", "a", "d", "g" };
     const QByteArrayList textGaps { "name|kind", "type|text", "a|", "b|y", "c|", "d|x" };
     QTest::newRow("empty text cells last, descending")
         << textGaps << true << false << QByteArrayList { "name", "type", "b", "d", "a", "c" };
@@ -691,6 +725,96 @@ void TestHistory::sortOrder()
     sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
         CellPosition { 0, header ? 1 : 0 });
     QCOMPARE(stack.count(), 1);
+}
+
+void TestHistory::sortKeepsTiesInOrderOnManyRows_data()
+{
+    // A handful of keys in their ascending order, the empty cell last.
+    QTest::addColumn<QByteArrayList>("keys");
+    QTest::addColumn<bool>("ascending");
+    const QByteArrayList text { "Alpha", "alpha", "beta", "Infantry a", "infantry b", "" };
+    const QByteArrayList numbers { "-2.5", "9", "10", "1e3", "" };
+    QTest::newRow("text, ascending") << text << true;
+    QTest::newRow("text, descending") << text << false;
+    QTest::newRow("numbers, ascending") << numbers << true;
+    QTest::newRow("numbers, descending") << numbers << false;
+}
+
+// Small tables keep their ties in order whatever the sort does; a thousand
+// rows over a few keys do not.
+void TestHistory::sortKeepsTiesInOrderOnManyRows()
+{
+    QFETCH(const QByteArrayList, keys);
+    QFETCH(bool, ascending);
+    constexpr int Units = 1000;
+    QRandomGenerator random(35);
+    std::vector<int> keyOf(Units);
+    QByteArrayList rows { "name|key", "type|text" };
+    for (int unit = 0; unit < Units; ++unit) {
+        keyOf[unit] = int(random.bounded(int(keys.size())));
+        rows.append('u' + QByteArray::number(unit) + '|' + keys[keyOf[unit]]);
+    }
+
+    // Descending turns the filled keys round; the empty cell stays last.
+    const int empty = int(keys.size()) - 1;
+    const auto rank = [&](int unit) {
+        return ascending || keyOf[unit] == empty ? keyOf[unit] : empty - 1 - keyOf[unit];
+    };
+    std::vector<int> units(Units);
+    std::iota(units.begin(), units.end(), 0);
+    std::stable_sort(
+        units.begin(), units.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    QByteArrayList expected { "name", "type" };
+    for (const int unit : units)
+        expected.append('u' + QByteArray::number(unit));
+
+    SmallTable t(rows, true);
+    sortRows(t.history, 1, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, 2 });
+    QCOMPARE(t.column(0), expected);
+}
+
+void TestHistory::sortFoldsOnlyAsciiCapitals_data()
+{
+    // What every key starts with: nothing, or eight bytes that tie, so the
+    // keys part only after the first 8 bytes the sort keeps of a text.
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("in the first byte, ascending") << QByteArray() << true;
+    QTest::newRow("in the first byte, descending") << QByteArray() << false;
+    QTest::newRow("after eight bytes alike, ascending") << QByteArray("Infantry") << true;
+    QTest::newRow("after eight bytes alike, descending") << QByteArray("Infantry") << false;
+}
+
+// Windows-1252 capitals such as 0xC9 (É) beside their small letters (0xE9)
+// and ASCII of both cases: only A-Z are read as a-z.
+void TestHistory::sortFoldsOnlyAsciiCapitals()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(bool, ascending);
+    QByteArrayList keys;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        keys.append(start + char(b) + "lan");
+    for (const char *ascii : { "elan", "Elan", "ELAN", "alpha", "Alpha", "zeta", "Zeta", "@lan",
+             "[lan", "`lan", "{lan", "~lan" })
+        keys.append(start + ascii);
+    QRandomGenerator random(35);
+    std::shuffle(keys.begin(), keys.end(), random);
+
+    QByteArrayList expected = keys;
+    std::stable_sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+        return ascending ? textOrder(a, b) < 0 : textOrder(a, b) > 0;
+    });
+    expected.prepend("type");
+    expected.prepend("name");
+
+    keys.prepend("type");
+    keys.prepend("name");
+    SmallTable t(keys, true);
+    t.editor.table().setEncoding(TextEncoding::Windows1252);
+    sortRows(t.history, 0, ascending ? SortOrder::Ascending : SortOrder::Descending,
+        CellPosition { 0, 2 });
+    QCOMPARE(t.column(0), expected);
 }
 
 void TestHistory::sortStepNamesTheField_data()
