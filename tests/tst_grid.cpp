@@ -1294,11 +1294,13 @@ void TestGrid::everyLeadByteAgainstTheStandard()
         for (const int before : { 0, 12, 13, 14, 15, 60, 61, 62, 63 }) {
             for (const char *after : { "", "a" }) {
                 const QByteArray bytes = QByteArray(before, 'a') + run + after;
-                if (detectEncoding(bytes) != (valid ? TextEncoding::Utf8 : TextEncoding::Windows1252))
-                    QFAIL(qPrintable(QStringLiteral("%1 after %2 ASCII bytes is %3UTF-8")
-                                         .arg(hex)
-                                         .arg(before)
-                                         .arg(valid ? QString() : QStringLiteral("no "))));
+                if (detectEncoding(bytes)
+                    != (valid ? TextEncoding::Utf8 : TextEncoding::Windows1252))
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 after %2 ASCII bytes: the table says %3, the check not")
+                            .arg(hex)
+                            .arg(before)
+                            .arg(valid ? QStringLiteral("UTF-8") : QStringLiteral("no UTF-8"))));
             }
         }
         if (bytesToText(run, TextEncoding::Utf8) != shownUtf8(run))

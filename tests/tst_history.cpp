@@ -762,8 +762,7 @@ void TestHistory::sortKeepsTiesInOrderOnManyRows()
     };
     std::vector<int> units(Units);
     std::iota(units.begin(), units.end(), 0);
-    std::stable_sort(
-        units.begin(), units.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    std::stable_sort(units.begin(), units.end(), [&](int a, int b) { return rank(a) < rank(b); });
     QByteArrayList expected { "name", "type" };
     for (const int unit : units)
         expected.append('u' + QByteArray::number(unit));
@@ -802,9 +801,10 @@ void TestHistory::sortFoldsOnlyAsciiCapitals()
     std::shuffle(keys.begin(), keys.end(), random);
 
     QByteArrayList expected = keys;
-    std::stable_sort(expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
-        return ascending ? textOrder(a, b) < 0 : textOrder(a, b) > 0;
-    });
+    std::stable_sort(
+        expected.begin(), expected.end(), [&](const QByteArray &a, const QByteArray &b) {
+            return ascending ? textOrder(a, b) < 0 : textOrder(a, b) > 0;
+        });
     expected.prepend("type");
     expected.prepend("name");
 
