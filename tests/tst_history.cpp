@@ -1,5 +1,6 @@
 #include "cellwrite.h"
 #include "clipboardcells.h"
+#include "editline.h"
 #include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
@@ -473,7 +474,7 @@ void TestHistory::replaceAllIsOneStep()
         bytes.replace(text.toLower().toLatin1(), "<>");
     }
     QCOMPARE(outcome.cells, changed.size());
-    QVERIFY(!outcome.unencodable);
+    QCOMPARE(outcome.refusal, QString());
     QUndoStack &stack = editor.history.stack();
     QCOMPARE(stack.count(), 1);
     QCOMPARE(stack.text(0), stepName);
@@ -525,7 +526,8 @@ void TestHistory::replaceThatChangesNothingAddsNoStep()
             ? replaceInCell(editor.history, matcher, replacement, { 1, 2 })
             : replaceAll(editor.history, matcher, replacement);
         QCOMPARE(outcome.cells, 0);
-        QCOMPARE(outcome.unencodable, unencodable);
+        QCOMPARE(outcome.refusal,
+            unencodable ? unencodableMessage(*unencodable, encoding) : QString());
         QCOMPARE(editor.history.stack().count(), 0);
         QCOMPARE(editor.plain(), before);
         QCOMPARE(editor.status, NoChanges);
