@@ -38,7 +38,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -288,11 +287,7 @@ void TForm1::pasteIntoGrid()
     const std::optional<CellPosition> cell = m_ui->csv->currentCell();
     if (!cell)
         return;
-    // An empty clipboard, or one with only an image, has nothing to paste.
-    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
-    if (!clipboard || !clipboard->hasText())
-        return;
-    const PasteOutcome outcome = pasteText(*m_history, *cell, clipboard->text());
+    const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
     if (!outcome.refusal.isEmpty()) {
         Prompter::current().showMessage(outcome.refusal);
     } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
