@@ -12,8 +12,9 @@ namespace tabwick {
 
 // Writes every row with all its columns joined by commas and ended by the
 // table's line end; the last row only when it holds text. Cells go out byte
-// for byte: a cell that needs quotes holds them (quoteForReading). Throws FileError with the device's text when a write fails.
-// With `checksum`, puts there the FileChecksum of the bytes written.
+// for byte, never quoted here: a cell that needs quotes holds them
+// (quoteForReading). Throws FileError with the device's text when a write
+// fails. With `checksum`, puts there the FileChecksum of the bytes written.
 void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum = nullptr);
 
 // The bytes writeCsv writes for one row, without its line end.

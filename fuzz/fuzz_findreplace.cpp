@@ -275,8 +275,7 @@ static void check(Fixture &fixture, const uint8_t *data, size_t size)
         changed += replaced.back() != text;
         text = replaced.back();
     }
-    const bool refused
-        = ((options & 0x40) && encoding == TextEncoding::Windows1252) || unreadable;
+    const bool refused = ((options & 0x40) && encoding == TextEncoding::Windows1252) || unreadable;
     const ReplaceOutcome outcome = replaceAll(history, matcher, replacement, scope);
     require(outcome.refusal.isEmpty() != refused);
     if (refused) {

@@ -1,5 +1,5 @@
-#include "cellwrite.h"
 #include "cellmatcher.h"
+#include "cellwrite.h"
 #include "clipboardcells.h"
 #include "editline.h"
 #include "replacecells.h"
@@ -533,8 +533,8 @@ void TestHistory::replaceThatChangesNothingAddsNoStep()
             ? replaceInCell(editor.history, matcher, replacement, { 1, 2 })
             : replaceAll(editor.history, matcher, replacement);
         QCOMPARE(outcome.cells, 0);
-        QCOMPARE(outcome.refusal,
-            unencodable ? unencodableMessage(*unencodable, encoding) : QString());
+        QCOMPARE(
+            outcome.refusal, unencodable ? unencodableMessage(*unencodable, encoding) : QString());
         QCOMPARE(editor.history.stack().count(), 0);
         QCOMPARE(editor.plain(), before);
         QCOMPARE(editor.status, NoChanges);
@@ -574,17 +574,15 @@ void TestHistory::userTextReadsBackAsItself_data()
         return QList<CellText> { { column, row, bytes } };
     };
     QTest::newRow("a comma: wrapped in quotes")
-        << QPoint(1, 1) << u"Fighter, light"_s << cell(1, 1, "\"Fighter, light\"")
-        << u"Edit Cell"_s << none << ok;
+        << QPoint(1, 1) << u"Fighter, light"_s << cell(1, 1, "\"Fighter, light\"") << u"Edit Cell"_s
+        << none << ok;
     QTest::newRow("a comma as the last byte")
-        << QPoint(1, 1) << u"light,"_s << cell(1, 1, "\"light,\"") << u"Edit Cell"_s << none
-        << ok;
+        << QPoint(1, 1) << u"light,"_s << cell(1, 1, "\"light,\"") << u"Edit Cell"_s << none << ok;
     QTest::newRow("quotes pairing up round a comma: as it is")
-        << QPoint(2, 1) << u"5\" gun, 6\" gun"_s << cell(2, 1, "5\" gun, 6\" gun")
-        << u"Edit Cell"_s << none << ok;
-    QTest::newRow("a lone quote: refused")
-        << QPoint(2, 1) << u"5\" gun"_s << QList<CellText>() << u""_s << QPoint(2, 1)
-        << CellQuoting::OddQuotes;
+        << QPoint(2, 1) << u"5\" gun, 6\" gun"_s << cell(2, 1, "5\" gun, 6\" gun") << u"Edit Cell"_s
+        << none << ok;
+    QTest::newRow("a lone quote: refused") << QPoint(2, 1) << u"5\" gun"_s << QList<CellText>()
+                                           << u""_s << QPoint(2, 1) << CellQuoting::OddQuotes;
     QTest::newRow("the lone quote the cell holds already: no step, no refusal")
         << QPoint(2, 2) << u"5\" gun"_s << QList<CellText>() << u""_s << none << ok;
     QTest::newRow("the text of a quoted cell without its quotes: the same bytes")
@@ -602,8 +600,8 @@ void TestHistory::userTextReadsBackAsItself_data()
     QTest::newRow("Copy Row of a row with a quoted comma, pasted into one cell")
         << QPoint(1, 3) << u"Cruiser,\"heavy, slow\",5"_s << QList<CellText>() << u""_s
         << QPoint(1, 3) << CellQuoting::CommasInAndOutOfQuotes;
-    QTest::newRow("no text: no step") << QPoint(1, 1) << u""_s << QList<CellText>() << u""_s
-                                      << none << ok;
+    QTest::newRow("no text: no step")
+        << QPoint(1, 1) << u""_s << QList<CellText>() << u""_s << none << ok;
 
     QTest::newRow("a block whose last cell needs quotes")
         << QPoint(1, 1) << u"a\tb\nc\td,e"_s
@@ -613,8 +611,8 @@ void TestHistory::userTextReadsBackAsItself_data()
         << QPoint(1, 1) << u"a\tb\"\nc\"\td"_s << QList<CellText>() << u""_s << QPoint(2, 1)
         << CellQuoting::OddQuotes;
     QTest::newRow("a block refused by its last cell")
-        << QPoint(1, 3) << u"a\tb\nc\t\"x,y\",z"_s << QList<CellText>() << u""_s
-        << QPoint(2, 4) << CellQuoting::CommasInAndOutOfQuotes;
+        << QPoint(1, 3) << u"a\tb\nc\t\"x,y\",z"_s << QList<CellText>() << u""_s << QPoint(2, 4)
+        << CellQuoting::CommasInAndOutOfQuotes;
     QTest::newRow("a block keeping the lone quote a cell holds already")
         << QPoint(1, 2) << u"slow\t5\" gun"_s << cell(1, 2, "slow") << u"Paste 2 x 1 cells"_s
         << none << ok;
@@ -652,7 +650,8 @@ void TestHistory::userTextReadsBackAsItself()
     QCOMPARE(stack.count(), step.isEmpty() ? 0 : 1);
     if (!step.isEmpty())
         QCOMPARE(stack.text(0), step);
-    const QString message = refusedAt.x() < 0 ? QString()
+    const QString message = refusedAt.x() < 0
+        ? QString()
         : unreadableMessage(units.editor.table(), { refusedAt.x(), refusedAt.y() }, refusal);
     QCOMPARE(outcome.refusal, message);
     QVERIFY(leftOutMessage(outcome).isEmpty());
@@ -732,8 +731,8 @@ void TestHistory::replacementsAreQuotedToReadBack()
     // A quote brought in alone is refused.
     outcome = replace(u"fast"_s, u"fast\""_s, { 1, 3 });
     QCOMPARE(outcome.cells, 0);
-    QCOMPARE(outcome.refusal,
-        unreadableMessage(units.editor.table(), { 1, 3 }, CellQuoting::OddQuotes));
+    QCOMPARE(
+        outcome.refusal, unreadableMessage(units.editor.table(), { 1, 3 }, CellQuoting::OddQuotes));
     QCOMPARE(units.column(1).at(3), "fast");
     QCOMPARE(stack.count(), 1);
 
@@ -748,8 +747,8 @@ void TestHistory::replacementsAreQuotedToReadBack()
         (QByteArrayList { "class", "light", "\"heavy, s,low\"", "\"fas,t\"", "\"s,low\"" }));
     QCOMPARE(stack.text(1), u"Replace All (3 cells)"_s);
     stack.undo();
-    QCOMPARE(units.column(1),
-        (QByteArrayList { "class", "light", "\"heavy, slow\"", "fast", "slow" }));
+    QCOMPARE(
+        units.column(1), (QByteArrayList { "class", "light", "\"heavy, slow\"", "fast", "slow" }));
 }
 
 void TestHistory::replayedStepsMustFitTheTable_data()

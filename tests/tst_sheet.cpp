@@ -295,8 +295,8 @@ void TestSheet::copiedRowPastedIntoOneCell()
     copyRowInto(5, { 3, 3 });
     QCOMPARE(w.rows(), withCells(unitRows(), { { 3, 2, "\"scout,2,,,\"" } }));
     QCOMPARE(w.prompter.messages,
-        QStringList { unreadableMessage(
-            w.grid().table(), { 3, 3 }, CellQuoting::CommasInAndOutOfQuotes) });
+        QStringList {
+            unreadableMessage(w.grid().table(), { 3, 3 }, CellQuoting::CommasInAndOutOfQuotes) });
 
     const QByteArrayList rows = w.rows();
     w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
