@@ -288,9 +288,8 @@ void TForm1::pasteIntoGrid()
     if (!cell)
         return;
     const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
-    if (outcome.unencodable) {
-        Prompter::current().showMessage(
-            unencodableMessage(*outcome.unencodable, m_ui->csv->textEncoding()));
+    if (!outcome.refusal.isEmpty()) {
+        Prompter::current().showMessage(outcome.refusal);
     } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
         Prompter::current().showMessage(leftOut);
     }
@@ -608,13 +607,15 @@ void TForm1::EditKeyPress(QObject *, char &Key)
     StringGrid &grid = *m_ui->csv;
     if (!isEnter(Key) || !grid.hasCurrentCell() || m_ui->Edit->isReadOnly())
         return;
-    const EncodedText cell = cellTextFromEditLine(m_ui->Edit->text(), grid.textEncoding());
-    if (cell.unencodable) {
+    const CellPosition cell { grid.currentColumn(), grid.currentRow() };
+    const TypedCellOutcome written = writeTypedCell(*m_history, cell, m_ui->Edit->text());
+    if (!written.refusal.isEmpty()) {
         // The cell keeps its bytes and the edit line its text, to be put right.
-        Prompter::current().showMessage(unencodableMessage(*cell.unencodable, grid.textEncoding()));
+        Prompter::current().showMessage(written.refusal);
         return;
     }
-    writeCell(*m_history, grid.currentColumn(), grid.currentRow(), cell.bytes);
+    if (written.wrapped)
+        showInEditLine(grid.cell(cell.column, cell.row));
     grid.setFocus();
 }
 
@@ -693,9 +694,8 @@ void TForm1::wireFind()
     const auto onRequest = [this, &dialog](auto signal, auto command) {
         connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
             const FindSession::Report report = command(args...);
-            if (report.unencodable)
-                Prompter::current().showMessage(
-                    unencodableMessage(*report.unencodable, m_ui->csv->textEncoding()));
+            if (!report.refusal.isEmpty())
+                Prompter::current().showMessage(report.refusal);
             dialog.showStatus(report.status);
         }));
     };

@@ -101,11 +101,14 @@ void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum)
     const int rows = table.rowCount();
     // An empty last row is the one a final line feed leaves behind.
     const int rowsWritten = rows > 0 && table.isRowEmpty(rows - 1) ? rows - 1 : rows;
+    const bool crLf = table.lineEnd() == LineEnd::CarriageReturnLineFeed;
     for (int row = 0; row < rowsWritten; ++row) {
         // A row's stored cells lie joined by commas already: one copy each.
         output.append(table.line(row));
         for (int comma = paddingCommas(table, row); comma > 0; --comma)
             output.put(',');
+        if (crLf)
+            output.put('\r');
         output.put('\n');
     }
     output.flush();

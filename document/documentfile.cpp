@@ -108,6 +108,7 @@ void newBlankTable(StringGrid &grid, int columns)
 {
     // What a user types into a new document is stored as UTF-8.
     grid.setTextEncoding(TextEncoding::Utf8);
+    grid.setLineEnd(LineEnd::LineFeed);
     grid.setFixedRows(0);
     grid.setRowCount(2);
     grid.setColumnCount(1);

@@ -8,6 +8,7 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -37,18 +38,18 @@ QString copiedRow(const CellTable &table, int row)
 
 PasteOutcome pasteText(TableHistory &history, CellPosition at, QStringView text)
 {
+    PasteOutcome outcome;
+    if (text.isEmpty())
+        return outcome;
     const CellTable &table = history.editor().table();
     const TextEncoding encoding = table.encoding();
-    QList<QStringView> lines = text.split(u'\n');
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QList<QStringView> lines = text.split(lineEnd);
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
 
-    PasteOutcome outcome;
     if (lines.size() == 1 && !text.contains(u'\t')) {
-        EncodedText cell = cellTextFromEditLine(text, encoding);
-        outcome.unencodable = cell.unencodable;
-        if (!cell.unencodable)
-            writeCell(history, at.column, at.row, cell.bytes);
+        outcome.refusal = writeTypedCell(history, at, lines.front()).refusal;
         return outcome;
     }
 
@@ -71,11 +72,18 @@ PasteOutcome pasteText(TableHistory &history, CellPosition at, QStringView text)
         for (int column = 0; column < columns; ++column) {
             EncodedText cell = cellTextFromEditLine(line.value(column), encoding);
             if (cell.unencodable) {
-                outcome.unencodable = cell.unencodable;
+                outcome.refusal = unencodableMessage(*cell.unencodable, encoding);
                 return outcome;
             }
             const CellPosition place { at.column + column, at.row + row };
-            changes = changes || table.cell(place.column, place.row) != cell.bytes;
+            // As in the edit line, the text a cell holds already is never refused.
+            if (table.cell(place.column, place.row) != cell.bytes) {
+                if (const CellQuoting quoting = quoteForReading(cell.bytes); isRefused(quoting)) {
+                    outcome.refusal = unreadableMessage(table, place, quoting);
+                    return outcome;
+                }
+                changes = changes || table.cell(place.column, place.row) != cell.bytes;
+            }
             cells.add(place, cell.bytes);
         }
     }
@@ -93,7 +101,7 @@ void pasteBlock(TableHistory &history, int columns, CellChanges cells)
 
 QString leftOutMessage(const PasteOutcome &outcome)
 {
-    if (outcome.unencodable || (outcome.columnsLeftOut == 0 && outcome.rowsLeftOut == 0))
+    if (!outcome.refusal.isEmpty() || (outcome.columnsLeftOut == 0 && outcome.rowsLeftOut == 0))
         return {};
     QStringList parts;
     if (outcome.columnsLeftOut > 0)

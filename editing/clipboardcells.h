@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <optional>
-
 namespace tabwick {
 
 class CellChanges;
@@ -21,8 +19,10 @@ QString copiedRow(const CellTable &table, int row);
 // What became of a paste.
 struct PasteOutcome
 {
-    // A character the document's encoding cannot hold: nothing was pasted.
-    std::optional<char32_t> unencodable;
+    // Why nothing was pasted, for a message box: a character the document's
+    // encoding cannot hold, or the first cell whose text would not read back
+    // as itself. Empty when the text was pasted.
+    QString refusal;
     // The block as it came, and how much of it lay beyond the table.
     int blockColumns = 1;
     int blockRows = 1;
@@ -30,12 +30,14 @@ struct PasteOutcome
     int rowsLeftOut = 0;
 };
 
-// Pastes text at `at` by the edit line's rules. One line without tabs is one
+// Pastes text at `at` by the edit line's rules (writeTypedCell), a cell
+// wrapped in double quotes where it must be. One line without tabs is one
 // cell, written as "Edit Cell"; lines of tab-separated cells (a block from a
 // spreadsheet) fill the cells rightwards and downwards as one step "Paste W
-// x H cells", a line's missing cells written empty. A final line break ends
-// the last line; what lies beyond the table's last column or row is left out.
-// Cells that keep their bytes add no step.
+// x H cells", a line's missing cells written empty. A line feed, a carriage
+// return and the two together each end a line; a final one ends the last
+// line. What lies beyond the table's last column or row is left out. Cells
+// that keep their bytes add no step; text with no characters changes nothing.
 PasteOutcome pasteText(TableHistory &history, CellPosition at, QStringView text);
 
 // Writes a block of cells, `columns` wide, given row by row from its

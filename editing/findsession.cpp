@@ -39,14 +39,14 @@ FindSession::Prepared FindSession::prepare(const FindQuery &query)
 
 FindSession::Report FindSession::badExpression(const CellMatcher &matcher) const
 {
-    return { matcher.expressionError(), std::nullopt, false };
+    return { matcher.expressionError(), QString(), false };
 }
 
 FindSession::Report FindSession::found()
 {
     // A found cell mends a " No matches found" left by an earlier search.
     m_history.showStatus();
-    return { QString(), std::nullopt, true };
+    return { QString(), QString(), true };
 }
 
 FindSession::Report FindSession::find(const FindQuery &query, FindDirection direction)
@@ -59,7 +59,7 @@ FindSession::Report FindSession::find(const FindQuery &query, FindDirection dire
     if (current)
         match = findMatch(m_grid.table(), prepared.matcher, *current, direction, prepared.scope);
     if (!match)
-        return { FindTexts::NoMatchingCells.toString(), std::nullopt, false };
+        return { FindTexts::NoMatchingCells.toString(), QString(), false };
     m_grid.selectCell(match->column, match->row);
     return found();
 }
@@ -80,7 +80,7 @@ FindSession::Report FindSession::findAll(const FindQuery &query)
     const qint64 cells = qint64(matches.size());
     m_matchList->setMatches(std::move(matches));
     if (cells == 0)
-        return { FindTexts::NoMatchingCells.toString(), std::nullopt, false };
+        return { FindTexts::NoMatchingCells.toString(), QString(), false };
     Report report = found();
     report.status = FindTexts::matchingCells(cells, rows);
     return report;
@@ -95,8 +95,8 @@ FindSession::Report FindSession::replace(const FindQuery &query, QStringView rep
     if (const std::optional<CellPosition> current = m_grid.currentCell()) {
         const ReplaceOutcome outcome
             = replaceInCell(m_history, prepared.matcher, replacement, *current);
-        if (outcome.unencodable)
-            return { QString(), outcome.unencodable, false };
+        if (!outcome.refusal.isEmpty())
+            return { QString(), outcome.refusal, false };
         replaced = outcome.cells;
     }
     Report next = find(query, FindDirection::Next);
@@ -112,9 +112,9 @@ FindSession::Report FindSession::replaceAll(const FindQuery &query, QStringView 
         return badExpression(prepared.matcher);
     const ReplaceOutcome outcome
         = tabwick::replaceAll(m_history, prepared.matcher, replacement, prepared.scope);
-    if (outcome.unencodable)
-        return { QString(), outcome.unencodable, false };
-    return { FindTexts::replacedCells(outcome.cells), std::nullopt, outcome.cells > 0 };
+    if (!outcome.refusal.isEmpty())
+        return { QString(), outcome.refusal, false };
+    return { FindTexts::replacedCells(outcome.cells), QString(), outcome.cells > 0 };
 }
 
 void FindSession::showMatch(int line)

@@ -28,8 +28,8 @@ public:
     struct Report
     {
         QString status;
-        // A replacement refused: the character the document cannot hold.
-        std::optional<char32_t> unencodable;
+        // A replacement refused: why, for a message box.
+        QString refusal;
         bool found = false;
     };
 

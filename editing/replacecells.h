@@ -6,25 +6,28 @@
 #include "tablefind.h"
 #include "tablestep.h"
 
+#include <QString>
 #include <QStringView>
-
-#include <optional>
 
 namespace tabwick {
 
 class TableHistory;
 
-// What a replacement did: how many cells it changed, or the character of the
-// replacement that the document's encoding cannot hold, when it changed nothing.
+// What a replacement did: how many cells it changed, or why it changed
+// nothing, for a message box: a character of the replacement that the
+// document's encoding cannot hold, or the first cell whose new text would not
+// read back as itself.
 struct ReplaceOutcome
 {
     int cells = 0;
-    std::optional<char32_t> unencodable;
+    QString refusal;
 };
 
 // Replaces the matches in every matching cell of the scope as one step of
 // the history, "Replace All (N cells)", which holds only the cells it changed.
-// A cell whose bytes stay as they were is no change; no change adds no step.
+// A new text is wrapped in double quotes where only that makes it read back
+// as itself (quoteForReading); when one cannot, no cell changes. A cell whose
+// bytes stay as they were is no change; no change adds no step.
 ReplaceOutcome replaceAll(TableHistory &history, const CellMatcher &matcher,
     QStringView replacement, FindScope scope = {});
 
@@ -34,7 +37,7 @@ ReplaceOutcome replaceAll(TableHistory &history, const CellMatcher &matcher,
 void writeCells(TableHistory &history, const QString &name, CellChanges changes,
     TableStep::Kind kind = TableStep::Kind::EditCells);
 
-// Replaces the matches in one cell as one step, "Replace".
+// Replaces the matches in one cell as one step, "Replace", by the same rules.
 ReplaceOutcome replaceInCell(
     TableHistory &history, const CellMatcher &matcher, QStringView replacement, CellPosition cell);
 

@@ -13,6 +13,10 @@
 
 namespace tabwick {
 
+// What ends each line of the document's file: a line feed, or a carriage
+// return and a line feed, as files made on Windows have.
+enum class LineEnd : quint8 { LineFeed, CarriageReturnLineFeed };
+
 // The document's cells. A row read from a file is only where its line lies
 // in the loaded bytes: it is split into cells when they are asked for, one
 // short scan of bytes that are read anyway. A row written since lives in the
@@ -69,6 +73,10 @@ public:
     // through every edit: the bytes never change to suit it.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
+    // How the lines are ended when the table is saved; chosen and kept as
+    // the encoding is.
+    LineEnd lineEnd() const { return m_lineEnd; }
+    void setLineEnd(LineEnd lineEnd) { m_lineEnd = lineEnd; }
 
     // Valid until the table next changes. A cell never set is empty.
     QByteArrayView cell(int column, int row) const;
@@ -139,6 +147,7 @@ private:
     int m_fixedRows = 0;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
+    LineEnd m_lineEnd = LineEnd::LineFeed;
 };
 
 template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit visit) const

@@ -42,6 +42,8 @@ public:
     // How every view of the document shows its cells; no cell changes.
     TextEncoding textEncoding() const { return m_table.encoding(); }
     void setTextEncoding(TextEncoding encoding);
+    // How the document's lines end when it is saved; no view shows it.
+    void setLineEnd(LineEnd lineEnd) { m_table.setLineEnd(lineEnd); }
 
     // Size changes raise cellSelecting for the current cell afterwards.
     void setRowCount(int rows);

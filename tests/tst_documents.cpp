@@ -419,6 +419,7 @@ class tst_Documents : public QObject
 private Q_SLOTS:
     void statusFollowsCommands();
     void encodingChosenByEachRead();
+    void lineEndChosenByEachRead();
     void readDescribesFirstUnit_data();
     void readDescribesFirstUnit();
     void dialogsRememberTheirOwnNames();
@@ -564,6 +565,40 @@ void tst_Documents::encodingChosenByEachRead()
     QCOMPARE(prompter.messages, QStringList { NewWarning });
     // Nothing was turned into another encoding on the way out.
     QCOMPARE(readBytes(saved), "unit\n\xE9\n");
+}
+
+// A file of CR LF lines is saved with them until the next Open, Revert or
+// New; every other document with line feeds alone.
+void tst_Documents::lineEndChosenByEachRead()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QByteArray crLf = "unit,cost\r\nx,1\r\n";
+    const QByteArray lf = "unit,cost\nx,1\n";
+    f.writeFile(QStringLiteral("crlf.csv"), crLf);
+    f.writeFile(QStringLiteral("lf.csv"), lf);
+    const auto saved = [&](int n) { return f.path(QStringLiteral("saved%1.csv").arg(n)); };
+    queueFiles(prompter,
+        { f.path(QStringLiteral("crlf.csv")), saved(1), saved(2), f.path(QStringLiteral("lf.csv")),
+            saved(3), saved(4) });
+    prompter.modalAnswer = confirmColumns(2);
+    Ui::TForm1 &ui = f.ui();
+
+    ui.Button_O->click();
+    writeThroughEditLine(ui, QStringLiteral("y"));
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(1)), "unit,cost\r\ny,1\r\n");
+    ui.Button_N->click();
+    writeThroughEditLine(ui, QStringLiteral("z"));
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(2)), "z,\n");
+    ui.Button_O->click();
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(3)), lf);
+    f.writeFile(QStringLiteral("lf.csv"), crLf);
+    ui.Button_R->click();
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(4)), crLf);
 }
 
 void tst_Documents::readDescribesFirstUnit_data()

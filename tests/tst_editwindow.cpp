@@ -2,8 +2,10 @@
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
+#include "cellwrite.h"
 #include "editline.h"
 #include "referencefiles.h"
+#include "tablehistory.h"
 #include "textcodec.h"
 
 #include <QAbstractItemView>
@@ -199,6 +201,7 @@ private Q_SLOTS:
     void typingInGridChangesNothing();
     void enterInEditLine_data();
     void enterInEditLine();
+    void editLineWritesWhatReadsBack();
     void picker_data();
     void picker();
     void pickerKeepsReferenceBytes_data();
@@ -603,6 +606,53 @@ void TestEditWindow::enterInEditLine()
     QCOMPARE(w.status(), cell == original ? NoChanges : Unsaved);
     // The grid shows the new text.
     QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell, TextEncoding::Utf8));
+}
+
+// A typed comma is written in quotes, and the edit line shows them; a lone
+// quote is refused with its reason, the edit line keeping the text. An entry
+// the picker adds goes the same way. Saved, each row reads back as it was.
+void TestEditWindow::editLineWritesWhatReadsBack()
+{
+    EditWindow w({ { u"mounts.txt"_s, "\"Twin\",\"gun,2\",\n" } });
+    w.open(Units);
+    QLineEdit *edit = w.ui().Edit;
+    const auto typeInto = [&](int column, int row, const QString &text) {
+        w.clickCell(column, row);
+        edit->setFocus();
+        edit->selectAll();
+        typeText(edit, text);
+        pressEnter(edit);
+    };
+
+    typeInto(2, 2, u"Fighter, light"_s);
+    QCOMPARE(w.cell(2, 2), "\"Fighter, light\"");
+    QCOMPARE(edit->text(), u"\"Fighter, light\""_s);
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.status(), Unsaved);
+
+    typeInto(3, 2, u"5\" gun"_s);
+    QCOMPARE(w.cell(3, 2), "ci1");
+    QCOMPARE(edit->text(), u"5\" gun"_s);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(w.prompter.messages,
+        QStringList { unreadableMessage(w.grid().table(), { 3, 2 }, CellQuoting::OddQuotes) });
+    QCOMPARE(w.window->history().stack().count(), 1);
+
+    w.clickCell(1, 2);
+    w.ui().Elements->setCurrentIndex(0);
+    w.ui().ElemIns->click();
+    QCOMPARE(edit->text(), u"m1gun,2"_s);
+    pressEnter(edit);
+    QCOMPARE(w.cell(1, 2), "\"m1gun,2\"");
+    QCOMPARE(edit->text(), u"\"m1gun,2\""_s);
+
+    const QList<QByteArray> rows = w.rows();
+    w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
+    w.ui().Button_S->click();
+    w.open(w.readFile(u"saved.csv"_s));
+    // All but the empty last row, which is never saved.
+    QCOMPARE(w.rows(), rows.first(rows.size() - 1));
+    QCOMPARE(w.prompter.messages.size(), 1);
 }
 
 void TestEditWindow::picker_data()

@@ -2,6 +2,7 @@
 #include "scriptedprompter.h"
 
 #include "captionfit.h"
+#include "cellwrite.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
@@ -13,6 +14,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void clipboard_data();
     void clipboard();
     void clipboardKeysBelongToTheGrid();
+    void pasteNeedsText();
+    void copiedRowPastedIntoOneCell();
     void contextMenu();
     void sortKeepsTheCurrentUnit();
     void goToColumn_data();
@@ -142,6 +146,18 @@ void TestSheet::clipboard_data()
     QTest::newRow("paste one cell: line breaks removed, a final one no row")
         << Keys::Paste << QPoint(1, 2) << u"4\r\n"_s << u"4\r\n"_s
         << withCells(same, { { 1, 2, "4" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste one cell with a comma: quoted")
+        << Keys::Paste << QPoint(3, 3) << u"Fighter, light"_s << u"Fighter, light"_s
+        << withCells(same, { { 3, 3, "\"Fighter, light\"" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste one cell with a lone quote: refused")
+        << Keys::Paste << QPoint(3, 3) << u"5\" gun"_s << u"5\" gun"_s << same << u""_s
+        << u"The text for the cell of unit \"jeep\", field \"r&d\" cannot be written so that "
+           "it reads back as that one cell:\rit has an odd number of double quotes (\"), so the "
+           "cells after it would be read as part of it.\r\rNothing has been changed."_s;
+    QTest::newRow("paste a block whose last cell needs quotes")
+        << Keys::Paste << QPoint(2, 4) << u"a\tb\nc\td,e\n"_s << u"a\tb\nc\td,e\n"_s
+        << withCells(same, { { 2, 4, "a" }, { 3, 4, "b" }, { 2, 5, "c" }, { 3, 5, "\"d,e\"" } })
+        << u"Paste 2 x 2 cells"_s << u""_s;
     QTest::newRow("paste the text a cell holds: no step")
         << Keys::Paste << QPoint(1, 2) << u"10"_s << u"10"_s << same << u""_s << u""_s;
     QTest::newRow("paste a character the encoding cannot hold")
@@ -242,6 +258,52 @@ void TestSheet::clipboardKeysBelongToTheGrid()
     QCOMPARE(w.ui().Edit->text(), u"10"_s);
     QCOMPARE(w.rows(), unitRows());
     QCOMPARE(w.steps().count(), 0);
+}
+
+// Ctrl+V with nothing on the clipboard, or only an image, changes nothing.
+void TestSheet::pasteNeedsText()
+{
+    SheetWindow w;
+    w.grid().selectCell(1, 2);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const bool withImage : { false, true }) {
+        QApplication::clipboard()->clear();
+        if (withImage)
+            QApplication::clipboard()->setImage(image);
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+        QCOMPARE(w.rows(), unitRows());
+        QCOMPARE(w.steps().count(), 0);
+        QCOMPARE(w.status(), u" File has no changes"_s);
+        QVERIFY(w.prompter.messages.isEmpty());
+    }
+}
+
+// A row copied whole and pasted into one cell never splits that cell's row
+// when saved: quoted where quotes keep it whole, refused where none can.
+void TestSheet::copiedRowPastedIntoOneCell()
+{
+    SheetWindow w;
+    const auto copyRowInto = [&](int row, QPoint at) {
+        w.grid().selectCell(0, row);
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+Shift+C"_s));
+        w.grid().selectCell(at.x(), at.y());
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+    };
+    copyRowInto(4, { 3, 2 });
+    QCOMPARE(w.rows(), withCells(unitRows(), { { 3, 2, "\"scout,2,,,\"" } }));
+    copyRowInto(5, { 3, 3 });
+    QCOMPARE(w.rows(), withCells(unitRows(), { { 3, 2, "\"scout,2,,,\"" } }));
+    QCOMPARE(w.prompter.messages,
+        QStringList {
+            unreadableMessage(w.grid().table(), { 3, 3 }, CellQuoting::CommasInAndOutOfQuotes) });
+
+    const QByteArrayList rows = w.rows();
+    w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
+    w.ui().Button_S->click();
+    w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
+    w.ui().Button_O->click();
+    QCOMPARE(w.rows(), rows);
 }
 
 void TestSheet::contextMenu()

@@ -12,7 +12,10 @@ and saves through the save dialog, each save to a new file name, and the
 question before unsaved changes are dropped, answered at random. Beside the
 program runs a small model of the table, its header row, the undo history
 with the state last read or saved, the current cell and the keyboard focus;
-every saved file must hold exactly the bytes that the model says. The command sequence depends only on --seed,
+every saved file must hold exactly the bytes that the model says, a CR LF
+file's line ends included. Typed text the reader would split is written in
+double quotes; text no quoting keeps whole is refused with a box, and then
+mended. The command sequence depends only on --seed,
 so a failure is reproduced by running the same seed again.
 
 The short run is registered with CTest (e2e_soak_short). A long run:
@@ -136,14 +139,42 @@ def read_table(data):
     return [row + [b""] * (width - len(row)) for row in rows]
 
 
-def write_table(rows):
+def write_table(rows, line_end=b"\n"):
     """The bytes that saving the table writes: every row but the last, and the
-    last only when one of its cells holds text; cells joined by commas, a line
-    feed after each line."""
+    last only when one of its cells holds text; cells joined by commas, the
+    file's line end after each line."""
     if not rows:
         return b""
     count = len(rows) if any(rows[-1]) else len(rows) - 1
-    return b"".join(b",".join(row) + b"\n" for row in rows[:count])
+    return b"".join(b",".join(row) + line_end for row in rows[:count])
+
+
+def file_line_end(data):
+    """CR LF when the file (up to a byte 26) has line feeds and a carriage
+    return before each; else a line feed alone."""
+    end = data.find(b"\x1a")
+    if end >= 0:
+        data = data[:end]
+    feeds = [index for index, byte in enumerate(data) if byte == 10]
+    if feeds and all(index > 0 and data[index - 1] == 13 for index in feeds):
+        return b"\r\n"
+    return b"\n"
+
+
+def reads_back(text):
+    """A row holding the text twice reads back as those two cells."""
+    return read_table(text + b"," + text + b"\n") == [[text, text]]
+
+
+def written_cell(text):
+    """The bytes a cell gets for typed text: the text, or the text in double
+    quotes when only they make it read back as itself; None when neither
+    does and the program refuses it."""
+    if reads_back(text):
+        return text
+    if reads_back(b'"' + text + b'"'):
+        return b'"' + text + b'"'
+    return None
 
 
 def ascii_lower(data):
@@ -165,6 +196,7 @@ class Model:
         self.row = 0
         self.focus = "other"    # "grid", "edit" or "other"
         self.open_path = None   # what Revert reads
+        self.line_end = b"\n"   # the open file's, kept for saving
         self.loaded = False
         # The undo history: each step keeps the state (table, header row,
         # current cell) from before and after it ran; undo goes back to the
@@ -195,8 +227,9 @@ class Model:
     def first_row(self):
         return 1 if self.fixed else 0
 
-    def load(self, rows, path):
+    def load(self, rows, path, line_end):
         self.rows = [list(row) for row in rows]
+        self.line_end = line_end
         self.fixed = len(rows) > 1
         self.column = 0
         self.row = 1 if len(rows) > 1 else 0
@@ -328,7 +361,7 @@ class Model:
                 wrapped = True
 
     def saved_bytes(self):
-        return write_table(self.rows)
+        return write_table(self.rows, self.line_end)
 
 
 # --------------------------------------------------------------------------
@@ -407,9 +440,9 @@ def random_typed_text(rng):
             text = swap_case(rng, text)
     else:
         text = "".join(rng.choice(TYPED_CHARS) for _ in range(rng.randrange(1, 10)))
-    if rng.random() < 0.08:
+    if rng.random() < 0.2:
         cut = rng.randrange(0, len(text) + 1)
-        text = text[:cut] + rng.choice([",", '"']) + text[cut:]
+        text = text[:cut] + rng.choice([",", '"', ", ", '"a,b"']) + text[cut:]
     return text
 
 
@@ -621,6 +654,7 @@ class Soak:
                                args.wait, args.type_delay)
         self.files = []          # paths that may be opened, with their tables
         self.tables = {}
+        self.line_ends = {}
 
     # -- bookkeeping
 
@@ -638,6 +672,7 @@ class Soak:
         if table and len(table) <= MAX_ROWS and len(table[0]) <= MAX_COLUMNS:
             self.files.append(path)
             self.tables[path] = table
+            self.line_ends[path] = file_line_end(data)
 
     # -- commands
 
@@ -674,7 +709,7 @@ class Soak:
         if not self.settle_unsaved():
             return
         self.program.file_dialog(OPEN_TITLE, path)
-        self.model.load(self.tables[path], path)
+        self.model.load(self.tables[path], path, self.line_ends[path])
 
     def cmd_open_cancel(self):
         self.note("open, cancelled")
@@ -691,7 +726,7 @@ class Soak:
         self.program.click(REVERT_BUTTON)
         if path:
             if self.settle_unsaved():
-                self.model.load(self.tables[path], path)
+                self.model.load(self.tables[path], path, self.line_ends[path])
         else:
             self.model.focus = "other"
 
@@ -775,8 +810,7 @@ class Soak:
         self.program.keys("Return")
         self.note("edit cell (%d,%d), %s: %r -> %r"
                   % (self.model.column, self.model.row, how, old, new))
-        self.model.write_cell(new)
-        self.model.focus = "grid"
+        self.entered_in_edit_line(new)
 
     def cmd_edit_line(self):
         """A click into the edit line, new text, Enter: written into the
@@ -787,8 +821,7 @@ class Soak:
         self.program.keys("ctrl+a")
         self.program.type_text(text)
         self.program.keys("Return")
-        self.model.write_cell(text.encode())
-        self.model.focus = "grid"
+        self.entered_in_edit_line(text.encode())
 
     def cmd_edit_line_undo(self):
         """Enter in the grid, typing in the edit line, then Ctrl+Z there and
@@ -807,7 +840,33 @@ class Soak:
         self.program.keys("ctrl+a")
         self.program.type_text(text)
         self.program.keys("Return")
-        self.model.write_cell(text.encode())
+        self.entered_in_edit_line(text.encode())
+
+    def entered_in_edit_line(self, text):
+        """Return has been pressed in the edit line holding `text`: the cell
+        gets it as it is or in double quotes, and the grid the focus. Text no
+        quoting makes read back is refused with a box, after which the user
+        types a plain word over it, and that is written."""
+        if text == self.model.cell():
+            self.model.focus = "grid"
+            return
+        written = written_cell(text)
+        if written is None:
+            word = self.rng.choice(WORDS)
+            self.note("  refused, then %r typed over it" % word)
+            box = self.program.wait_for_window(QUESTION_TITLE)
+            self.program.wait_active(box)
+            self.program.keys("Return")
+            self.program.wait_until(lambda: box not in self.program.windows(QUESTION_TITLE),
+                                    "the refusal to close")
+            self.program.wait_active(self.program.window)
+            self.program.keys("ctrl+a")
+            self.program.type_text(word.decode())
+            self.program.keys("Return")
+            written = word
+        elif written != text:
+            self.note("  written in quotes: %r" % written)
+        self.model.write_cell(written)
         self.model.focus = "grid"
 
     def history_note(self, what, moved):
