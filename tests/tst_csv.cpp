@@ -469,7 +469,10 @@ void CsvTest::writes()
     QFETCH(Rows, rows);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(tableOf(columns, rows)), expected);
+    const CellTable table = tableOf(columns, rows);
+    QCOMPARE(csvBytes(table), expected);
+    // What a save checks the free space against.
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::writesBackWhatWasRead_data()
@@ -503,7 +506,9 @@ void CsvTest::writesBackWhatWasRead()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(parseCsv(file)), expected);
+    const CellTable table = parseCsv(file);
+    QCOMPARE(csvBytes(table), expected);
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::rereadsEditedCells_data()
