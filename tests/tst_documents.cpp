@@ -2143,7 +2143,8 @@ void tst_Documents::workLeftByACrashIsRecovered()
 QTEST_MAIN(tst_Documents)
 // A step that runs out of memory, made from the edit line or while a journal
 // is recovered with the grid hidden, ends in the failure box with the grid
-// shown and the table, the history and the journal as they were before it.
+// shown and the table, the history and the journal as they were before it:
+// the steps before it stay made.
 void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
 {
     if (!FailingAllocations::Available)
@@ -2160,10 +2161,9 @@ void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
     f.window->openFile(a);
     const QString journal = JournalWriter::journalPath(JournalWriter::defaultFolder(), a);
     writeCell(f.window->history(), 1, 2, filling);
-    const Table filled = cellsOf(f.grid());
     f.grid().selectCell(2, 3);
     const WindowState before = stateOf(f);
-    const QByteArray journalBefore = f.readFile(journal);
+    const QByteArray journalBefore = readBytes(journal);
     QVERIFY(!journalBefore.isEmpty());
     {
         FailingAllocations failing(0, Refused);
@@ -2171,13 +2171,27 @@ void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
         QVERIFY(failing.failed());
     }
     QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
-    compareStates(stateOf(f), before);
+    // The edit line keeps the typed text, to be written again.
+    WindowState typed = before;
+    typed.edit = QStringLiteral("edited");
+    compareStates(stateOf(f), typed);
     QCOMPARE(f.window->history().stack().count(), 1);
     QCOMPARE(QFileInfo(journal).size(), journalBefore.size());
 
-    // The same two steps again, left by a crash and recovered.
-    writeThroughEditLine(f.ui(), QStringLiteral("edited"));
-    QCOMPARE(f.window->history().stack().count(), 2);
+    // Steps left by a crash, each in a row of its own that holds a long cell,
+    // so the pool of written rows grows with them, much faster than the
+    // journal, until one step needs more than there is.
+    const QByteArray longCell(100'000, 'l');
+    QByteArray rows = "unit,speed,mounts\n";
+    for (int row = 1; row <= 200; ++row)
+        rows += "u" + QByteArray::number(row) + ",1," + longCell + '\n';
+    f.writeFile(QStringLiteral("b.csv"), rows);
+    const QString b = f.path(QStringLiteral("b.csv"));
+    f.window->openFile(b);
+    const auto text = [](int step) { return "e" + QByteArray::number(step); };
+    constexpr int Steps = 190;
+    for (int step = 0; step < Steps; ++step)
+        writeCell(f.window->history(), 1, 2 + step, text(step));
     f.window.reset();
     f.window = std::make_unique<TForm1>();
     Unit2::Form2 = new TForm2(f.window.get());
@@ -2185,14 +2199,16 @@ void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
     prompter.failures.clear();
     {
         FailingAllocations failing(0, Refused);
-        f.window->openFile(a);
+        f.window->openFile(b);
         QVERIFY(failing.failed());
     }
     QCOMPARE(prompter.recoveryOffers.size(), 1);
     QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
     QVERIFY(f.grid().isVisible());
-    QCOMPARE(render(cellsOf(f.grid())), render(filled));
-    QCOMPARE(f.window->history().stack().count(), 1);
+    const int made = f.window->history().stack().count();
+    QVERIFY2(made > 0 && made < Steps, qPrintable(QString::number(made)));
+    QCOMPARE(f.grid().cell(1, 2 + made - 1), text(made - 1));
+    QCOMPARE(f.grid().cell(1, 2 + made), "1");
 }
 
 #include "tst_documents.moc"
