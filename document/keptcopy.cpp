@@ -31,8 +31,7 @@ QString systemText(int error)
 // of that file finds them all.
 QString copyPrefix(const QString &canonicalPath)
 {
-    return QStringLiteral("%1-").arg(
-        Hash64::of(canonicalPath.toUtf8()), 16, 16, QLatin1Char('0'));
+    return QStringLiteral("%1-").arg(Hash64::of(canonicalPath.toUtf8()), 16, 16, QLatin1Char('0'));
 }
 
 // Makes the folder for the user alone when it is missing. What stands there
@@ -66,7 +65,8 @@ void writeAll(int file, const char *data, qint64 size)
 
 void syncFolder(const QString &folder)
 {
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle >= 0) {
         ::fsync(handle);
         ::close(handle);

@@ -78,7 +78,8 @@ void StringGrid::setCells(int count, const CellTable::CellWrites &write)
     m_table.setCells(count, write);
     for (int i = 0; i < count; ++i) {
         const CellPosition cell = write(i).cell;
-        if (cell.row >= 0 && cell.row < rowCount() && cell.column >= 0 && cell.column < columnCount())
+        if (cell.row >= 0 && cell.row < rowCount() && cell.column >= 0
+            && cell.column < columnCount())
             m_model->cellChanged(cell.column, cell.row);
     }
 }

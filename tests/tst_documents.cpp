@@ -282,11 +282,10 @@ void runCurrentRowUnprivileged(bool smallDisk = false)
         environment.insert(QString::fromLatin1(SmallDiskVariable), disk);
         child.setProcessEnvironment(environment);
         command = QStringList { unshare, QStringLiteral("--mount"),
-                      QStringLiteral("--propagation=private"), QStringLiteral("sh"),
-                      QStringLiteral("-c"),
-                      QStringLiteral("mount -t tmpfs -o size=64k,mode=0777 tmpfs \"$0\" "
-                                     "|| exit 1; exec \"$@\""),
-                      disk }
+            QStringLiteral("--propagation=private"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=64k,mode=0777 tmpfs \"$0\" "
+                           "|| exit 1; exec \"$@\""),
+            disk }
             + command;
     }
     child.start(command.takeFirst(), command);
@@ -1300,13 +1299,15 @@ void tst_Documents::saveInPlaceKeepsTheOldFileFirst_data()
 {
     QTest::addColumn<bool>("inPlace"); // in a folder that refuses new files
     QTest::addColumn<bool>("smallDisk"); // on a file system of 64 KB
-    QTest::addColumn<qint64>("beyondRoom"); // table bytes past the free room; none without a small disk
+    QTest::addColumn<qint64>(
+        "beyondRoom"); // table bytes past the free room; none without a small disk
     QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to; 0 for no limit
     QTest::addColumn<bool>("written");
 
     QTest::newRow("in place, written whole") << true << false << qint64(0) << 0 << true;
     // The system refuses the write after the first bytes, as on a full disk.
-    QTest::newRow("in place, write cut short part-way") << true << false << qint64(0) << 40 << false;
+    QTest::newRow("in place, write cut short part-way")
+        << true << false << qint64(0) << 40 << false;
     QTest::newRow("small disk, exactly the free room") << false << true << qint64(0) << 0 << true;
     QTest::newRow("small disk, one byte more than the free room")
         << false << true << qint64(1) << 0 << false;

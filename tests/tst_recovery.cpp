@@ -420,8 +420,9 @@ void TestRecovery::stepWithoutMemoryChangesNothing_data()
                    changes.add({ row % 3, row }, longText.left(6000 + row));
                writeCells(history, QStringLiteral("Replace All"), std::move(changes));
            });
-    QTest::newRow("insert a row")
-        << nothing << HistoryMove([](TableHistory &history) { insertRow(history, { { 1, 5 } }); });
+    QTest::newRow("insert a row") << nothing << HistoryMove([](TableHistory &history) {
+        insertRow(history, { { 1, 5 } });
+    });
     QTest::newRow("duplicate a row") << nothing << HistoryMove([](TableHistory &history) {
         duplicateRow(history, { { 1, 5 } });
     });
