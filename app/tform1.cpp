@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -513,10 +514,13 @@ void TForm1::recover(const LeftJournal &left, const QString &path, const FileVer
     // its own, and the controls around the grid then describe where it ends.
     StringGrid &grid = *m_ui->csv;
     grid.hide();
+    // Shown again however the replay ends, a failed step included.
+    const auto showGrid = qScopeGuard([&grid] {
+        grid.show();
+        if (grid.hasCurrentCell())
+            grid.selectCell(grid.currentColumn(), grid.currentRow());
+    });
     replayJournal(*m_history, left.journal.records);
-    grid.show();
-    if (grid.hasCurrentCell())
-        grid.selectCell(grid.currentColumn(), grid.currentRow());
 }
 
 void TForm1::recoverBlankTable()

@@ -23,4 +23,7 @@ QByteArray csvLine(const CellTable &table, int row);
 // The bytes writeCsv would write.
 QByteArray csvBytes(const CellTable &table);
 
+// How many bytes writeCsv writes, counted without writing them.
+qint64 csvSize(const CellTable &table);
+
 } // namespace tabwick

@@ -57,8 +57,11 @@ private:
         for (int i = 0; i < m_changes.count(); ++i) {
             const CellPosition cell = m_changes.cell(i);
             previous.add(cell, table.cell(cell.column, cell.row));
-            editor().setCell(cell.column, cell.row, m_changes.text(i));
         }
+        // All the cells or none: a write that fails leaves the table as it was.
+        editor().setCells(m_changes.count(), [this](int i) {
+            return CellTable::CellWrite { m_changes.cell(i), m_changes.text(i) };
+        });
         m_changes = std::move(previous);
         return m_changes.cell(0);
     }

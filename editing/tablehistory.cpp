@@ -5,6 +5,7 @@
 
 #include <QScopedValueRollback>
 
+#include <memory>
 #include <vector>
 
 namespace tabwick {
@@ -47,7 +48,11 @@ TableHistory::~TableHistory()
 
 void TableHistory::push(TableCommand *command)
 {
+    // The stack runs the command before it takes it: a command whose change
+    // fails is never the stack's, and goes with the failure.
+    std::unique_ptr<TableCommand> failing(command);
     m_stack.push(command);
+    failing.release();
 }
 
 void TableHistory::showUnsavedChanges()

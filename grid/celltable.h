@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cellposition.h"
 #include "csvblock.h"
 #include "textcodec.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -80,7 +82,18 @@ public:
 
     // Valid until the table next changes. A cell never set is empty.
     QByteArrayView cell(int column, int row) const;
+    // Each change of the table either is made whole or, when it fails for
+    // want of memory, leaves the table as it was.
     void setCell(int column, int row, QByteArrayView text);
+    // The write number i of `count` that setCells() makes.
+    struct CellWrite
+    {
+        CellPosition cell;
+        QByteArrayView text;
+    };
+    using CellWrites = std::function<CellWrite(int i)>;
+    // Writes several cells as one change: all of them, or none.
+    void setCells(int count, const CellWrites &write);
     bool isRowEmpty(int row) const;
 
     // The cells of a row that hold bytes, in order; later cells are empty.
@@ -100,6 +113,9 @@ public:
     void setRowCount(int rows);
     void setColumnCount(int columns);
     void insertRow(int at, const RowCells &cells);
+    // Takes the memory that inserting or appending a row with these cells
+    // needs, so that the insertion itself cannot fail.
+    void makeRoomForRow(const RowCells &cells);
     RowCells rowCells(int row) const;
     void removeRow(int at);
     void appendCopyOfRow(int row);
@@ -145,6 +161,9 @@ private:
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
     int m_fixedRows = 0;
+    // While several cells are written as one change, the edit pool keeps
+    // its place: the rows' old bytes must stay where they are to go back to.
+    bool m_compactionHeld = false;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     LineEnd m_lineEnd = LineEnd::LineFeed;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -70,6 +71,17 @@ void StringGrid::setCell(int column, int row, QByteArrayView text)
         return;
     m_table.setCell(column, row, text);
     m_model->cellChanged(column, row);
+}
+
+void StringGrid::setCells(int count, const CellTable::CellWrites &write)
+{
+    m_table.setCells(count, write);
+    for (int i = 0; i < count; ++i) {
+        const CellPosition cell = write(i).cell;
+        if (cell.row >= 0 && cell.row < rowCount() && cell.column >= 0
+            && cell.column < columnCount())
+            m_model->cellChanged(cell.column, cell.row);
+    }
 }
 
 void StringGrid::setTextEncoding(TextEncoding encoding)
@@ -154,6 +166,8 @@ void StringGrid::selectCell(int column, int row)
 void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
 {
     at = m_table.insertionIndex(at);
+    // The views are told only of a row that can go in.
+    m_table.makeRoomForRow(cells);
     m_model->beginInsertTableRows(at, at);
     m_table.insertRow(at, cells);
     m_model->endInsertRows();
@@ -172,6 +186,7 @@ void StringGrid::appendCopyOfRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    m_table.makeRoomForRow({});
     m_model->beginInsertTableRows(rowCount(), rowCount());
     m_table.appendCopyOfRow(row);
     m_model->endInsertRows();
@@ -198,11 +213,14 @@ void StringGrid::runQuietly(const std::function<void()> &change)
 {
     const bool wasHidden = isHidden();
     const bool hadFocus = hasFocus();
+    // Also when the change fails: the grid never stays hidden by it.
+    const auto restore = qScopeGuard([&] {
+        setHidden(wasHidden);
+        if (hadFocus)
+            setFocus();
+    });
     hide();
     change();
-    setHidden(wasHidden);
-    if (hadFocus)
-        setFocus();
 }
 
 void StringGrid::moveCurrentCell(CellPosition cell)

@@ -38,6 +38,7 @@ public:
 
     QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
     void setCell(int column, int row, QByteArrayView text) override;
+    void setCells(int count, const CellTable::CellWrites &write) override;
 
     // How every view of the document shows its cells; no cell changes.
     TextEncoding textEncoding() const { return m_table.encoding(); }

@@ -17,6 +17,7 @@ public:
 
     virtual const CellTable &table() const = 0;
     virtual void setCell(int column, int row, QByteArrayView text) = 0;
+    virtual void setCells(int count, const CellTable::CellWrites &write) = 0;
     virtual void insertRow(int at, const CellTable::RowCells &cells) = 0;
     virtual void removeRow(int at) = 0;
     virtual void appendCopyOfRow(int row) = 0;
@@ -47,6 +48,10 @@ public:
     void setCell(int column, int row, QByteArrayView text) override
     {
         m_table.setCell(column, row, text);
+    }
+    void setCells(int count, const CellTable::CellWrites &write) override
+    {
+        m_table.setCells(count, write);
     }
     void insertRow(int at, const CellTable::RowCells &cells) override
     {

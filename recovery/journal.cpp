@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "checksum.h"
+#include "statefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -45,10 +47,7 @@ JournalWriter::~JournalWriter()
 
 QString JournalWriter::defaultFolder()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/tabwick/recovery");
+    return stateFolder() + QStringLiteral("/recovery");
 }
 
 QString JournalWriter::journalPath(const QString &folder, const QString &path)
@@ -90,6 +89,17 @@ void JournalWriter::discard()
 }
 
 void JournalWriter::record(TableHistory::Move move, const TableStep &change)
+{
+    // The move is made: a journal that cannot keep it stops, and never lets
+    // the failure undo the history's step half way.
+    try {
+        recordMove(move, change);
+    } catch (const std::bad_alloc &) {
+        fail(ENOMEM);
+    }
+}
+
+void JournalWriter::recordMove(TableHistory::Move move, const TableStep &change)
 {
     if (m_broken || (m_file < 0 && !start()))
         return;

@@ -49,6 +49,7 @@ Q_SIGNALS:
 
 private:
     void record(TableHistory::Move move, const TableStep &change);
+    void recordMove(TableHistory::Move move, const TableStep &change);
     bool start();
     void closeFile();
     void append(const QByteArray &bytes);

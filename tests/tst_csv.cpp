@@ -476,7 +476,10 @@ void CsvTest::writes()
     QFETCH(Rows, rows);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(tableOf(columns, rows)), expected);
+    const CellTable table = tableOf(columns, rows);
+    QCOMPARE(csvBytes(table), expected);
+    // What a save checks the free space against.
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::writesBackWhatWasRead_data()
@@ -512,7 +515,9 @@ void CsvTest::writesBackWhatWasRead()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(parseCsv(file)), expected);
+    const CellTable table = parseCsv(file);
+    QCOMPARE(csvBytes(table), expected);
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::rereadsEditedCells_data()
@@ -698,6 +703,7 @@ void CsvTest::keepsLineEnds()
     CellTable table = parseCsv(file);
     QCOMPARE(table.lineEnd(), lineEnd);
     QCOMPARE(csvBytes(table), saved);
+    QCOMPARE(csvSize(table), saved.size());
     QVERIFY(!csvLine(table, 0).contains('\r') && !csvLine(table, 0).contains('\n'));
     // Kept through edits, and read back from what was saved.
     table.setCell(0, 0, "edited");

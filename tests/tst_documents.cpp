@@ -2,10 +2,13 @@
 // with scripted dialogs, what they leave in the grid and the controls around
 // it, the document status in panel 0, and what Save leaves on disk.
 
+#include "failingallocations.h"
 #include "mainwindowfixture.h"
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
+#include "cellwrite.h"
+#include "journal.h"
 #include "memorycheck.h"
 #include "tablehistory.h"
 
@@ -37,6 +40,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -239,9 +243,14 @@ bool isFailureBox(const QString &text)
     return text.endsWith(FailureTail) && text.size() > FailureTail.size();
 }
 
+// Where a child run of a test row finds its small file system, when it has one.
+const char SmallDiskVariable[] = "TABWICK_TEST_SMALL_DISK";
+
 // Permission checks mean nothing to root: the current test row is run again
-// in a child process as the unprivileged user "nobody".
-void runCurrentRowUnprivileged()
+// in a child process as the unprivileged user "nobody". With `smallDisk`,
+// the child first gets a file system of 64 KB of its own (a tmpfs in a
+// mount namespace of its own), which it finds in SmallDiskVariable.
+void runCurrentRowUnprivileged(bool smallDisk = false)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
@@ -262,14 +271,32 @@ void runCurrentRowUnprivileged()
     QString row = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         row += u':' + QString::fromLatin1(QTest::currentDataTag());
-    child.start(setpriv,
-        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), row });
+    QStringList command { setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), row };
+    if (smallDisk) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("unshare is not available to mount a small file system");
+        const QString disk = scratch.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkdir(disk));
+        environment.insert(QString::fromLatin1(SmallDiskVariable), disk);
+        child.setProcessEnvironment(environment);
+        command = QStringList { unshare, QStringLiteral("--mount"),
+            QStringLiteral("--propagation=private"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=64k,mode=0777 tmpfs \"$0\" "
+                           "|| exit 1; exec \"$@\""),
+            disk }
+            + command;
+    }
+    child.start(command.takeFirst(), command);
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     QVERIFY(child.waitForFinished(-1));
     const QByteArray output = child.readAll();
     if (output.startsWith("setpriv: "))
         QSKIP(qPrintable(QStringLiteral("Cannot run as an unprivileged user: ")
+            + QString::fromLocal8Bit(output.trimmed())));
+    if (output.startsWith("unshare: ") || output.startsWith("mount: "))
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a small file system: ")
             + QString::fromLocal8Bit(output.trimmed())));
     QVERIFY2(
         child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
@@ -441,6 +468,8 @@ private Q_SLOTS:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveInReadOnlyFolderWritesFileInPlace();
+    void saveInPlaceKeepsTheOldFileFirst_data();
+    void saveInPlaceKeepsTheOldFileFirst();
     void saveThroughSymlinkWritesTarget_data();
     void saveThroughSymlinkWritesTarget();
     void saveKeepsPermissions_data();
@@ -456,12 +485,15 @@ private Q_SLOTS:
     void questionOnlyWithUnsavedWork();
     void saveAsksBeforeReplacingChangedFile_data();
     void saveAsksBeforeReplacingChangedFile();
+    void saveKnowsTheFileByAnyName_data();
+    void saveKnowsTheFileByAnyName();
     void readNeedsRoomInMemory_data();
     void readNeedsRoomInMemory();
     void availableMemoryFromSystemFigures_data();
     void availableMemoryFromSystemFigures();
     void workLeftByACrashIsRecovered_data();
     void workLeftByACrashIsRecovered();
+    void stepWithoutMemoryLeavesWindowAsItWas();
 };
 
 void tst_Documents::statusFollowsCommands()
@@ -1298,6 +1330,127 @@ void tst_Documents::saveInReadOnlyFolderWritesFileInPlace()
     QCOMPARE(uint(modeOf(f.path(QStringLiteral("sub/old.csv")))), 0640u);
 }
 
+void tst_Documents::saveInPlaceKeepsTheOldFileFirst_data()
+{
+    QTest::addColumn<bool>("inPlace"); // in a folder that refuses new files
+    QTest::addColumn<bool>("smallDisk"); // on a file system of 64 KB
+    QTest::addColumn<qint64>(
+        "beyondRoom"); // table bytes past the free room; none without a small disk
+    QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to; 0 for no limit
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("in place, written whole") << true << false << qint64(0) << 0 << true;
+    // The system refuses the write after the first bytes, as on a full disk.
+    QTest::newRow("in place, write cut short part-way")
+        << true << false << qint64(0) << 40 << false;
+    QTest::newRow("small disk, exactly the free room") << false << true << qint64(0) << 0 << true;
+    QTest::newRow("small disk, one byte more than the free room")
+        << false << true << qint64(1) << 0 << false;
+    QTest::newRow("small disk, in place, exactly the free room")
+        << true << true << qint64(0) << 0 << true;
+    QTest::newRow("small disk, in place, one byte more than the free room")
+        << true << true << qint64(1) << 0 << false;
+}
+
+// A save that must write the file in place keeps a copy of the old file in
+// the state folder first: when the write fails, the failure box names it,
+// and a later save that succeeds removes it. A table that the file system
+// says will not fit is refused before anything is touched.
+void tst_Documents::saveInPlaceKeepsTheOldFileFirst()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, smallDisk);
+    QFETCH(qint64, beyondRoom);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, written);
+    const QByteArray disk = qgetenv(SmallDiskVariable);
+    if (smallDisk && disk.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("Needs root to mount a small file system");
+        runCurrentRowUnprivileged(true);
+        return;
+    }
+    if (needsUnprivilegedRun(inPlace)) {
+        runCurrentRowUnprivileged();
+        return;
+    }
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString sub = smallDisk ? QFile::decodeName(disk) + QStringLiteral("/sub")
+                                  : f.path(QStringLiteral("sub"));
+    QVERIFY(QDir().mkpath(sub));
+    const QString old = sub + QStringLiteral("/old.csv");
+    const QByteArray oldBytes = "old,file\nmust,stay\n";
+    QVERIFY(writeBytes(old, oldBytes));
+    QByteArray table = UnitsFile;
+    if (smallDisk) {
+        // One cell that fills the free room, the old file's own room included
+        // when it is written in place, and `beyondRoom` more.
+        struct statvfs system;
+        QCOMPARE(::statvfs(QFile::encodeName(sub).constData(), &system), 0);
+        qint64 room = qint64(system.f_bavail) * qint64(system.f_frsize);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(old).constData(), &status), 0);
+        if (inPlace)
+            room += qint64(status.st_blocks) * 512;
+        table = QByteArray(room + beyondRoom - 1, 'x') + '\n';
+    }
+    f.writeFile(QStringLiteral("a.csv"), table);
+    if (inPlace)
+        QVERIFY(setMode(sub, 0555));
+    const auto restore = qScopeGuard([&] { setMode(sub, 0755); });
+    const QDir kept(f.path(QStringLiteral("state/tabwick/kept")));
+    const auto keptCopies = [&] { return kept.entryList(QDir::Files | QDir::Hidden); };
+
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), old });
+    f.ui().Button_O->click();
+    {
+        const FileSizeLimit limit(sizeLimit);
+        f.ui().Button_S->click();
+    }
+
+    if (written) {
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(prompter.messages, QStringList());
+        QCOMPARE(f.status(), Saved);
+        QCOMPARE(readBytes(old), table);
+        QCOMPARE(keptCopies(), QStringList());
+        return;
+    }
+    if (sizeLimit == 0) {
+        // Refused before the file was touched: no box of failure, no copy.
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(prompter.messages.size(), 1);
+        const QString refusal = prompter.messages.constFirst();
+        QVERIFY2(refusal.startsWith(QStringLiteral("old.csv needs "))
+                && refusal.endsWith(
+                    QStringLiteral(" are free there.\r\rNothing has been written.")),
+            qPrintable(refusal));
+        QCOMPARE(readBytes(old), oldBytes);
+        QCOMPARE(keptCopies(), QStringList());
+        QCOMPARE(f.status(), NoChanges);
+        return;
+    }
+    // The write failed part way: the file is cut, the copy keeps it whole.
+    QCOMPARE(keptCopies().size(), 1);
+    const QString copy = kept.filePath(keptCopies().constFirst());
+    QCOMPARE(readBytes(copy), oldBytes);
+    QCOMPARE(uint(modeOf(copy)), 0600u);
+    QCOMPARE(uint(modeOf(kept.path())), 0700u);
+    QCOMPARE(prompter.failures,
+        QStringList { QStringLiteral("File too large.\r\rold.csv as it was before this save is "
+                                     "kept in %1")
+                          .arg(copy)
+            + FailureTail });
+    // A save that succeeds leaves no copy behind.
+    queueFiles(prompter, { old });
+    f.ui().Button_S->click();
+    QCOMPARE(prompter.failures.size(), 1);
+    QCOMPARE(readBytes(old), table);
+    QCOMPARE(keptCopies(), QStringList());
+}
+
 void tst_Documents::saveThroughSymlinkWritesTarget_data()
 {
     QTest::addColumn<QString>("linkTarget");
@@ -1767,6 +1920,69 @@ void tst_Documents::saveAsksBeforeReplacingChangedFile()
     }
 }
 
+void tst_Documents::saveKnowsTheFileByAnyName_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("otherProgramAppends");
+    QTest::addColumn<bool>("asks");
+    const QString units = QStringLiteral("units.csv");
+    const QString link = QStringLiteral("link.csv");
+    const QString hardLink = QStringLiteral("hard.csv");
+    QTest::newRow("opened through a link, saved by the file's name")
+        << link << units << true << true;
+    QTest::newRow("opened by the file's name, saved through a link")
+        << units << link << true << true;
+    QTest::newRow("opened by the file's name, saved by a hard link")
+        << units << hardLink << true << true;
+    QTest::newRow("opened through a link, unchanged, saved by the file's name")
+        << link << units << false << false;
+}
+
+// The file last read or saved is the same file under any name: a symbolic
+// link to it or a hard link. Another program's bytes there are never
+// overwritten without the question, and Cancel keeps them.
+void tst_Documents::saveKnowsTheFileByAnyName()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, saved);
+    QFETCH(bool, otherProgramAppends);
+    QFETCH(bool, asks);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("units.csv"), UnitsFile);
+    QVERIFY(QFile::link(QStringLiteral("units.csv"), f.path(QStringLiteral("link.csv"))));
+    QCOMPARE(::link(QFile::encodeName(f.path(QStringLiteral("units.csv"))).constData(),
+                 QFile::encodeName(f.path(QStringLiteral("hard.csv"))).constData()),
+        0);
+    queueFiles(prompter, { f.path(opened) });
+    f.ui().Button_O->click();
+    f.ui().Button_D->click();
+    if (otherProgramAppends) {
+        QFile file(f.path(QStringLiteral("units.csv")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("Bike,90,none\n") > 0);
+    }
+    const QByteArray onDisk = f.readFile(QStringLiteral("units.csv"));
+
+    prompter.replaceAnswers.enqueue(false);
+    queueFiles(prompter, { f.path(saved) });
+    f.ui().Button_S->click();
+    const QString question = saved
+        + QStringLiteral(" was changed by another program after it was read.\r\r"
+                         "Replace it with this table?");
+    QCOMPARE(prompter.replaceQuestions, asks ? QStringList { question } : QStringList());
+    QVERIFY(prompter.failures.isEmpty());
+    if (asks) {
+        QCOMPARE(f.readFile(QStringLiteral("units.csv")), onDisk);
+        QCOMPARE(f.status(), Unsaved);
+    } else {
+        QCOMPARE(f.readFile(QStringLiteral("units.csv")), UnitsFile + "name,int,list\n");
+        QCOMPARE(f.status(), Saved);
+    }
+}
+
 void tst_Documents::readNeedsRoomInMemory_data()
 {
     QTest::addColumn<QByteArray>("available");
@@ -1961,4 +2177,74 @@ void tst_Documents::workLeftByACrashIsRecovered()
 }
 
 QTEST_MAIN(tst_Documents)
+// A step that runs out of memory, made from the edit line or while a journal
+// is recovered with the grid hidden, ends in the failure box with the grid
+// shown and the table, the history and the journal as they were before it:
+// the steps before it stay made.
+void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
+{
+    if (!FailingAllocations::Available)
+        QSKIP("Allocations cannot be made to fail under AddressSanitizer");
+    // The first cell's bytes fill the table's pool of written rows; the next
+    // write needs a pool twice as big, which is not there.
+    const QByteArray filling(16 * 1024 * 1024, 'f');
+    constexpr std::size_t Refused = 24 * 1024 * 1024;
+    const QString notEnoughMemory = QStringLiteral("Not enough memory") + FailureTail;
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    const QString journal = JournalWriter::journalPath(JournalWriter::defaultFolder(), a);
+    writeCell(f.window->history(), 1, 2, filling);
+    f.grid().selectCell(2, 3);
+    const WindowState before = stateOf(f);
+    const QByteArray journalBefore = readBytes(journal);
+    QVERIFY(!journalBefore.isEmpty());
+    {
+        FailingAllocations failing(0, Refused);
+        writeThroughEditLine(f.ui(), QStringLiteral("edited"));
+        QVERIFY(failing.failed());
+    }
+    QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
+    // The edit line keeps the typed text, to be written again.
+    WindowState typed = before;
+    typed.edit = QStringLiteral("edited");
+    compareStates(stateOf(f), typed);
+    QCOMPARE(f.window->history().stack().count(), 1);
+    QCOMPARE(QFileInfo(journal).size(), journalBefore.size());
+
+    // Steps left by a crash, each in a row of its own that holds a long cell,
+    // so the pool of written rows grows with them, much faster than the
+    // journal, until one step needs more than there is.
+    const QByteArray longCell(100'000, 'l');
+    QByteArray rows = "unit,speed,mounts\n";
+    for (int row = 1; row <= 200; ++row)
+        rows += "u" + QByteArray::number(row) + ",1," + longCell + '\n';
+    f.writeFile(QStringLiteral("b.csv"), rows);
+    const QString b = f.path(QStringLiteral("b.csv"));
+    f.window->openFile(b);
+    const auto text = [](int step) { return "e" + QByteArray::number(step); };
+    constexpr int Steps = 190;
+    for (int step = 0; step < Steps; ++step)
+        writeCell(f.window->history(), 1, 2 + step, text(step));
+    f.window.reset();
+    f.window = std::make_unique<TForm1>();
+    Unit2::Form2 = new TForm2(f.window.get());
+    f.window->show();
+    prompter.failures.clear();
+    {
+        FailingAllocations failing(0, Refused);
+        f.window->openFile(b);
+        QVERIFY(failing.failed());
+    }
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
+    QVERIFY(f.grid().isVisible());
+    const int made = f.window->history().stack().count();
+    QVERIFY2(made > 0 && made < Steps, qPrintable(QString::number(made)));
+    QCOMPARE(f.grid().cell(1, 2 + made - 1), text(made - 1));
+    QCOMPARE(f.grid().cell(1, 2 + made), "1");
+}
+
 #include "tst_documents.moc"

@@ -2,6 +2,8 @@
 // and the journal a history writes, replayed on the table it began at,
 // giving the table the history left.
 
+#include "failingallocations.h"
+
 #include "cellwrite.h"
 #include "clipboardcells.h"
 #include "journal.h"
@@ -27,6 +29,8 @@
 #include <vector>
 
 using namespace tabwick;
+
+using HistoryMove = std::function<void(TableHistory &)>;
 
 namespace {
 
@@ -111,6 +115,8 @@ private Q_SLOTS:
     void journalIsTheUsersAlone();
     void discardedAndSavedWorkLeavesNoJournal();
     void failureIsToldOnceAndEditingGoesOn();
+    void stepWithoutMemoryChangesNothing_data();
+    void stepWithoutMemoryChangesNothing();
 };
 
 void TestRecovery::recordsReadBackAsWritten()
@@ -349,4 +355,150 @@ void TestRecovery::failureIsToldOnceAndEditingGoesOn()
 }
 
 QTEST_GUILESS_MAIN(TestRecovery)
+namespace {
+
+// A table with its history and journal, the journal begun by a first step.
+struct JournalledTable
+{
+    explicit JournalledTable(const CellTable &table)
+        : editor(table)
+    {
+        history.startAfterRead();
+        writer.setDocument({ QString(), 0, 0, 0, table.columnCount() });
+        writeCell(history, 0, 1, "journal begun");
+    }
+
+    // Everything a step may change.
+    struct State
+    {
+        QByteArrayList rows;
+        int steps;
+        int index;
+        QByteArray journal;
+        friend bool operator==(const State &, const State &) = default;
+    };
+    State state() const
+    {
+        QUndoStack &stack = const_cast<TableHistory &>(history).stack();
+        return { rowsOf(editor.table()), stack.count(), stack.index(),
+            readFile(JournalWriter::journalPath(writer.folder(), QString())) };
+    }
+
+    QTemporaryDir folder;
+    CellTableEditor editor;
+    TableHistory history { editor };
+    JournalWriter writer { history, folder.filePath(QStringLiteral("recovery")) };
+};
+
+// Rows enough that the row handles, and cells long enough that their bytes,
+// take allocations of the size that FailingAllocations makes fail.
+CellTable tableWithBigCells()
+{
+    CellTable table = unitsTable(2000);
+    table.setCell(2, 5, QByteArray(20000, 'b'));
+    table.setCell(1, 9, QByteArray(20000, 'c'));
+    return table;
+}
+
+constexpr std::size_t BigAllocation = 16 * 1024;
+
+} // namespace
+
+void TestRecovery::stepWithoutMemoryChangesNothing_data()
+{
+    QTest::addColumn<HistoryMove>("before");
+    QTest::addColumn<HistoryMove>("step");
+    const HistoryMove nothing = [](TableHistory &) {};
+    const QByteArray longText(30000, 'x');
+    QTest::newRow("edit a cell") << nothing << HistoryMove([longText](TableHistory &history) {
+        writeCell(history, 1, 7, longText);
+    });
+    QTest::newRow("replace in cells of several rows")
+        << nothing << HistoryMove([longText](TableHistory &history) {
+               CellChanges changes;
+               for (int row = 3; row < 12; ++row)
+                   changes.add({ row % 3, row }, longText.left(6000 + row));
+               writeCells(history, QStringLiteral("Replace All"), std::move(changes));
+           });
+    QTest::newRow("insert a row") << nothing << HistoryMove([](TableHistory &history) {
+        insertRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("duplicate a row") << nothing << HistoryMove([](TableHistory &history) {
+        duplicateRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("delete a row") << nothing << HistoryMove([](TableHistory &history) {
+        deleteRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("sort") << nothing << HistoryMove([](TableHistory &history) {
+        sortRows(history, 2, SortOrder::Descending, { { 0, 1 } });
+    });
+    const HistoryMove replace = [longText](TableHistory &history) {
+        CellChanges changes;
+        changes.add({ 0, 4 }, longText);
+        changes.add({ 2, 8 }, longText);
+        writeCells(history, QStringLiteral("Replace All"), std::move(changes));
+    };
+    QTest::newRow("undo a replacement")
+        << replace << HistoryMove([](TableHistory &history) { history.stack().undo(); });
+    QTest::newRow("redo a replacement") << HistoryMove([replace](TableHistory &history) {
+        replace(history);
+        history.stack().undo();
+    }) << HistoryMove([](TableHistory &history) { history.stack().redo(); });
+}
+
+// A step that runs out of memory at any of its big allocations either fails
+// with the table, the history and the journal as before it, or is made
+// whole; a journal that has no memory for the step's record stops, and says
+// so, behind a table that has the step.
+void TestRecovery::stepWithoutMemoryChangesNothing()
+{
+    if (!FailingAllocations::Available)
+        QSKIP("Allocations cannot be made to fail under AddressSanitizer");
+    QFETCH(HistoryMove, before);
+    QFETCH(HistoryMove, step);
+    const CellTable table = tableWithBigCells();
+
+    JournalledTable done(table);
+    before(done.history);
+    step(done.history);
+    const JournalledTable::State afterStep = done.state();
+
+    int failures = 0;
+    for (long failAt = 0;; ++failAt) {
+        JournalledTable f(table);
+        before(f.history);
+        const JournalledTable::State start = f.state();
+        QSignalSpy journalFailed(&f.writer, &JournalWriter::failed);
+        bool thrown = false;
+        bool failed = false;
+        {
+            FailingAllocations failing(failAt, BigAllocation);
+            try {
+                step(f.history);
+            } catch (const std::bad_alloc &) {
+                thrown = true;
+            }
+            failed = failing.failed();
+        }
+        if (!failed)
+            break;
+        ++failures;
+        const JournalledTable::State now = f.state();
+        if (thrown) {
+            QVERIFY2(now == start, qPrintable(QStringLiteral("allocation %1").arg(failAt)));
+            QCOMPARE(journalFailed.size(), 0);
+            continue;
+        }
+        QCOMPARE(now.rows, afterStep.rows);
+        QCOMPARE(now.steps, afterStep.steps);
+        QCOMPARE(now.index, afterStep.index);
+        if (now.journal != afterStep.journal) {
+            QCOMPARE(now.journal, start.journal);
+            QCOMPARE(journalFailed.size(), 1);
+        }
+    }
+    // The step has big allocations of its own, each of which was made to fail.
+    QVERIFY(failures > 0);
+}
+
 #include "tst_recovery.moc"
