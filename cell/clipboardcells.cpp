@@ -4,9 +4,9 @@
 #include "cellwrite.h"
 #include "csvwriter.h"
 #include "editline.h"
-#include "replacecells.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "writecells.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "cellchanges.h"
 #include "cellmatcher.h"
 #include "cellposition.h"
 #include "tablefind.h"
-#include "tablestep.h"
 
 #include <QString>
 #include <QStringView>
@@ -30,12 +28,6 @@ struct ReplaceOutcome
 // bytes stay as they were is no change; no change adds no step.
 ReplaceOutcome replaceAll(TableHistory &history, const CellMatcher &matcher,
     QStringView replacement, FindScope scope = {});
-
-// Writes each cell its text as one step named `name`, kept in the journal as
-// a step of `kind` (EditCells, or PasteBlock for a whole block of cells). No
-// cells, no step.
-void writeCells(TableHistory &history, const QString &name, CellChanges changes,
-    TableStep::Kind kind = TableStep::Kind::EditCells);
 
 // Replaces the matches in one cell as one step, "Replace", by the same rules.
 ReplaceOutcome replaceInCell(

@@ -4,11 +4,11 @@
 #include "cellwrite.h"
 #include "clipboardcells.h"
 #include "findtexts.h"
-#include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "writecells.h"
 
 #include <algorithm>
 

@@ -8,11 +8,11 @@
 #include "clipboardcells.h"
 #include "journal.h"
 #include "journalformat.h"
-#include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "writecells.h"
 
 #include <QDir>
 #include <QFile>
