@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "checksum.h"
+#include "stepreplay.h"
 
 #include <QDir>
 #include <QFile>
