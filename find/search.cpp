@@ -13,11 +13,8 @@ namespace tabwick {
 std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text)
 {
     const CellMatcher matcher(FindQuery::searchBox(text.toString()), table.encoding());
-    // Finding goes on from a cell and comes back to it last without stopping
-    // there; the search box's start cell comes first.
-    if (matcher.matches(table.cell(start.column, start.row)))
-        return start;
-    return findMatch(table, matcher, start, FindDirection::Next, { std::nullopt, true });
+    return findMatch(table, matcher, start, FindDirection::Next,
+        { .column = std::nullopt, .fixedRowsToo = true, .startCellFirst = true });
 }
 
 bool searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
