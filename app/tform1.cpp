@@ -675,16 +675,26 @@ void TForm1::focusSearch()
 void TForm1::search()
 {
     const QString text = m_ui->search->text();
+    if (text.isEmpty())
+        return;
+    StringGrid &grid = *m_ui->csv;
+    const SearchOutcome outcome = searchGrid(grid, text);
+    if (outcome.cell) {
+        grid.setCurrentColumn(outcome.cell->column);
+        grid.setCurrentRow(outcome.cell->row);
+    } else {
+        m_ui->StatPanel0->setText(outcome.status);
+    }
+    grid.setFocus();
     // A found cell mends a " No matches found" left by an earlier search.
-    if (searchGrid(*m_ui->csv, *m_ui->StatPanel0, text))
+    if (outcome.cell)
         m_history->showStatus();
-    if (!text.isEmpty())
-        m_find->remember(FindQuery::searchBox(text));
+    m_find->remember(FindQuery::searchBox(text));
 }
 
 void TForm1::wireFind()
 {
-    m_find = new FindSession(*m_ui->csv, *m_history, this);
+    m_find = new FindSession(*m_history, *m_ui->csv->model(), this);
     m_findDialog = new FindReplaceDialog(m_find->matchList(), this);
     FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
     connect(FindReplaceAction, &QAction::triggered, this,

@@ -2,6 +2,7 @@
 
 #include "cellchanges.h"
 #include "cellwrite.h"
+#include "countedtext.h"
 #include "csvwriter.h"
 #include "editline.h"
 #include "tableeditor.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace tabwick {
-
-namespace {
-
-QString count(int n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1StringView(n == 1 ? one : many));
-}
-
-} // namespace
 
 QString copiedCell(const CellTable &table, CellPosition cell)
 {
@@ -105,9 +97,9 @@ QString leftOutMessage(const PasteOutcome &outcome)
         return {};
     QStringList parts;
     if (outcome.columnsLeftOut > 0)
-        parts.append(count(outcome.columnsLeftOut, "column", "columns"));
+        parts.append(counted(outcome.columnsLeftOut, u"column", u"columns", Digits::Plain));
     if (outcome.rowsLeftOut > 0)
-        parts.append(count(outcome.rowsLeftOut, "row", "rows"));
+        parts.append(counted(outcome.rowsLeftOut, u"row", u"rows", Digits::Plain));
     return QStringLiteral("The pasted block of %1 x %2 cells does not fit the table.\r\r"
                           "%3 beyond its edge %4 left out.")
         .arg(outcome.blockColumns)

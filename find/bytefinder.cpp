@@ -13,19 +13,6 @@
 
 namespace tabwick {
 
-namespace {
-
-char otherCase(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return char(c - 'A' + 'a');
-    if (c >= 'a' && c <= 'z')
-        return char(c - 'a' + 'A');
-    return c;
-}
-
-} // namespace
-
 ByteFinder::ByteFinder(QByteArray needle, bool matchCase)
     : m_needle(std::move(needle))
     , m_matchCase(matchCase)
@@ -37,8 +24,8 @@ ByteFinder::ByteFinder(QByteArray needle, bool matchCase)
     m_first[0] = m_first[1] = first;
     m_last[0] = m_last[1] = last;
     if (!matchCase) {
-        m_first[1] = otherCase(first);
-        m_last[1] = otherCase(last);
+        m_first[1] = otherAsciiCase(first);
+        m_last[1] = otherAsciiCase(last);
     }
 }
 

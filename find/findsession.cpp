@@ -3,26 +3,27 @@
 #include "findtexts.h"
 #include "matchlistmodel.h"
 #include "replacecells.h"
-#include "stringgrid.h"
+#include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <QAbstractItemModel>
 #include <QUndoStack>
 
 namespace tabwick {
 
-FindSession::FindSession(StringGrid &grid, TableHistory &history, QObject *parent)
+FindSession::FindSession(
+    TableHistory &history, const QAbstractItemModel &tableModel, QObject *parent)
     : QObject(parent)
-    , m_grid(grid)
+    , m_editor(history.editor())
     , m_history(history)
-    , m_matchList(new MatchListModel(grid.table(), this))
+    , m_matchList(new MatchListModel(m_editor.table(), this))
 {
     // Matches are places in the table: once rows or columns move they name other cells.
-    QAbstractItemModel *table = grid.model();
     for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
              &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved })
-        connect(table, signal, m_matchList, &MatchListModel::clear);
-    connect(table, &QAbstractItemModel::modelReset, m_matchList, &MatchListModel::clear);
-    connect(table, &QAbstractItemModel::layoutChanged, m_matchList, &MatchListModel::clear);
+        connect(&tableModel, signal, m_matchList, &MatchListModel::clear);
+    connect(&tableModel, &QAbstractItemModel::modelReset, m_matchList, &MatchListModel::clear);
+    connect(&tableModel, &QAbstractItemModel::layoutChanged, m_matchList, &MatchListModel::clear);
     // Once per step, not once per cell a Replace All writes.
     connect(
         &history.stack(), &QUndoStack::indexChanged, m_matchList, &MatchListModel::cellsChanged);
@@ -32,9 +33,11 @@ FindSession::Prepared FindSession::prepare(const FindQuery &query)
 {
     m_last = query;
     FindScope scope;
-    if (query.options.thisColumnOnly)
-        scope.column = m_grid.currentColumn();
-    return { CellMatcher(query, m_grid.textEncoding()), scope };
+    // A table without a current cell has no row to look at, in any column.
+    const std::optional<CellPosition> current = m_editor.currentCell();
+    if (query.options.thisColumnOnly && current)
+        scope.column = current->column;
+    return { CellMatcher(query, m_editor.table().encoding()), scope };
 }
 
 FindSession::Report FindSession::badExpression(const CellMatcher &matcher) const
@@ -54,13 +57,13 @@ FindSession::Report FindSession::find(const FindQuery &query, FindDirection dire
     const Prepared prepared = prepare(query);
     if (!prepared.matcher.expressionError().isEmpty())
         return badExpression(prepared.matcher);
-    const std::optional<CellPosition> current = m_grid.currentCell();
+    const std::optional<CellPosition> current = m_editor.currentCell();
     std::optional<CellPosition> match;
     if (current)
-        match = findMatch(m_grid.table(), prepared.matcher, *current, direction, prepared.scope);
+        match = findMatch(m_editor.table(), prepared.matcher, *current, direction, prepared.scope);
     if (!match)
         return { FindTexts::NoMatchingCells.toString(), QString(), false };
-    m_grid.selectCell(match->column, match->row);
+    m_editor.showCell(*match);
     return found();
 }
 
@@ -72,7 +75,7 @@ FindSession::Report FindSession::findAll(const FindQuery &query)
         return badExpression(prepared.matcher);
     }
     std::vector<CellPosition> matches
-        = findAllMatches(m_grid.table(), prepared.matcher, prepared.scope);
+        = findAllMatches(m_editor.table(), prepared.matcher, prepared.scope);
     // In table order, so the cells of a row lie together.
     qint64 rows = 0;
     for (size_t i = 0; i < matches.size(); ++i)
@@ -92,7 +95,7 @@ FindSession::Report FindSession::replace(const FindQuery &query, QStringView rep
     if (!prepared.matcher.expressionError().isEmpty())
         return badExpression(prepared.matcher);
     int replaced = 0;
-    if (const std::optional<CellPosition> current = m_grid.currentCell()) {
+    if (const std::optional<CellPosition> current = m_editor.currentCell()) {
         const ReplaceOutcome outcome
             = replaceInCell(m_history, prepared.matcher, replacement, *current);
         if (!outcome.refusal.isEmpty())
@@ -121,8 +124,7 @@ void FindSession::showMatch(int line)
 {
     if (line < 0 || line >= m_matchList->rowCount())
         return;
-    const CellPosition cell = m_matchList->cellAt(line);
-    m_grid.selectCell(cell.column, cell.row);
+    m_editor.showCell(m_matchList->cellAt(line));
 }
 
 } // namespace tabwick

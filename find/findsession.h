@@ -6,24 +6,29 @@
 #include <QObject>
 #include <QString>
 
+class QAbstractItemModel;
+
 #include <optional>
 
 namespace tabwick {
 
 class MatchListModel;
-class StringGrid;
+class TableEditor;
 class TableHistory;
 
-// Find and Replace on the grid: what is found becomes the current cell
-// through the grid's selection, changes are steps of the history, and each
-// call returns the text for a status line. It remembers the last search,
-// from the search box or the window, for F3 to repeat.
+// Find and Replace on the history's table: what is found becomes the current
+// cell as a selection by the user does, changes are steps of the history,
+// and each call returns the text for a status line. It remembers the last
+// search, from the search box or the window, for F3 to repeat.
 class FindSession : public QObject
 {
     Q_OBJECT
 
 public:
-    FindSession(StringGrid &grid, TableHistory &history, QObject *parent = nullptr);
+    // `tableModel` shows the table: its rows and columns coming or going empty
+    // the match list.
+    FindSession(
+        TableHistory &history, const QAbstractItemModel &tableModel, QObject *parent = nullptr);
 
     struct Report
     {
@@ -59,7 +64,7 @@ private:
     Report badExpression(const CellMatcher &matcher) const;
     Report found();
 
-    StringGrid &m_grid;
+    TableEditor &m_editor;
     TableHistory &m_history;
     MatchListModel *m_matchList;
     std::optional<FindQuery> m_last;

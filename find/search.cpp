@@ -3,38 +3,28 @@
 #include "cellmatcher.h"
 #include "celltable.h"
 #include "documentstatus.h"
-#include "stringgrid.h"
+#include "tableeditor.h"
 #include "tablefind.h"
-
-#include <QLabel>
 
 namespace tabwick {
 
 std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text)
 {
     const CellMatcher matcher(FindQuery::searchBox(text.toString()), table.encoding());
-    // Finding goes on from a cell and comes back to it last without stopping
-    // there; the search box's start cell comes first.
-    if (matcher.matches(table.cell(start.column, start.row)))
-        return start;
-    return findMatch(table, matcher, start, FindDirection::Next, { std::nullopt, true });
+    return findMatch(table, matcher, start, FindDirection::Next,
+        { .column = std::nullopt, .fixedRowsToo = true, .startCellFirst = true });
 }
 
-bool searchGrid(StringGrid &grid, QLabel &documentStatus, QStringView text)
+SearchOutcome searchGrid(const TableEditor &editor, QStringView text)
 {
     if (text.isEmpty())
-        return false;
-    std::optional<CellPosition> match;
-    if (grid.hasCurrentCell())
-        match = findCell(grid.table(), { grid.currentColumn(), grid.currentRow() }, text);
-    if (match) {
-        grid.setCurrentColumn(match->column);
-        grid.setCurrentRow(match->row);
-    } else {
-        documentStatus.setText(DocumentStatus::NoMatches.toString());
+        return {};
+    const std::optional<CellPosition> current = editor.currentCell();
+    if (current) {
+        if (const std::optional<CellPosition> match = findCell(editor.table(), *current, text))
+            return { match, QString() };
     }
-    grid.setFocus();
-    return match.has_value();
+    return { std::nullopt, DocumentStatus::NoMatches.toString() };
 }
 
 } // namespace tabwick

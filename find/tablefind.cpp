@@ -195,9 +195,12 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     const int rows = table.rowCount() - fixed;
     const int startRow = std::clamp(from.row, fixed, table.rowCount() - 1);
     const bool next = direction == FindDirection::Next;
-    // The start row's cells after the start cell in search order, and those before it.
-    const Columns after = next ? Columns { std::max(from.column + 1, columns.from), columns.to }
-                               : Columns { columns.from, std::min(from.column, columns.to) };
+    // The start row's cells after the start cell in search order (from the
+    // start cell itself when it comes first), and those before it.
+    const int passedOver = scope.startCellFirst ? 0 : 1;
+    const Columns after = next
+        ? Columns { std::max(from.column + passedOver, columns.from), columns.to }
+        : Columns { columns.from, std::min(from.column + 1 - passedOver, columns.to) };
     const Columns before = next ? Columns { columns.from, std::min(from.column, columns.to) }
                                 : Columns { std::max(from.column + 1, columns.from), columns.to };
     const auto inStartRow = [&](Columns part) -> std::optional<CellPosition> {

@@ -4,12 +4,19 @@
 
 namespace tabwick {
 
-namespace {
-constexpr char foldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-}
+// The readings of the rule agree on every byte, in each place of the eight.
+static_assert([] {
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = char(byte);
+        if (foldAscii(otherAsciiCase(c)) != foldAscii(c))
+            return false;
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (foldAsciiEight(quint64(uchar(c)) << shift) != quint64(uchar(foldAscii(c))) << shift)
+                return false;
+        }
+    }
+    return true;
+}());
 
 bool sameTextIgnoringCase(QByteArrayView a, QByteArrayView b)
 {

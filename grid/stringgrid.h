@@ -76,8 +76,7 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     const UnitNameStrip &unitNames() const { return *m_unitNames; }
 
-    // The current cell, when the table has one.
-    std::optional<CellPosition> currentCell() const;
+    std::optional<CellPosition> currentCell() const override;
 
     // Takes a whole new table; the current cell becomes the first cell below
     // its fixed rows. Raises nothing: callers hide the grid while they rebuild it.

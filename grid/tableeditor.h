@@ -4,6 +4,7 @@
 #include "celltable.h"
 
 #include <functional>
+#include <optional>
 
 namespace tabwick {
 
@@ -32,6 +33,8 @@ public:
     virtual void moveCurrentCell(CellPosition cell) = 0;
     // Makes the cell current and tells, as a selection by the user does.
     virtual void showCell(CellPosition cell) = 0;
+    // The current cell, when the table has one.
+    virtual std::optional<CellPosition> currentCell() const = 0;
 };
 
 // Changes a table that no one shows.
@@ -68,6 +71,8 @@ public:
     void runQuietly(const std::function<void()> &change) override { change(); }
     void moveCurrentCell(CellPosition) override { }
     void showCell(CellPosition) override { }
+    // A table no one shows has no current cell.
+    std::optional<CellPosition> currentCell() const override { return std::nullopt; }
 
 private:
     CellTable m_table;

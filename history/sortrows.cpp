@@ -55,19 +55,6 @@ quint64 prefixOf(QByteArrayView cell)
         prefix = prefix << 8 | (i < cell.size() ? uchar(cell[i]) : 0u);
     return prefix;
 }
-
-// The prefix with A-Z read as a-z, all eight bytes at once: a byte below
-// 128 gets its high bit from adding an offset exactly when it is >= 'A',
-// and again when it is > 'Z'.
-quint64 foldedPrefix(quint64 prefix)
-{
-    constexpr quint64 Bytes = 0x0101010101010101;
-    const quint64 low = prefix & (0x7F * Bytes);
-    const quint64 fromA = low + (0x80 - 'A') * Bytes;
-    const quint64 pastZ = low + (0x80 - 'Z' - 1) * Bytes;
-    const quint64 capitals = fromA & ~pastZ & ~prefix & (0x80 * Bytes);
-    return prefix | capitals >> 2;
-}
 static_assert(sizeof(SortKey) == 16);
 
 struct FreeKeys
@@ -261,7 +248,7 @@ RowOrder sortedOrder(const CellTable &table, int column, SortOrder order)
     }
     const auto threeWay = [](auto x, auto y) { return x == y ? 0 : (x < y ? -1 : 1); };
     return orderOf(std::move(keys), rows, [&](const SortKey &a, const SortKey &b) {
-        if (const int caseless = threeWay(foldedPrefix(a.prefix), foldedPrefix(b.prefix)))
+        if (const int caseless = threeWay(foldAsciiEight(a.prefix), foldAsciiEight(b.prefix)))
             return direction * caseless;
         if (a.size <= 8 && b.size <= 8) {
             // Both cells lie whole in their prefixes.

@@ -8,8 +8,6 @@
 
 namespace tabwick {
 
-class TableHistory;
-
 // A change to the table as a value: what a step of the history does when it
 // runs forward or back, enough to make that change again as a step of its
 // own. Recovery after a crash replays these.
@@ -38,10 +36,5 @@ struct TableStep
 
     friend bool operator==(const TableStep &, const TableStep &) = default;
 };
-
-// Makes `step` as the newest step of the history, through the same commands
-// a user's change goes through. False, with nothing changed, when the step
-// does not fit the table (a place outside it, cells that do not add up).
-bool replayStep(TableHistory &history, const TableStep &step);
 
 } // namespace tabwick

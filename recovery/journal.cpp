@@ -2,6 +2,7 @@
 
 #include "checksum.h"
 #include "statefolder.h"
+#include "stepreplay.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "tablestep.h"
+#include "stepreplay.h"
 
 #include "cellchanges.h"
 #include "cellwrite.h"
@@ -8,6 +8,7 @@
 #include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "tablestep.h"
 #include "writecells.h"
 
 #include <algorithm>

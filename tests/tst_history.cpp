@@ -5,6 +5,7 @@
 #include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
+#include "stepreplay.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "tablestep.h"
