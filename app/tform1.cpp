@@ -4,7 +4,7 @@
 
 #include "captionfit.h"
 #include "cellhelp.h"
-#include "cellwrite.h"
+#include "typedcell.h"
 #include "clipboardcells.h"
 #include "columnjump.h"
 #include "columnkeywords.h"

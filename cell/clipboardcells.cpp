@@ -1,7 +1,7 @@
 #include "clipboardcells.h"
 
 #include "cellchanges.h"
-#include "cellwrite.h"
+#include "typedcell.h"
 #include "countedtext.h"
 #include "csvwriter.h"
 #include "editline.h"

@@ -1,7 +1,7 @@
 #include "replacecells.h"
 
 #include "cellchanges.h"
-#include "cellwrite.h"
+#include "typedcell.h"
 #include "editline.h"
 #include "findtexts.h"
 #include "tableeditor.h"

@@ -2,7 +2,7 @@
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
-#include "cellwrite.h"
+#include "typedcell.h"
 #include "editline.h"
 #include "referencefiles.h"
 #include "tablehistory.h"

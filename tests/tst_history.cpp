@@ -1,5 +1,6 @@
 #include "cellmatcher.h"
 #include "cellwrite.h"
+#include "typedcell.h"
 #include "clipboardcells.h"
 #include "editline.h"
 #include "replacecells.h"

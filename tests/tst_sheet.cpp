@@ -2,7 +2,7 @@
 #include "scriptedprompter.h"
 
 #include "captionfit.h"
-#include "cellwrite.h"
+#include "typedcell.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
