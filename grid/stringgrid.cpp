@@ -15,6 +15,17 @@ namespace tabwick {
 namespace {
 constexpr int DefaultColumnWidth = 128;
 constexpr int DefaultRowHeight = 24;
+
+// A key that types letters, digits or signs, not a shortcut: no Ctrl, Alt
+// or Meta, and no blank or control character.
+bool typesText(const QKeyEvent &event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event.text();
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+}
 }
 
 StringGrid::StringGrid(QWidget *parent)
@@ -233,8 +244,14 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
     const auto move = std::find_if(std::begin(Moves), std::end(Moves),
         [event](const auto &m) { return m.first == event->key(); });
     if (move == std::end(Moves)) {
-        // No cell editor and no type-to-find: other keys are left to the window.
-        event->ignore();
+        // No cell editor and no type-to-find: the edit line takes the typing,
+        // and other keys are left to the window.
+        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier)
+            Q_EMIT editRequested();
+        else if (typesText(*event))
+            Q_EMIT typingStarted(event->text());
+        else
+            event->ignore();
         return;
     }
     const QModelIndex target = moveCursor(move->second, event->modifiers());
@@ -263,6 +280,8 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        Q_EMIT editRequested();
 }
 
 void StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)

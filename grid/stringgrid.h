@@ -87,6 +87,10 @@ Q_SIGNALS:
     // The context menu is about to be built from the grid's actions, which
     // a receiver may bring up to date first.
     void contextMenuOpening();
+    // The user asks to edit the current cell: F2, or a double click on a cell.
+    void editRequested();
+    // A key typed a letter, digit or sign while the grid had the focus.
+    void typingStarted(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
