@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 #include "unitnamestrip.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,7 +35,16 @@ StringGrid::StringGrid(QWidget *parent)
     , m_model(new GridModel(m_table, this))
 {
     setModel(m_model);
-    m_unitNames = new UnitNameStrip(*this);
+    // The row header, shown only while column 0 is out of sight, is the
+    // unit-name strip.
+    m_unitNames = new UnitNameStrip(this);
+    setVerticalHeader(m_unitNames);
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        m_unitNames->nameColumnZeroIn(*corner);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+        &StringGrid::keepColumnZeroWhole);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this] { keepColumnZeroWhole(horizontalScrollBar()->value()); });
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
@@ -44,9 +54,8 @@ StringGrid::StringGrid(QWidget *parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
 
-    // One fixed height for every row and no row header: scrolling a million
-    // rows then costs nothing per row.
-    verticalHeader()->hide();
+    // One fixed height for every row: scrolling a million rows then costs
+    // nothing per row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
@@ -284,28 +293,38 @@ void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
         Q_EMIT editRequested();
 }
 
-void StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    QTableView::scrollTo(index, hint);
-    if (!m_unitNames || !m_unitNames->isVisible() || !index.isValid() || index.column() == 0)
-        return;
-    const int covered = m_unitNames->width() - visualRect(index).left();
-    if (covered > 0)
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
-}
-
-void StringGrid::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
-    if (m_unitNames)
-        m_unitNames->follow();
-}
-
 void StringGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (m_unitNames)
-        m_unitNames->follow();
+    if (!m_unitNames)
+        return;
+    // Whenever the columns are wider than the view, there is room to scroll
+    // column 0 wholly out, with the strip standing beside the rest.
+    const int fullWidth = viewport()->width() + (m_unitNames->isHidden() ? 0 : m_unitNames->width());
+    const int overflow = horizontalHeader()->length() - fullWidth;
+    horizontalScrollBar()->setMaximum(
+        overflow > 0 ? std::max(overflow + unitNamesWidth(), columnWidth(0)) : 0);
+}
+
+// Column 0 is shown whole or not at all: a scroll that would cut it goes on
+// past it, or back to the left edge. Once it is out of sight the unit-name
+// strip stands where it was, as the grid's row header, and the other columns
+// scroll beside the strip, never under it.
+void StringGrid::keepColumnZeroWhole(int scrolled)
+{
+    const int columnZero = columnWidth(0);
+    if (scrolled > 0 && scrolled < columnZero) {
+        horizontalScrollBar()->setValue(scrolled > m_scrolled ? columnZero : 0);
+        return;
+    }
+    m_scrolled = scrolled;
+    if (m_unitNames->follow(scrolled > 0 ? unitNamesWidth() : 0))
+        updateGeometries();
+}
+
+int StringGrid::unitNamesWidth() const
+{
+    return std::min(columnWidth(0), UnitNameStrip::WidestStrip);
 }
 
 bool StringGrid::event(QEvent *event)

@@ -69,8 +69,6 @@ public:
     void runQuietly(const std::function<void()> &change) override;
     void moveCurrentCell(CellPosition cell) override;
     void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
-    // Scrolls the cell into view, clear of the unit-name strip.
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     const UnitNameStrip &unitNames() const { return *m_unitNames; }
 
     // The current cell, when the table has one.
@@ -100,7 +98,6 @@ protected:
     void keyboardSearch(const QString &) override { }
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
 private:
@@ -110,6 +107,8 @@ private:
     void rowCountChanged();
     void showFixedRows();
     void showCurrentCell();
+    void keepColumnZeroWhole(int scrolled);
+    int unitNamesWidth() const;
 
     CellTable m_table;
     GridModel *m_model;
@@ -117,6 +116,8 @@ private:
     UnitNameStrip *m_unitNames = nullptr;
     int m_column = 0;
     int m_row = 0;
+    // The horizontal scroll last kept, to tell which way the user scrolls.
+    int m_scrolled = 0;
 };
 
 } // namespace tabwick
