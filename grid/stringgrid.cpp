@@ -24,8 +24,9 @@ bool typesText(const QKeyEvent &event)
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = event.text();
-    return !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isPrint() && !c.isSpace();
+    });
 }
 }
 
@@ -41,8 +42,8 @@ StringGrid::StringGrid(QWidget *parent)
     setVerticalHeader(m_unitNames);
     if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
         m_unitNames->nameColumnZeroIn(*corner);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
-        &StringGrid::keepColumnZeroWhole);
+    connect(
+        horizontalScrollBar(), &QScrollBar::valueChanged, this, &StringGrid::keepColumnZeroWhole);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
         [this] { keepColumnZeroWhole(horizontalScrollBar()->value()); });
     setEditTriggers(NoEditTriggers);
@@ -300,7 +301,8 @@ void StringGrid::updateGeometries()
         return;
     // Whenever the columns are wider than the view, there is room to scroll
     // column 0 wholly out, with the strip standing beside the rest.
-    const int fullWidth = viewport()->width() + (m_unitNames->isHidden() ? 0 : m_unitNames->width());
+    const int fullWidth
+        = viewport()->width() + (m_unitNames->isHidden() ? 0 : m_unitNames->width());
     const int overflow = horizontalHeader()->length() - fullWidth;
     horizontalScrollBar()->setMaximum(
         overflow > 0 ? std::max(overflow + unitNamesWidth(), columnWidth(0)) : 0);

@@ -566,8 +566,8 @@ void TestEditWindow::typingInGrid_data()
 
     const Qt::KeyboardModifiers none;
     QTest::newRow("letter") << int(Qt::Key_X) << none << u"x"_s << true;
-    QTest::newRow("capital letter") << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                    << u"Q"_s << true;
+    QTest::newRow("capital letter")
+        << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier) << u"Q"_s << true;
     QTest::newRow("accented letter") << int(Qt::Key_Eacute) << none << u"\u00E9"_s << true;
     QTest::newRow("digit") << int(Qt::Key_7) << none << u"7"_s << true;
     QTest::newRow("keypad digit") << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::KeypadModifier)
@@ -633,7 +633,8 @@ void TestEditWindow::f2AndDoubleClickGoToTheEditLine()
     QCOMPARE(w.cell(2, 2), "c10");
 
     const QModelIndex index = w.indexOf(3, 3);
-    QTest::mouseDClick(w.grid().viewport(), Qt::LeftButton, {}, w.grid().visualRect(index).center());
+    QTest::mouseDClick(
+        w.grid().viewport(), Qt::LeftButton, {}, w.grid().visualRect(index).center());
     QCOMPARE(w.current(), QPoint(3, 3));
     QVERIFY(edit->hasFocus());
     QCOMPARE(edit->text(), u"ci2"_s);

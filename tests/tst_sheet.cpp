@@ -411,8 +411,7 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
     // The last column can be scrolled wholly into view beside the strip.
     scroll.setValue(scroll.maximum());
     const int last = grid.columnCount() - 1;
-    QCOMPARE(grid.columnViewportPosition(last) + grid.columnWidth(last),
-        grid.viewport()->width());
+    QCOMPARE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
 
     // Selecting a cell scrolls it into view beside the strip.
     grid.selectCell(1, 2);

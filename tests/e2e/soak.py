@@ -63,6 +63,9 @@ SEARCH_BOX = (792, 487)
 EXIT_BUTTON = (892, 486)
 EDIT_LINE = (476, 515)
 
+# Longer than Qt's double-click time (400 ms unless the desktop says otherwise).
+DOUBLE_CLICK_SECONDS = 0.6
+
 MAIN_TITLE = "Tabwick"
 QUESTION_TITLE = "tabwick"
 OPEN_TITLE = "Open existing file"
@@ -473,6 +476,7 @@ class Program:
         self.window = None
         self.hang = None
         self.log_path = os.path.join(folder, "tabwick.log")
+        self.last_cell_click = None
 
     def start(self):
         # Recovery journals stay in the soak's folder.
@@ -575,7 +579,13 @@ class Program:
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 1)
 
     def click_cell(self, column, row):
-        self.click(cell_place(column, row))
+        """A single click: a second one on the same cell waits out the
+        double-click time, as a double click goes on to the edit line."""
+        place = cell_place(column, row)
+        if self.last_cell_click and self.last_cell_click[0] == place:
+            time.sleep(max(0.0, self.last_cell_click[1] + DOUBLE_CLICK_SECONDS - time.monotonic()))
+        self.click(place)
+        self.last_cell_click = (place, time.monotonic())
 
     def popups(self):
         """The program's visible windows other than the main window: an open
