@@ -1026,7 +1026,7 @@ class Soak:
             (2 if m.can_redo else 0, lambda: self.cmd_history_menu("redo"), False),
             (2, self.cmd_edit_line_undo, True),
             (6, self.cmd_type_pending, False),
-            (1.5 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
+            (15 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
         ]
         # Undo and redo keys in the edit line are its own.
         choices = [(weight, command, needs_grid or (m.focus == "edit" and command in
