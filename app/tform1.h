@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace tabwick {
+struct CellHelp;
+struct ColumnKeyword;
 class FindSession;
 class JournalWriter;
 struct LeftJournal;
@@ -116,6 +118,14 @@ private:
     void wireShortcuts();
     void insertElement();
     void showInEditLine(QByteArrayView cell);
+    void showCurrentCell();
+    void showCellHelp(const tabwick::CellHelp &help);
+    void showColumnEntries(const tabwick::ColumnKeyword *keyword);
+    bool holdsPendingEdit() const;
+    bool writeEditLine();
+    bool writePendingEdit();
+    void editCurrentCell();
+    void startTyping(const QString &text);
     void search();
     void wireFind();
     void findAgain(tabwick::FindDirection direction);
@@ -129,4 +139,6 @@ private:
     tabwick::KnownFile m_knownFile;
     tabwick::FindSession *m_find = nullptr;
     FindReplaceDialog *m_findDialog = nullptr;
+    // The reference list the drop-down holds, to refill it only for another one.
+    const tabwick::ColumnKeyword *m_shownKeyword = nullptr;
 };

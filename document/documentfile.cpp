@@ -17,6 +17,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <exception>
 #include <new>
 
 #include <sys/stat.h>
@@ -108,24 +109,46 @@ QString failureNamingCopy(
         .arg(ended, QFileInfo(path).fileName(), *copy);
 }
 
+// Shows " Reading File" while a read runs; a read that fails or is refused
+// leaves the table as it was, so the status goes back to what it said.
+class ReadingStatus
+{
+public:
+    explicit ReadingStatus(QLabel &status)
+        : m_status(status)
+        , m_before(status.text())
+    {
+        m_status.setText(DocumentStatus::Reading.toString());
+        m_status.repaint();
+    }
+    ~ReadingStatus()
+    {
+        if (std::uncaught_exceptions() > m_exceptions)
+            m_status.setText(m_before);
+    }
+    ReadingStatus(const ReadingStatus &) = delete;
+    ReadingStatus &operator=(const ReadingStatus &) = delete;
+
+private:
+    QLabel &m_status;
+    const QString m_before;
+    const int m_exceptions = std::uncaught_exceptions();
+};
+
 } // namespace
 
 FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
-    const QString statusBefore = documentStatus.text();
-    documentStatus.setText(DocumentStatus::Reading.toString());
-    documentStatus.repaint();
     CellTable table;
     FileVersion read;
     {
+        ReadingStatus reading(documentStatus);
         BusyCursor busy;
         const std::unique_ptr<QFile> file = openRegularFile(path);
         read.stamp = FileStamp::ofOpenFile(file->handle());
         if (const std::optional<QString> refusal
-            = refusalForMemory(*file, read.stamp ? read.stamp->size : 0, path)) {
-            documentStatus.setText(statusBefore);
+            = refusalForMemory(*file, read.stamp ? read.stamp->size : 0, path))
             throw Refusal(*refusal);
-        }
         table = readCsv(*file, LongestCsvLine, &read.checksum);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the

@@ -32,6 +32,7 @@ TableHistory::TableHistory(TableEditor &editor, qsizetype byteBudget, QObject *p
         if (m_rebuilding)
             return;
         showStatus();
+        Q_EMIT changed();
         // Not from inside the stack's own signal: it still reads its list after it.
         if (m_heldBytes > m_byteBudget && !m_dropPending) {
             m_dropPending = true;
@@ -65,6 +66,7 @@ void TableHistory::startAfterRead()
     clear();
     m_cleanStatus = statusText(DocumentStatus::NoChanges);
     Q_EMIT started();
+    Q_EMIT changed();
 }
 
 void TableHistory::startAfterNew()
@@ -72,6 +74,7 @@ void TableHistory::startAfterNew()
     clear();
     m_cleanStatus = statusText(DocumentStatus::UnsavedChanges);
     Q_EMIT started();
+    Q_EMIT changed();
 }
 
 void TableHistory::markSaved()

@@ -64,6 +64,9 @@ Q_SIGNALS:
     void moved(tabwick::TableHistory::Move move, const tabwick::TableStep &change);
     // A new history began at a table just read or a new blank one.
     void started();
+    // The table may read differently: a step was made, undone or redone, or
+    // a new history began. Told once the change is complete.
+    void changed();
     // The table as it stands is the one on disk now.
     void saved();
 

@@ -51,7 +51,6 @@ using Table = QList<QByteArrayList>;
 namespace {
 
 const QString Unsaved = QStringLiteral(" File has unsaved changes");
-const QString Reading = QStringLiteral(" Reading File");
 const QString NoChanges = QStringLiteral(" File has no changes");
 const QString Saved = QStringLiteral(" File has been saved");
 const QString NoMatches = QStringLiteral(" No matches found");
@@ -1097,7 +1096,7 @@ void tst_Documents::failedReadLeavesGrid()
     QVERIFY2(isFailureBox(failure), qPrintable(failure));
     if (!reason.isEmpty())
         QCOMPARE(failure, reason + FailureTail);
-    before.status = Reading;
+    // The status too: the table is the one it described.
     compareStates(stateOf(f), before);
     // The dialog still names the file, so Revert tries it again.
     QCOMPARE(f.window->OpenD.FileName, path);
@@ -1219,7 +1218,7 @@ void tst_Documents::onlyRegularFilesAreRead()
     const QString refusal
         = QFileInfo(path).fileName() + QStringLiteral(" is not a regular file") + FailureTail;
     QCOMPARE(prompter.failures, QStringList { refusal });
-    before.status = Reading;
+    // The status too: the table is the one it described.
     compareStates(stateOf(f), before);
     f.ui().Button_R->click();
     QCOMPARE(prompter.failures, QStringList({ refusal, refusal }));

@@ -444,28 +444,41 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
     SheetWindow w;
     StringGrid &grid = w.grid();
     const UnitNameStrip &strip = grid.unitNames();
+    QScrollBar &scroll = *grid.horizontalScrollBar();
     QVERIFY(!strip.isVisible());
     // Wide columns, so that column 0 can be scrolled out of sight.
     for (int column = 0; column < grid.columnCount(); ++column)
         grid.setColumnWidth(column, 400);
     QCoreApplication::processEvents();
-    grid.horizontalScrollBar()->setValue(1);
+    const int viewportLeft = grid.viewport()->geometry().left();
+
+    // A scroll that would cut column 0 goes past it: the strip then stands
+    // where it was, beside the rows, and the viewport with the other columns
+    // and their header begins right of it.
+    scroll.setValue(1);
+    QCOMPARE(scroll.value(), 400);
     QVERIFY(strip.isVisible());
-    // From the top of the header row down over the viewport.
     const QRect viewport = grid.viewport()->geometry();
-    const int top = grid.horizontalHeader()->geometry().top();
-    QVERIFY(top < viewport.top());
+    QCOMPARE(viewport.left(), viewportLeft + UnitNameStrip::WidestStrip);
     QCOMPARE(strip.geometry(),
-        QRect(viewport.left(), top, UnitNameStrip::WidestStrip, viewport.bottom() + 1 - top));
+        QRect(viewportLeft, viewport.top(), UnitNameStrip::WidestStrip, viewport.height()));
+    QCOMPARE(grid.horizontalHeader()->geometry().left(), viewport.left());
+    // Column 1 begins at the strip's edge, whole.
+    QCOMPARE(grid.columnViewportPosition(1), 0);
     grid.setColumnWidth(0, 150);
     QCOMPARE(strip.width(), 150);
+    QCOMPARE(grid.viewport()->geometry().left(), viewportLeft + 150);
     grid.setColumnWidth(0, 400);
 
-    // The current cell is kept clear of the strip.
-    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    // The last column can be scrolled wholly into view beside the strip.
+    scroll.setValue(scroll.maximum());
+    const int last = grid.columnCount() - 1;
+    QCOMPARE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+
+    // Selecting a cell scrolls it into view beside the strip.
     grid.selectCell(1, 2);
     QVERIFY(strip.isVisible());
-    QCOMPARE(grid.visualRect(grid.currentIndex()).left(), UnitNameStrip::WidestStrip);
+    QCOMPARE(grid.visualRect(grid.currentIndex()).left(), 0);
 
     // No part of the grid: no selection, no cell.
     const QPoint current = w.current();
@@ -473,8 +486,11 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
     QCOMPARE(w.current(), current);
     QCOMPARE(grid.columnCount(), 5);
 
-    grid.horizontalScrollBar()->setValue(0);
+    // Scrolling back into column 0 shows it whole, without the strip.
+    scroll.setValue(399);
+    QCOMPARE(scroll.value(), 0);
     QVERIFY(!strip.isVisible());
+    QCOMPARE(grid.viewport()->geometry().left(), viewportLeft);
 }
 
 // At the design size the buttons and labels keep their places and sizes,

@@ -15,7 +15,11 @@ with the state last read or saved, the current cell and the keyboard focus;
 every saved file must hold exactly the bytes that the model says, a CR LF
 file's line ends included. Typed text the reader would split is written in
 double quotes; text no quoting keeps whole is refused with a box, and then
-mended. The command sequence depends only on --seed,
+mended. Text is also left typed in the edit line without Enter (or typed into
+the grid, which starts it there, or given up with Escape); the program writes
+it into its cell as a step of its own before the current cell moves or a
+command reads or changes the table, and so does the model. The command
+sequence depends only on --seed,
 so a failure is reproduced by running the same seed again.
 
 The short run is registered with CTest (e2e_soak_short). A long run:
@@ -61,6 +65,9 @@ FIND_BUTTON = (696, 486)
 SEARCH_BOX = (792, 487)
 EXIT_BUTTON = (892, 486)
 EDIT_LINE = (476, 515)
+
+# Longer than Qt's double-click time (400 ms unless the desktop says otherwise).
+DOUBLE_CLICK_SECONDS = 0.6
 
 MAIN_TITLE = "Tabwick"
 QUESTION_TITLE = "tabwick"
@@ -208,6 +215,9 @@ class Model:
         # The value of `done` at the state last read or saved; None once a
         # new step has dropped that state from the history.
         self.clean = 0
+        # Text typed into the edit line for the current cell and not yet
+        # written, or None.
+        self.pending = None
 
     @property
     def unsaved(self):
@@ -239,6 +249,7 @@ class Model:
         self.steps = []
         self.done = 0
         self.clean = 0
+        self.pending = None
 
     def cell(self):
         return self.rows[self.row][self.column]
@@ -296,32 +307,59 @@ class Model:
 
     def move(self, key):
         last_row, last_column = self.row_count - 1, self.column_count - 1
+        column, row = self.column, self.row
         if key == "Up":
-            self.row = max(self.first_row, self.row - 1)
+            row = max(self.first_row, row - 1)
         elif key == "Down":
-            self.row = min(last_row, self.row + 1)
+            row = min(last_row, row + 1)
         elif key == "Left":
-            self.column = max(0, self.column - 1)
+            column = max(0, column - 1)
         elif key == "Right":
-            self.column = min(last_column, self.column + 1)
+            column = min(last_column, column + 1)
         elif key == "Home":
-            self.column = 0
+            column = 0
         elif key == "End":
-            self.column = last_column
+            column = last_column
         elif key == "ctrl+Home":
-            self.column, self.row = 0, self.first_row
+            column, row = 0, self.first_row
         elif key == "ctrl+End":
-            self.column, self.row = last_column, last_row
+            column, row = last_column, last_row
         else:
             raise ValueError(key)
+        self.go_to(column, row)
+
+    # -- text typed into the edit line and not yet written
+
+    def go_to(self, column, row):
+        """A move of the current cell by the user: leaving the cell writes
+        the text typed for it first; selecting the same cell keeps it."""
+        if (column, row) != (self.column, self.row):
+            self.write_pending()
+        self.column, self.row = column, row
+
+    def write_pending(self):
+        """What the program does before the current cell moves or a command
+        reads or changes the table: the typed text goes into the current cell,
+        as a step of its own when the bytes differ."""
+        if self.pending is not None:
+            text, self.pending = self.pending, None
+            self.write_cell(written_cell(text))
+
+    def shown_in_edit_line(self):
+        """What Enter in the grid leaves in the edit line: the typed text
+        while there is one, else the cell's text."""
+        return self.pending if self.pending is not None else self.cell()
 
     def duplicate(self):
+        self.write_pending()
         self.step(self._duplicate)
 
     def insert(self):
+        self.write_pending()
         self.step(self._insert)
 
     def delete(self):
+        self.write_pending()
         self.step(self._delete)
 
     def _duplicate(self):
@@ -340,6 +378,7 @@ class Model:
 
     def search(self, text):
         """Moves the current cell as a search for text does; True if found."""
+        self.write_pending()
         wanted = ascii_lower(text)
         start = (self.column, self.row)
         column, row = start
@@ -470,6 +509,7 @@ class Program:
         self.window = None
         self.hang = None
         self.log_path = os.path.join(folder, "tabwick.log")
+        self.last_cell_click = None
 
     def start(self):
         # Recovery journals stay in the soak's folder.
@@ -572,7 +612,13 @@ class Program:
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 1)
 
     def click_cell(self, column, row):
-        self.click(cell_place(column, row))
+        """A single click: a second one on the same cell waits out the
+        double-click time, as a double click goes on to the edit line."""
+        place = cell_place(column, row)
+        if self.last_cell_click and self.last_cell_click[0] == place:
+            time.sleep(max(0.0, self.last_cell_click[1] + DOUBLE_CLICK_SECONDS - time.monotonic()))
+        self.click(place)
+        self.last_cell_click = (place, time.monotonic())
 
     def popups(self):
         """The program's visible windows other than the main window: an open
@@ -706,6 +752,7 @@ class Soak:
         path = self.rng.choice(self.files)
         self.note("open %s" % os.path.basename(path))
         self.program.click(OPEN_BUTTON)
+        self.model.write_pending()
         if not self.settle_unsaved():
             return
         self.program.file_dialog(OPEN_TITLE, path)
@@ -714,6 +761,7 @@ class Soak:
     def cmd_open_cancel(self):
         self.note("open, cancelled")
         self.program.click(OPEN_BUTTON)
+        self.model.write_pending()
         if not self.settle_unsaved():
             return
         self.program.file_dialog(OPEN_TITLE, None)
@@ -725,6 +773,7 @@ class Soak:
         self.note("revert (%s)" % (os.path.basename(path) if path else "no file"))
         self.program.click(REVERT_BUTTON)
         if path:
+            self.model.write_pending()
             if self.settle_unsaved():
                 self.model.load(self.tables[path], path, self.line_ends[path])
         else:
@@ -732,6 +781,7 @@ class Soak:
 
     def cmd_save(self):
         self.program.click(SAVE_BUTTON)
+        self.model.write_pending()
         self.save_in_dialog(back_to_main=True)
 
     def save_in_dialog(self, back_to_main):
@@ -766,6 +816,7 @@ class Soak:
     def cmd_save_cancel(self):
         self.note("save, cancelled")
         self.program.click(SAVE_BUTTON)
+        self.model.write_pending()
         self.program.file_dialog(SAVE_TITLE, None)
         self.model.focus = "other"
 
@@ -784,13 +835,13 @@ class Soak:
         row = self.rng.randrange(self.model.first_row, self.model.row_count)
         self.note("click cell (%d,%d)" % (column, row))
         self.program.click_cell(column, row)
-        self.model.column, self.model.row = column, row
+        self.model.go_to(column, row)
         self.model.focus = "grid"
 
     def cmd_edit(self):
         """Enter in the grid, then a change in the edit line, then Enter."""
         how = self.rng.choice(["replace"] * 5 + ["append"] * 2 + ["keep", "clear"])
-        old = self.model.cell()
+        old = self.model.shown_in_edit_line()
         self.program.keys("Return")
         if how == "replace":
             text = random_typed_text(self.rng)
@@ -884,9 +935,15 @@ class Soak:
             keys = ["ctrl+z"] * count
         else:
             keys = [self.rng.choice(["ctrl+y", "ctrl+shift+z"]) for _ in range(count)]
-        moved = sum(getattr(self.model, direction)() for _ in keys)
+        moved = sum(self.history_move(direction) for _ in keys)
         self.history_note("keys %s (focus on %s)" % (" ".join(keys), self.model.focus), moved)
         self.program.keys(*keys)
+
+    def cmd_history_keys_undo(self):
+        self.cmd_history_keys("undo")
+
+    def cmd_history_keys_redo(self):
+        self.cmd_history_keys("redo")
 
     def cmd_history_menu(self, direction):
         """Undo or Redo from the grid's context menu. The right click gives
@@ -897,7 +954,7 @@ class Soak:
         row = self.rng.randrange(self.model.first_row, self.model.row_count)
         # Undo and Redo are the menu's first items; a disabled Undo is passed by.
         downs = 1 if direction == "undo" or not self.model.can_undo else 2
-        moved = int(getattr(self.model, direction)())
+        moved = int(self.history_move(direction))
         self.model.focus = "grid"
         self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
                           moved)
@@ -949,6 +1006,49 @@ class Soak:
             self.program.keys("Return")
         self.model.focus = "grid"
 
+    # -- text left typed in the edit line
+
+    def history_move(self, direction):
+        """An undo or redo as the window's action makes it: only while the
+        action is enabled, and then after the typed text is written."""
+        if not getattr(self.model, "can_" + direction):
+            return False
+        self.model.write_pending()
+        return getattr(self.model, direction)()
+
+    def cmd_type_pending(self):
+        """Text typed for the current cell and left there without Enter:
+        into the edit line after a click there, or typed with the grid focused,
+        which starts the cell's new text in the edit line (a blank does not
+        start it, so the text begins with a letter). Text the program would
+        refuse is not left: a refusal stops the move that writes it, which
+        entered_in_edit_line covers for Enter."""
+        text = random_typed_text(self.rng)
+        while written_cell(text.encode()) is None:
+            text = random_typed_text(self.rng)
+        in_grid = self.model.focus == "grid" and self.rng.random() < 0.5
+        if in_grid:
+            text = self.rng.choice("abcxyzQ") + text
+            # Starting anew writes what was typed before.
+            self.model.write_pending()
+            self.program.type_text(text)
+        else:
+            self.program.click(EDIT_LINE)
+            self.program.keys("ctrl+a")
+            self.program.type_text(text)
+        self.note("typed %r for cell (%d,%d)%s, not written"
+                  % (text, self.model.column, self.model.row, " in the grid" if in_grid else ""))
+        self.model.pending = text.encode()
+        self.model.focus = "edit"
+
+    def cmd_escape_pending(self):
+        """Escape in the edit line gives the typed text up; the focus goes
+        back to the grid."""
+        self.note("escape in the edit line at cell (%d,%d)" % (self.model.column, self.model.row))
+        self.program.keys("Escape")
+        self.model.pending = None
+        self.model.focus = "grid"
+
     def give_grid_focus(self):
         """Brings the keyboard focus back to the grid in a way the user would:
         a click on a cell, or a search that finds nothing (which leaves the
@@ -980,12 +1080,19 @@ class Soak:
             (3, self.cmd_revert, False),
             (0.5, self.cmd_open_cancel, False),
             (0.5, self.cmd_save_cancel, False),
-            (7 if m.can_undo else 1, lambda: self.cmd_history_keys("undo"), False),
-            (5 if m.can_redo else 1, lambda: self.cmd_history_keys("redo"), False),
+            (7 if m.can_undo else 1, self.cmd_history_keys_undo, False),
+            (5 if m.can_redo else 1, self.cmd_history_keys_redo, False),
             (2 if m.can_undo else 0, lambda: self.cmd_history_menu("undo"), False),
             (2 if m.can_redo else 0, lambda: self.cmd_history_menu("redo"), False),
             (2, self.cmd_edit_line_undo, True),
+            (6, self.cmd_type_pending, False),
+            (15 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
         ]
+        # Undo and redo keys in the edit line are its own.
+        choices = [(weight, command, needs_grid or (m.focus == "edit" and command in
+                                                     (self.cmd_history_keys_undo,
+                                                      self.cmd_history_keys_redo)))
+                   for weight, command, needs_grid in choices]
         pick = self.rng.uniform(0, sum(weight for weight, _, _ in choices))
         for weight, command, needs_grid in choices:
             if pick < weight:
