@@ -614,9 +614,11 @@ void TestEditWindow::typingInGrid()
     QLineEdit *edit = w.ui().Edit;
     QCOMPARE(edit->text(), keyText);
     QVERIFY(edit->hasFocus());
-    QTest::keyClicks(edit, u"yz"_s);
+    // A quote that starts the text needs its pair, or the cell would not read back.
+    const QString typed = keyText == u"\""_s ? u"yz\""_s : u"yz"_s;
+    QTest::keyClicks(edit, typed);
     pressEnter(edit);
-    QCOMPARE(w.cell(2, 2), (keyText + u"yz"_s).toUtf8());
+    QCOMPARE(w.cell(2, 2), (keyText + typed).toUtf8());
     QVERIFY(w.grid().hasFocus());
 }
 
@@ -931,6 +933,9 @@ void TestEditWindow::editLineWritesWhatReadsBack()
     QCOMPARE(w.prompter.messages,
         QStringList { unreadableMessage(w.grid().table(), { 3, 2 }, CellQuoting::OddQuotes) });
     QCOMPARE(w.window->history().stack().count(), 1);
+    // Given up, the cell's text comes back and the cell can be left.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), u"ci1"_s);
 
     w.clickCell(1, 2);
     w.ui().Elements->setCurrentIndex(0);
