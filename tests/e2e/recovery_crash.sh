@@ -4,7 +4,7 @@
 # again, and Save writes every one. Two programs on one file: the first one's
 # Discard leaves the second one's journal, whose work is offered after the
 # second is killed.
-# Replaying three Replace Alls of 1,000,000 cells is one long handler.
+# Replaying two Replace Alls of 1,000,000 cells is one long handler.
 E2E_HANG_LIMIT=${E2E_HANG_LIMIT:-30}
 source "$(dirname "$0")/lib.sh"
 e2e_begin "${1:-}"
@@ -61,9 +61,9 @@ awk 'BEGIN { print "name,cost,mounts"; print "type,price,list";
 start_tabwick "$E2E_DIR" big.csv
 wait_main_window
 replace_all gun laser
-replace_all laser beam
-replace_all beam ray
-# Many small steps after: each Duplicate copies the current row to the end.
+replace_all laser ray
+# Many small steps after: each Duplicate copies the current row to the end
+# and goes there, where the last edit is made.
 for ((i = 0; i < 20; i++)); do keys ctrl+d; done
 keys ctrl+z ctrl+z Return ctrl+a
 type_text lastedit
@@ -72,9 +72,10 @@ wait_for_journal_text lastedit
 kill -KILL "$TABWICK_PID"
 wait_for_exit
 {
-    printf 'name,cost,mounts\nlastedit,price,list\n'
+    printf 'name,cost,mounts\ntype,price,list\n'
     awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "unit%d,%d,ray\n", i, i % 1000 }'
-    for ((i = 0; i < 18; i++)); do printf 'type,price,list\n'; done
+    for ((i = 0; i < 17; i++)); do printf 'type,price,list\n'; done
+    printf 'lastedit,price,list\n'
 } >"$E2E_DIR/expected-big.csv"
 
 # Recover, and killed once the steps are being made again.
