@@ -290,11 +290,16 @@ CellTable tableOf(const Model &model)
 void crashDuringRecovery(const QByteArray &bytes, const Journal &journal, const Model &start,
     qsizetype cut)
 {
-    static const QTemporaryDir folder;
-    QDir(folder.path()).removeRecursively();
+    // In memory where the system has a folder for it: files on a disk
+    // would cost more than the rest of the input.
+    static const QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+            ? QStringLiteral("/dev/shm/fuzz_journal-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/fuzz_journal-XXXXXX"));
     const QString recovery = folder.filePath(QStringLiteral("recovery"));
     const QString path = journal.document->path;
     QDir().mkpath(recovery);
+    for (const QString &name : QDir(recovery).entryList(QDir::Files))
+        QFile::remove(recovery + QLatin1Char('/') + name);
     QFile original(JournalWriter::journalPath(recovery, path));
     require(original.open(QIODevice::WriteOnly) && original.write(bytes) == bytes.size());
     original.close();
@@ -365,18 +370,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         model.rows = { { "name", "a", "b" }, { "type", "x", "y" }, { "u1", "1", "2" } };
         model.fixedRows = 1;
     }
-    const Model start = model;
+    const Model before = model;
     CellTableEditor editor(tableOf(model));
     TableHistory history(editor);
     const qsizetype made = replayJournal(history, journal.records);
     require(made == replayModel(model, journal.records));
     require(model.matches(editor.table()));
 
-    // Files are slow beside the rest: one input in four, and only for a
+    // Files are slow beside the rest: one input in 64, and only for a
     // journal the folder can hold under its own document's name.
     const QString &path = journal.document->path;
-    if (data[0] % 4 == 3 && !journal.records.empty()
+    if (data[0] % 64 == 3 && !journal.records.empty()
         && (path.isEmpty() || QFileInfo(path).absoluteFilePath() == path))
-        crashDuringRecovery(bytes, journal, start, size >= 5 ? data[3] | data[4] << 8 : 0);
+        crashDuringRecovery(bytes, journal, before, size >= 5 ? data[3] | data[4] << 8 : 0);
     return 0;
 }

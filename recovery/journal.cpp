@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -70,24 +69,42 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// The place a file in the folders belongs to (0: none of `baseName`'s),
+// and whether it is a journal rather than a lock.
+int placeOfFile(QStringView file, QStringView baseName, bool &journal)
+{
+    if (!file.startsWith(baseName))
+        return 0;
+    QStringView rest = file.sliced(baseName.size());
+    int number = 1;
+    if (rest.startsWith(u'-')) {
+        qsizetype digits = 1;
+        while (digits < rest.size() && digits <= 9 && rest[digits].isDigit())
+            ++digits;
+        bool ok = false;
+        number = rest.sliced(1, digits - 1).toInt(&ok);
+        if (!ok || number < 2 || rest[1] == u'0')
+            return 0;
+        rest = rest.sliced(digits);
+    }
+    journal = rest == JournalSuffix || rest == JournalSuffix + RecoveringSuffix;
+    return journal || rest == LockSuffix ? number : 0;
+}
+
 // The places of a document's journals that have a file, each with whether
 // a journal is there (not only a lock).
 std::map<int, bool> placesOf(const QString &base)
 {
     const QFileInfo baseInfo(base);
-    const QRegularExpression name(
-        QStringLiteral("^%1(?:-([1-9][0-9]{0,8}))?(\\.journal(?:\\.recovering)?|\\.lock)$")
-            .arg(QRegularExpression::escape(baseInfo.fileName())));
+    const QString baseName = baseInfo.fileName();
     std::map<int, bool> places;
     for (const QString &folder : { baseInfo.path(), lockFolder(baseInfo.path()) }) {
-        const QStringList files = QDir(folder).entryList(
-            { baseInfo.fileName() + QLatin1Char('*') }, QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList files
+            = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         for (const QString &file : files) {
-            const QRegularExpressionMatch match = name.match(file);
-            if (!match.hasMatch())
-                continue;
-            const int number = match.hasCaptured(1) ? match.captured(1).toInt() : 1;
-            places[number] = places[number] || match.captured(2) != LockSuffix;
+            bool journal = false;
+            if (const int number = placeOfFile(file, baseName, journal))
+                places[number] = places[number] || journal;
         }
     }
     return places;
