@@ -521,12 +521,12 @@ void TForm1::recover(LeftJournal left, const QString &path, const FileVersion &r
                 .arg(QFileInfo(path).fileName(), left.keepAside()));
         return;
     }
-    // Hidden meanwhile, as while a file is read: the views follow no step on
-    // its own, and the controls around the grid then describe where it ends.
     m_journal->beginRecovery(left);
     // However the replay ends, the journal moved aside stays until every
     // move is made again and journalled anew.
     auto keepAside = qScopeGuard([this] { m_journal->endRecovery(false); });
+    // Hidden meanwhile, as while a file is read: the views follow no step on
+    // its own, and the controls around the grid then describe where it ends.
     StringGrid &grid = *m_ui->csv;
     grid.hide();
     const qsizetype made = replayJournal(*m_history, left.journal.records);
