@@ -441,6 +441,7 @@ void TForm1::Button_NClick(QObject *)
         newBlankTable(*m_ui->csv, dialog.columnCount());
         m_history->startAfterNew();
         m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
+        offerLeftBlankTable();
     }
     activateWindow();
     (focused ? focused : m_ui->csv)->setFocus();
@@ -483,18 +484,27 @@ void TForm1::Button_RClick(QObject *)
 
 void TForm1::readDocument(const QString &path)
 {
-    const std::optional<LeftJournal> journal = journalToRecover(path);
+    std::optional<LeftJournal> journal = journalToRecover(path);
     const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
     m_knownFile.remember(path, read.stamp);
     m_journal->setDocument(fileDocument(path, read));
     if (journal)
-        recover(*journal, path, read);
+        recover(std::move(*journal), path, read);
+    if (m_journal->sharesDocument()) {
+        Prompter::current().showMessage(
+            QStringLiteral("%1 is also open in another window of tabwick.\r\rEach window keeps "
+                           "its own unsaved changes.")
+                .arg(QFileInfo(path).fileName()));
+    }
 }
 
 std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
 {
-    std::optional<LeftJournal> left = findLeftJournal(*m_journal, path);
+    JournalSearch search = findLeftJournal(*m_journal, path);
+    for (const QString &leftAlone : search.leftAlone)
+        Prompter::current().showMessage(leftAlone);
+    std::optional<LeftJournal> &left = search.left;
     if (!left)
         return std::nullopt;
     const QString name
@@ -504,12 +514,12 @@ std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
                            "Recover them?")
                 .arg(name, left->ended.toString(QStringLiteral("yyyy-MM-dd")),
                     left->ended.toString(QStringLiteral("HH:mm:ss")))))
-        return left;
+        return std::move(left);
     left->discard();
     return std::nullopt;
 }
 
-void TForm1::recover(const LeftJournal &left, const QString &path, const FileVersion &read)
+void TForm1::recover(LeftJournal left, const QString &path, const FileVersion &read)
 {
     // The steps fit only the bytes they were made on.
     if (!path.isEmpty() && fileDocument(path, read) != *left.journal.document) {
@@ -519,33 +529,55 @@ void TForm1::recover(const LeftJournal &left, const QString &path, const FileVer
                 .arg(QFileInfo(path).fileName(), left.keepAside()));
         return;
     }
+    m_journal->beginRecovery(left);
+    // However the replay ends, the journal moved aside stays until every
+    // move is made again and journalled anew.
+    auto keepAside = qScopeGuard([this] { m_journal->endRecovery(false); });
     // Hidden meanwhile, as while a file is read: the views follow no step on
     // its own, and the controls around the grid then describe where it ends.
     StringGrid &grid = *m_ui->csv;
     grid.hide();
-    // Shown again however the replay ends, a failed step included.
-    const auto showGrid = qScopeGuard([&grid] {
-        grid.show();
-        if (grid.hasCurrentCell())
-            grid.selectCell(grid.currentColumn(), grid.currentRow());
-    });
-    replayJournal(*m_history, left.journal.records);
+    qsizetype made = 0;
+    {
+        // Shown again however the replay ends, a failed step included.
+        const auto showGrid = qScopeGuard([&grid] {
+            grid.show();
+            if (grid.hasCurrentCell())
+                grid.selectCell(grid.currentColumn(), grid.currentRow());
+        });
+        made = replayJournal(*m_history, left.journal.records);
+    }
+    keepAside.dismiss();
+    const auto total = qsizetype(left.journal.records.size());
+    const QString kept = m_journal->endRecovery(made == total);
+    if (made < total) {
+        Prompter::current().showMessage(
+            QStringLiteral("Recovered %1 of %2 changes; the rest could not be applied. The "
+                           "journal was kept as %3.")
+                .arg(QString::number(made), QString::number(total), kept));
+    }
 }
 
 void TForm1::recoverBlankTable()
 {
-    handled([this](auto &&...) {
-        const std::optional<LeftJournal> journal = journalToRecover(QString());
-        if (!journal)
-            return;
-        const int columns = journal->journal.document->columns;
-        if (columns != m_ui->csv->columnCount()) {
-            newBlankTable(*m_ui->csv, columns);
-            m_history->startAfterNew();
-        }
-        m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
-        recover(*journal, QString(), {});
-    })();
+    handled([this](auto &&...) { offerLeftBlankTable(); })();
+}
+
+void TForm1::offerLeftBlankTable()
+{
+    std::optional<LeftJournal> journal = journalToRecover(QString());
+    if (!journal)
+        return;
+    const int columns = journal->journal.document->columns;
+    StringGrid &grid = *m_ui->csv;
+    if (columns != grid.columnCount()) {
+        newBlankTable(grid, columns);
+        // The one at start-up has a single column, fewer than New makes.
+        grid.setColumnCount(columns);
+        m_history->startAfterNew();
+    }
+    m_journal->setDocument(blankDocument(grid.columnCount()));
+    recover(std::move(*journal), QString(), {});
 }
 
 void TForm1::Button_SClick(QObject *)

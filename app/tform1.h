@@ -112,8 +112,8 @@ private:
     bool saveDocument();
     bool settleUnsavedWork();
     std::optional<tabwick::LeftJournal> journalToRecover(const QString &path);
-    void recover(
-        const tabwick::LeftJournal &left, const QString &path, const tabwick::FileVersion &read);
+    void recover(tabwick::LeftJournal left, const QString &path, const tabwick::FileVersion &read);
+    void offerLeftBlankTable();
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();

@@ -9,6 +9,7 @@
 
 #include "cellwrite.h"
 #include "journal.h"
+#include "journalformat.h"
 #include "memorycheck.h"
 #include "tablehistory.h"
 
@@ -493,6 +494,15 @@ private Q_SLOTS:
     void workLeftByACrashIsRecovered_data();
     void workLeftByACrashIsRecovered();
     void stepWithoutMemoryLeavesWindowAsItWas();
+    void crashDuringARecoveryLosesNothing_data();
+    void crashDuringARecoveryLosesNothing();
+    void replayThatStopsEarlySaysSoAndKeepsTheJournal();
+    void windowsOnOneFileKeepTheirOwnJournals();
+    void windowsWithoutAFileKeepTheirOwnJournals();
+    void newOffersBlankTableWorkLeftByACrash_data();
+    void newOffersBlankTableWorkLeftByACrash();
+    void journalsThatAreNotOursAreLeftAlone_data();
+    void journalsThatAreNotOursAreLeftAlone();
 };
 
 void tst_Documents::statusFollowsCommands()
@@ -2173,6 +2183,309 @@ void tst_Documents::workLeftByACrashIsRecovered()
     if (!savedBetween)
         QCOMPARE(render(cellsOf(f.grid())), render(start));
     QVERIFY(prompter.failures.isEmpty());
+}
+
+namespace {
+
+// A window started again in the fixture's folder, as after a crash.
+void startAgain(MainWindowFixture &f)
+{
+    f.window = std::make_unique<TForm1>();
+    Unit2::Form2 = new TForm2(f.window.get());
+    f.window->show();
+}
+
+QString journalFolder(const MainWindowFixture &f)
+{
+    return f.path(QStringLiteral("state/tabwick/recovery"));
+}
+
+// The folder's files as a crash leaves them, copied to `to`.
+void copyFiles(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QVERIFY(QDir().mkpath(to));
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(from + u'/' + name, to + u'/' + name));
+}
+
+// Edits of several kinds in the window's table, some undone.
+void makeSteps(MainWindowFixture &f, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        f.grid().selectCell(1 + i % 2, 2 + i % 2);
+        writeThroughEditLine(f.ui(), QStringLiteral("step%1").arg(i));
+        if (i % 3 == 1)
+            f.ui().Button_D->click();
+        if (i % 4 == 3)
+            f.window->history().stack().undo();
+    }
+}
+
+} // namespace
+
+void tst_Documents::crashDuringARecoveryLosesNothing_data()
+{
+    QTest::addColumn<int>("crashAfter"); // replayed moves; 0: once the recovery is done
+    QTest::newRow("after the first move made again") << 1;
+    QTest::newRow("half way") << 7;
+    QTest::newRow("after the last move, before the aside copy goes") << 15;
+    QTest::newRow("once the recovery is done") << 0;
+}
+
+// The program killed at any moment of a recovery: the next start offers
+// all the work the first crash had kept, and recovers it whole.
+void tst_Documents::crashDuringARecoveryLosesNothing()
+{
+    QFETCH(int, crashAfter);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 10);
+    const Table left = cellsOf(f.grid());
+    f.window.reset();
+    const Journal written = readJournal(f.readFile(QStringLiteral("state/tabwick/recovery/")
+        + QFileInfo(JournalWriter::journalPath(journalFolder(f), a)).fileName()));
+    QCOMPARE(qsizetype(written.records.size()), 15);
+
+    startAgain(f);
+    const QString crash = f.path(QStringLiteral("crash"));
+    int moves = 0;
+    connect(&f.window->history(), &TableHistory::moved, this, [&] {
+        if (++moves == crashAfter)
+            copyFiles(journalFolder(f), crash);
+    });
+    f.window->openFile(a);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    if (crashAfter == 0)
+        copyFiles(journalFolder(f), crash);
+    f.window.reset();
+    QVERIFY(QDir(journalFolder(f)).removeRecursively());
+    QVERIFY(QDir().rename(crash, journalFolder(f)));
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(prompter.recoveryOffers.size(), 2);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    f.window->history().stack().setIndex(0);
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    // The part the crashed recovery had copied is kept aside, never offered.
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.kept-*") }).size(),
+        crashAfter == 0 ? 0 : 1);
+    QVERIFY(prompter.messages.isEmpty());
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+// A journal whose later moves do not fit the table: the moves before are
+// made, the box says how many, and the journal is kept aside whole.
+void tst_Documents::replayThatStopsEarlySaysSoAndKeepsTheJournal()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 2);
+    const Table left = cellsOf(f.grid());
+    f.window.reset();
+    const QString journal = JournalWriter::journalPath(journalFolder(f), a);
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::Append));
+    // A row far below the table's last, then one that would fit.
+    file.write(encodeJournalRecord(
+        { JournalRecord::Move::Step, { TableStep::Kind::EditCell, 0, 999, 0, "far", {}, {} } }));
+    file.write(encodeJournalRecord(
+        { JournalRecord::Move::Step, { TableStep::Kind::EditCell, 0, 2, 0, "near", {}, {} } }));
+    file.close();
+    const QByteArray bytes = readBytes(journal);
+    QCOMPARE(qsizetype(readJournal(bytes).records.size()), 5);
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    const QStringList kept = QDir(journalFolder(f)).entryList({ QStringLiteral("*.kept-*") });
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = journalFolder(f) + u'/' + kept.constFirst();
+    QCOMPARE(readBytes(keptPath), bytes);
+    QCOMPARE(prompter.messages,
+        QStringList(QStringLiteral("Recovered 3 of 5 changes; the rest could not be applied. "
+                                   "The journal was kept as %1.")
+                        .arg(keptPath)));
+}
+
+// Two windows on one file: the second is told once and journals apart; the
+// first one's Discard leaves the second one's journal, whose work a crash
+// then leaves to be offered.
+void tst_Documents::windowsOnOneFileKeepTheirOwnJournals()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    f.grid().selectCell(1, 2);
+    writeThroughEditLine(f.ui(), QStringLiteral("first"));
+
+    auto second = std::make_unique<TForm1>();
+    second->show();
+    second->openFile(a);
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    QCOMPARE(prompter.messages,
+        QStringList(QStringLiteral(
+            "a.csv is also open in another window of tabwick.\r\rEach window keeps its own "
+            "unsaved changes.")));
+    second->ui().csv->selectCell(2, 3);
+    writeThroughEditLine(second->ui(), QStringLiteral("second"));
+    const Table secondTable = cellsOf(*second->ui().csv);
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.journal") }).size(), 2);
+
+    bool canClose = false;
+    f.window->FormCloseQuery(nullptr, canClose);
+    QVERIFY(canClose);
+    f.window.reset();
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.journal") }).size(), 1);
+    second.reset();
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QCOMPARE(render(cellsOf(f.grid())), render(secondTable));
+    QCOMPARE(prompter.messages.size(), 1);
+}
+
+// Two windows without a file each journal their own blank table: both are
+// offered after a crash, one to each window started again.
+void tst_Documents::windowsWithoutAFileKeepTheirOwnJournals()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    auto second = std::make_unique<TForm1>();
+    second->show();
+    f.grid().selectCell(0, 1);
+    writeThroughEditLine(f.ui(), QStringLiteral("first"));
+    second->ui().csv->selectCell(0, 1);
+    writeThroughEditLine(second->ui(), QStringLiteral("second"));
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("unnamed*.journal") }).size(), 2);
+    const QSet<QByteArray> tables { render(cellsOf(f.grid())), render(cellsOf(*second->ui().csv)) };
+    QCOMPARE(tables.size(), 2);
+    second.reset();
+    f.window.reset();
+
+    startAgain(f);
+    second = std::make_unique<TForm1>();
+    second->show();
+    f.window->recoverBlankTable();
+    second->recoverBlankTable();
+    QCOMPARE(prompter.recoveryOffers.size(), 2);
+    QCOMPARE((QSet<QByteArray> { render(cellsOf(f.grid())), render(cellsOf(*second->ui().csv)) }),
+        tables);
+    QVERIFY(prompter.messages.isEmpty());
+}
+
+void tst_Documents::newOffersBlankTableWorkLeftByACrash_data()
+{
+    QTest::addColumn<bool>("recover");
+    QTest::newRow("Recover") << true;
+    QTest::newRow("Discard") << false;
+}
+
+// Typed into the blank table at start-up, then a crash; started with a
+// file, New offers that work before its own blank table takes its place.
+void tst_Documents::newOffersBlankTableWorkLeftByACrash()
+{
+    QFETCH(bool, recover);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.grid().selectCell(0, 1);
+    writeThroughEditLine(f.ui(), QStringLiteral("typed"));
+    const Table typed = cellsOf(f.grid());
+    f.window.reset();
+
+    startAgain(f);
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(f.path(QStringLiteral("a.csv")));
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    prompter.modalAnswer = confirmColumns(3);
+    prompter.recoveryAnswers.enqueue(recover);
+    f.ui().Button_N->click();
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QVERIFY(prompter.recoveryOffers.constFirst().startsWith(
+        QStringLiteral("The new table has unsaved changes from a session that ended on ")));
+    if (recover) {
+        QCOMPARE(render(cellsOf(f.grid())), render(typed));
+        QVERIFY(f.window->history().holdsUnsavedWork());
+    } else {
+        QCOMPARE(f.grid().columnCount(), 3);
+        QCOMPARE(QDir(journalFolder(f)).entryList(QDir::Files), QStringList());
+    }
+}
+
+void tst_Documents::journalsThatAreNotOursAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("leftAlone"); // the message's end; empty: offered
+    const QString notRegular = QStringLiteral(" is not a regular file.");
+    QTest::newRow("a link to a journal outside the folder") << "link" << notRegular;
+    QTest::newRow("a link to /dev/zero") << "zero" << notRegular;
+    QTest::newRow("a named pipe") << "pipe" << notRegular;
+    QTest::newRow("twice its size is the memory there is") << "1024" << QString();
+    QTest::newRow("one byte longer") << "1025" << QStringLiteral(" MB are available.\r\rThe table has not been changed.");
+}
+
+// Only a regular file in the folder is read as a journal, and only when
+// the memory can hold it; anything else is told and stays as it is.
+void tst_Documents::journalsThatAreNotOursAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, leftAlone);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 1);
+    f.window.reset();
+    const QString journal = JournalWriter::journalPath(journalFolder(f), a);
+    const QString elsewhere = f.path(QStringLiteral("elsewhere.journal"));
+    QVERIFY(QFile::rename(journal, elsewhere));
+    const QByteArray journalBytes = readBytes(elsewhere);
+    const auto restoreMemoryInfo
+        = qScopeGuard([] { setMemoryInfoFile(QStringLiteral("/proc/meminfo")); });
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, journal));
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), journal));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    } else {
+        // Read whole and its records copied out: twice its size, here 2 kB.
+        QVERIFY(journalBytes.size() <= 1024);
+        QVERIFY(writeBytes(journal, journalBytes + QByteArray(kind.toInt() - journalBytes.size(), 0)));
+        f.writeFile(QStringLiteral("meminfo"), "MemAvailable: 2 kB\n");
+        setMemoryInfoFile(f.path(QStringLiteral("meminfo")));
+    }
+    QFileInfo before(journal);
+
+    startAgain(f);
+    f.window->openFile(a);
+    if (leftAlone.isEmpty()) {
+        QCOMPARE(prompter.recoveryOffers.size(), 1);
+        QVERIFY(prompter.messages.isEmpty());
+        return;
+    }
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    QCOMPARE(prompter.messages.size(), 1);
+    const QString name = QFileInfo(journal).fileName();
+    QVERIFY2(prompter.messages.constFirst().startsWith(name) || prompter.messages.constFirst().startsWith(QStringLiteral("The recovery journal ") + name),
+        qPrintable(prompter.messages.constFirst()));
+    QVERIFY2(prompter.messages.constFirst().endsWith(leftAlone), qPrintable(prompter.messages.constFirst()));
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    const QFileInfo after(journal);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+    QCOMPARE(readBytes(elsewhere), journalBytes);
 }
 
 QTEST_MAIN(tst_Documents)
