@@ -4,27 +4,22 @@
 
 #include "captionfit.h"
 #include "cellhelp.h"
-#include "typedcell.h"
-#include "clipboardcells.h"
-#include "columnjump.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "documentstatus.h"
-#include "editline.h"
-#include "elementpicker.h"
 #include "failures.h"
+#include "gridcommands.h"
+#include "handled.h"
+#include "lineeditview.h"
 #include "fileerror.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
-#include "gotocolumnbox.h"
 #include "journal.h"
 #include "keyevents.h"
 #include "matchlistmodel.h"
 #include "prompter.h"
 #include "rowcommands.h"
-#include "search.h"
 #include "shortcuts.h"
-#include "sortrows.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
@@ -32,7 +27,6 @@
 #include "unit2.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -63,18 +57,6 @@ JournalDocument fileDocument(const QString &path, const FileVersion &version)
         version.checksum, 0 };
 }
 
-// Every event reaches its handler through here: not after the program has
-// begun to end (the reference lists are gone then), and never letting an
-// exception into the event loop.
-template <typename Handler> auto handled(Handler handler)
-{
-    return [handler](auto &&...args) {
-        if (Unit1::terminationRequested())
-            return;
-        runHandler([&] { handler(args...); });
-    };
-}
-
 } // namespace
 
 TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
@@ -85,6 +67,8 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     , m_referenceFolder(referenceFolder)
     , m_history(new TableHistory(*m_ui->csv, TableHistory::DefaultByteBudget, this))
     , m_journal(new JournalWriter(*m_history, JournalWriter::defaultFolder(), this))
+    , m_editLine(std::make_unique<LineEditView>(*m_ui->Edit))
+    , m_pendingEdit(std::make_unique<PendingEdit>(*m_history, *m_editLine))
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -235,99 +219,18 @@ void TForm1::wireHistory()
 
 void TForm1::wireGridCommands()
 {
-    StringGrid &grid = *m_ui->csv;
-    addGridMenuSeparator();
-    const auto gridAction = [this, &grid](const QString &text, auto command) {
-        auto *action = new QAction(text, this);
-        // Only while the grid has the focus: the edit line, the search box
-        // and the memo keep their own clipboard keys.
-        action->setShortcutContext(Qt::WidgetShortcut);
-        connect(action, &QAction::triggered, this, handled([command](auto &&...) { command(); }));
-        grid.addAction(action);
-        return action;
-    };
-    CopyAction = gridAction(QStringLiteral("Copy"), [this] { copyCell(); });
-    CopyRowAction = gridAction(QStringLiteral("Copy Row"), [this] { copyRow(); });
-    PasteAction = gridAction(QStringLiteral("Paste"), [this] { pasteIntoGrid(); });
-    addGridMenuSeparator();
-    SortAscendingAction = gridAction({}, [this] { sortByCurrentColumn(true); });
-    SortDescendingAction = gridAction({}, [this] { sortByCurrentColumn(false); });
-    nameSortEntries();
-    connect(&grid, &StringGrid::contextMenuOpening, this, &TForm1::nameSortEntries);
-}
-
-void TForm1::addGridMenuSeparator()
-{
-    auto *separator = new QAction(this);
-    separator->setSeparator(true);
-    m_ui->csv->addAction(separator);
-}
-
-void TForm1::nameSortEntries()
-{
-    const StringGrid &grid = *m_ui->csv;
-    // A field name is data: no '&' of it may become a mnemonic.
-    const QString field = grid.hasCurrentCell()
-        ? sortFieldName(grid.table(), grid.currentColumn())
-              .replace(QLatin1Char('&'), QStringLiteral("&&"))
-        : QString();
-    SortAscendingAction->setText(QStringLiteral("Sort by %1, Ascending").arg(field));
-    SortDescendingAction->setText(QStringLiteral("Sort by %1, Descending").arg(field));
-    SortAscendingAction->setEnabled(grid.hasCurrentCell());
-    SortDescendingAction->setEnabled(grid.hasCurrentCell());
-}
-
-void TForm1::copyCell()
-{
-    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
-        QGuiApplication::clipboard()->setText(copiedCell(m_ui->csv->table(), *cell));
-}
-
-void TForm1::copyRow()
-{
-    if (const std::optional<CellPosition> cell = m_ui->csv->currentCell())
-        QGuiApplication::clipboard()->setText(copiedRow(m_ui->csv->table(), cell->row));
-}
-
-void TForm1::pasteIntoGrid()
-{
-    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
-    if (!cell || !writePendingEdit())
-        return;
-    const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
-    if (!outcome.refusal.isEmpty()) {
-        Prompter::current().showMessage(outcome.refusal);
-    } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
-        Prompter::current().showMessage(leftOut);
-    }
-}
-
-void TForm1::sortByCurrentColumn(bool ascending)
-{
-    const std::optional<CellPosition> cell = m_ui->csv->currentCell();
-    if (cell && writePendingEdit())
-        sortRows(*m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
-            cell);
+    m_gridCommands = new GridCommands(
+        *m_ui->csv, *m_history, [this] { return writePendingEdit(); }, *this);
+    CopyAction = m_gridCommands->copy;
+    CopyRowAction = m_gridCommands->copyRow;
+    PasteAction = m_gridCommands->paste;
+    SortAscendingAction = m_gridCommands->sortAscending;
+    SortDescendingAction = m_gridCommands->sortDescending;
 }
 
 void TForm1::goToColumn()
 {
-    StringGrid &grid = *m_ui->csv;
-    const std::optional<CellPosition> cell = grid.currentCell();
-    if (!cell)
-        return;
-    GoToColumnBox box(fieldNames(grid.table()), this);
-    Prompter::current().runModal(box);
-    const QString typed = box.typedName();
-    if (box.result() != QDialog::Accepted || typed.isEmpty())
-        return;
-    if (const std::optional<int> column = columnNamed(grid.table(), typed, cell->column)) {
-        grid.selectCell(*column, cell->row);
-        grid.setFocus();
-    } else {
-        Prompter::current().showMessage(
-            QStringLiteral("No field name contains \"%1\".").arg(typed));
-    }
+    m_gridCommands->goToColumn();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -660,8 +563,7 @@ void TForm1::showCellHelp(const CellHelp &help)
     ui.StatPanel2->setText(
         QStringLiteral("Field Description: ") + previewText(help.fieldName, encoding));
     ui.tipo->setPlainText(previewText(help.description, encoding));
-    if (!holdsPendingEdit())
-        showInEditLine(help.text);
+    m_pendingEdit->showUnlessHeld(help.text);
 }
 
 void TForm1::showColumnEntries(const ColumnKeyword *keyword)
@@ -688,8 +590,7 @@ void TForm1::csvKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
 void TForm1::editCurrentCell()
 {
     const StringGrid &grid = *m_ui->csv;
-    if (!holdsPendingEdit())
-        showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
+    m_pendingEdit->showUnlessHeld(grid.cell(grid.currentColumn(), grid.currentRow()));
     m_ui->Edit->setFocus();
     m_ui->Edit->end(false);
 }
@@ -698,12 +599,10 @@ void TForm1::editCurrentCell()
 // text in the edit line, as in a spreadsheet.
 void TForm1::startTyping(const QString &text)
 {
-    QLineEdit &edit = *m_ui->Edit;
-    if (!m_ui->csv->hasCurrentCell() || edit.isReadOnly() || !writePendingEdit())
+    if (!m_pendingEdit->canStartTyping() || !writePendingEdit())
         return;
-    edit.setText(text);
-    edit.setModified(true);
-    edit.setFocus();
+    m_pendingEdit->startTyping(text);
+    m_ui->Edit->setFocus();
 }
 
 void TForm1::EditKeyPress(QObject *, char &Key)
@@ -711,8 +610,7 @@ void TForm1::EditKeyPress(QObject *, char &Key)
     StringGrid &grid = *m_ui->csv;
     if (Key == '\x1b') {
         // Escape gives up what was typed.
-        if (grid.hasCurrentCell())
-            showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
+        m_pendingEdit->giveUp();
         grid.setFocus();
         return;
     }
@@ -720,34 +618,15 @@ void TForm1::EditKeyPress(QObject *, char &Key)
         grid.setFocus();
 }
 
-// Text typed into the edit line, or an entry added there, and not yet
-// written into its cell, which is the current cell.
-bool TForm1::holdsPendingEdit() const
-{
-    return m_ui->Edit->isModified() && !m_ui->Edit->isReadOnly();
-}
-
-// Writes the edit line into the current cell as one step. False when the
-// text cannot be written: the box says why, and the cell keeps its bytes
-// and the edit line its text, to be put right.
+// False when the edit line's text cannot be written: the box says why.
 bool TForm1::writeEditLine()
 {
-    StringGrid &grid = *m_ui->csv;
-    QLineEdit &edit = *m_ui->Edit;
-    if (!grid.hasCurrentCell() || edit.isReadOnly())
-        return false;
-    const CellPosition cell { grid.currentColumn(), grid.currentRow() };
-    // Written, it is the cell's text, in double quotes when it needed them:
-    // the step's change shows it again.
-    edit.setModified(false);
-    const TypedCellOutcome written = writeTypedCell(*m_history, cell, edit.text());
+    const PendingEdit::Written written = m_pendingEdit->write();
     if (!written.refusal.isEmpty()) {
-        edit.setModified(true);
         Prompter::current().showMessage(written.refusal);
-        edit.setFocus();
-        return false;
+        m_ui->Edit->setFocus();
     }
-    return true;
+    return written.written;
 }
 
 // Before the user leaves the cell, or a command reads or changes the table:
@@ -755,8 +634,7 @@ bool TForm1::writeEditLine()
 // False when it cannot, and the move or command must not go on.
 bool TForm1::writePendingEdit()
 {
-    // Without a cell there is nowhere to write, and nothing to keep it for.
-    return !holdsPendingEdit() || !m_ui->csv->hasCurrentCell() || writeEditLine();
+    return !m_pendingEdit->mustBeWritten() || writeEditLine();
 }
 
 void TForm1::ElementsKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
@@ -772,25 +650,8 @@ void TForm1::ElemInsClick(QObject *)
 
 void TForm1::insertElement()
 {
-    const StringGrid &grid = *m_ui->csv;
-    if (!grid.hasCurrentCell())
-        return;
-    const std::optional<QByteArray> text = pickedText(grid.table(), grid.currentColumn(),
-        grid.currentRow(), m_ui->Elements->currentIndex(), Unit1::References->lists);
-    if (!text)
-        return;
-    showInEditLine(*text);
-    // Not yet written: the entry goes into the cell with the next move.
-    m_ui->Edit->setModified(true);
-    m_ui->Edit->setFocus();
-}
-
-void TForm1::showInEditLine(QByteArrayView cell)
-{
-    const EditLineText shown = editLineText(cell, m_ui->csv->textEncoding());
-    m_ui->Edit->setText(shown.text);
-    // A cut text must never be written over the whole cell.
-    m_ui->Edit->setReadOnly(!shown.complete);
+    if (m_pendingEdit->addEntry(m_ui->Elements->currentIndex(), Unit1::References->lists))
+        m_ui->Edit->setFocus();
 }
 
 void TForm1::searchKeyPress(QObject *, char &Key)
@@ -818,7 +679,7 @@ void TForm1::search()
     if (text.isEmpty())
         return;
     StringGrid &grid = *m_ui->csv;
-    const SearchOutcome outcome = searchGrid(grid, text);
+    const SearchOutcome outcome = m_find->searchBox(text);
     if (outcome.cell) {
         grid.setCurrentColumn(outcome.cell->column);
         grid.setCurrentRow(outcome.cell->row);
@@ -829,7 +690,6 @@ void TForm1::search()
     // A found cell mends a " No matches found" left by an earlier search.
     if (outcome.cell)
         m_history->showStatus();
-    m_find->remember(FindQuery::searchBox(text));
 }
 
 void TForm1::wireFind()
@@ -839,8 +699,7 @@ void TForm1::wireFind()
     FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
     connect(FindReplaceAction, &QAction::triggered, this,
         handled([this](auto &&...) { showFindReplace(); }));
-    addGridMenuSeparator();
-    m_ui->csv->addAction(FindReplaceAction);
+    m_gridCommands->addMenuEntry(FindReplaceAction);
 
     FindReplaceDialog &dialog = *m_findDialog;
     // Each command runs through the handler wrapper and shows its outcome in
@@ -885,11 +744,8 @@ void TForm1::findPrevious()
 
 void TForm1::findAgain(FindDirection direction)
 {
-    // Typed into the search box, its text is the search; else the last one.
-    const QString boxText = m_ui->search->text();
-    std::optional<FindQuery> query = m_find->lastQuery();
-    if (!boxText.isEmpty() && (m_ui->search->hasFocus() || !query))
-        query = FindQuery::searchBox(boxText);
+    const std::optional<FindQuery> query
+        = m_find->repeatedQuery(m_ui->search->text(), m_ui->search->hasFocus());
     if (!query || !writePendingEdit())
         return;
     const FindSession::Report report = m_find->find(*query, direction);

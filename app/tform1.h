@@ -13,7 +13,10 @@
 namespace tabwick {
 struct CellHelp;
 struct ColumnKeyword;
+class EditLineView;
 class FindSession;
+class GridCommands;
+class PendingEdit;
 class JournalWriter;
 struct LeftJournal;
 class TableHistory;
@@ -100,13 +103,7 @@ private:
     void wireEvents();
     void wireHistory();
     void wireGridCommands();
-    void addGridMenuSeparator();
     void fitWindowCaptions();
-    void nameSortEntries();
-    void copyCell();
-    void copyRow();
-    void pasteIntoGrid();
-    void sortByCurrentColumn(bool ascending);
     void readDocument(const QString &path);
     void readChosenFile(const QString &previousName);
     bool saveDocument();
@@ -117,11 +114,9 @@ private:
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
-    void showInEditLine(QByteArrayView cell);
     void showCurrentCell();
     void showCellHelp(const tabwick::CellHelp &help);
     void showColumnEntries(const tabwick::ColumnKeyword *keyword);
-    bool holdsPendingEdit() const;
     bool writeEditLine();
     bool writePendingEdit();
     void editCurrentCell();
@@ -137,6 +132,9 @@ private:
     tabwick::JournalWriter *m_journal;
     // The file last read or saved, to notice another program's change to it.
     tabwick::KnownFile m_knownFile;
+    std::unique_ptr<tabwick::EditLineView> m_editLine;
+    std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
+    tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindSession *m_find = nullptr;
     FindReplaceDialog *m_findDialog = nullptr;
     // The reference list the drop-down holds, to refill it only for another one.

@@ -127,4 +127,18 @@ void FindSession::showMatch(int line)
     m_editor.showCell(m_matchList->cellAt(line));
 }
 
+SearchOutcome FindSession::searchBox(const QString &text)
+{
+    const SearchOutcome outcome = searchGrid(m_editor, text);
+    m_last = FindQuery::searchBox(text);
+    return outcome;
+}
+
+std::optional<FindQuery> FindSession::repeatedQuery(const QString &boxText, bool boxFocused) const
+{
+    if (!boxText.isEmpty() && (boxFocused || !m_last))
+        return FindQuery::searchBox(boxText);
+    return m_last;
+}
+
 } // namespace tabwick

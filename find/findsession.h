@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cellmatcher.h"
+#include "search.h"
 #include "tablefind.h"
 
 #include <QObject>
@@ -49,9 +50,11 @@ public:
     // Makes the cell of a line of the match list current.
     void showMatch(int line);
 
-    // The last search, which F3 repeats; the search box's too.
-    void remember(const FindQuery &query) { m_last = query; }
-    const std::optional<FindQuery> &lastQuery() const { return m_last; }
+    // The search box's search from the current cell, remembered for F3.
+    SearchOutcome searchBox(const QString &text);
+    // What F3 repeats: the search box's text while the box has the focus or
+    // when nothing was searched yet, else the last search.
+    std::optional<FindQuery> repeatedQuery(const QString &boxText, bool boxFocused) const;
 
 private:
     // The matcher and scope for the query, or the status naming a bad expression.
@@ -67,6 +70,7 @@ private:
     TableEditor &m_editor;
     TableHistory &m_history;
     MatchListModel *m_matchList;
+    // The last search, the window's or the search box's, which F3 repeats.
     std::optional<FindQuery> m_last;
 };
 
