@@ -6,20 +6,18 @@
 #include "cellhelp.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
-#include "documentstatus.h"
 #include "failures.h"
+#include "findcommands.h"
 #include "gridcommands.h"
 #include "handled.h"
 #include "lineeditview.h"
 #include "fileerror.h"
-#include "findreplacedialog.h"
-#include "findsession.h"
 #include "journal.h"
 #include "keyevents.h"
-#include "matchlistmodel.h"
 #include "prompter.h"
 #include "rowcommands.h"
 #include "shortcuts.h"
+#include "tablefind.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 #include "tform2.h"
@@ -673,85 +671,33 @@ void TForm1::focusSearch()
 
 void TForm1::search()
 {
-    if (!writePendingEdit())
-        return;
-    const QString text = m_ui->search->text();
-    if (text.isEmpty())
-        return;
-    StringGrid &grid = *m_ui->csv;
-    const SearchOutcome outcome = m_find->searchBox(text);
-    if (outcome.cell) {
-        grid.setCurrentColumn(outcome.cell->column);
-        grid.setCurrentRow(outcome.cell->row);
-    } else {
-        m_ui->StatPanel0->setText(outcome.status);
-    }
-    grid.setFocus();
-    // A found cell mends a " No matches found" left by an earlier search.
-    if (outcome.cell)
-        m_history->showStatus();
+    m_findCommands->search();
 }
 
 void TForm1::wireFind()
 {
-    m_find = new FindSession(*m_history, *m_ui->csv->model(), this);
-    m_findDialog = new FindReplaceDialog(m_find->matchList(), this);
-    FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
-    connect(FindReplaceAction, &QAction::triggered, this,
-        handled([this](auto &&...) { showFindReplace(); }));
+    m_findCommands = new FindCommands(*m_ui->csv, *m_ui->search, *m_ui->StatPanel0, *m_history,
+        [this] { return writePendingEdit(); }, *this);
+    FindReplaceAction = m_findCommands->showAction;
     m_gridCommands->addMenuEntry(FindReplaceAction);
+}
 
-    FindReplaceDialog &dialog = *m_findDialog;
-    // Each command runs through the handler wrapper and shows its outcome in
-    // the window's status line; a refused replacement gets the edit line's message.
-    const auto onRequest = [this, &dialog](auto signal, auto command) {
-        connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
-            if (!writePendingEdit())
-                return;
-            const FindSession::Report report = command(args...);
-            if (!report.refusal.isEmpty())
-                Prompter::current().showMessage(report.refusal);
-            dialog.showStatus(report.status);
-        }));
-    };
-    onRequest(&FindReplaceDialog::findRequested, [this, &dialog](FindDirection direction) {
-        return m_find->find(dialog.query(), direction);
-    });
-    onRequest(&FindReplaceDialog::findAllRequested,
-        [this, &dialog] { return m_find->findAll(dialog.query()); });
-    onRequest(&FindReplaceDialog::replaceRequested,
-        [this, &dialog] { return m_find->replace(dialog.query(), dialog.replacement()); });
-    onRequest(&FindReplaceDialog::replaceAllRequested,
-        [this, &dialog] { return m_find->replaceAll(dialog.query(), dialog.replacement()); });
-    connect(&dialog, &FindReplaceDialog::matchActivated, this,
-        handled([this](int line) { m_find->showMatch(line); }));
+FindReplaceDialog &TForm1::findReplaceDialog()
+{
+    return m_findCommands->dialog();
 }
 
 void TForm1::showFindReplace()
 {
-    m_findDialog->showFor(m_ui->search->text());
+    m_findCommands->showFindReplace();
 }
 
 void TForm1::findNext()
 {
-    findAgain(FindDirection::Next);
+    m_findCommands->findAgain(FindDirection::Next);
 }
 
 void TForm1::findPrevious()
 {
-    findAgain(FindDirection::Previous);
-}
-
-void TForm1::findAgain(FindDirection direction)
-{
-    const std::optional<FindQuery> query
-        = m_find->repeatedQuery(m_ui->search->text(), m_ui->search->hasFocus());
-    if (!query || !writePendingEdit())
-        return;
-    const FindSession::Report report = m_find->find(*query, direction);
-    if (m_findDialog->isVisible())
-        m_findDialog->showStatus(report.status);
-    else if (!report.found)
-        m_ui->StatPanel0->setText(DocumentStatus::NoMatches.toString());
-    m_ui->csv->setFocus();
+    m_findCommands->findAgain(FindDirection::Previous);
 }

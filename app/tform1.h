@@ -14,7 +14,7 @@ namespace tabwick {
 struct CellHelp;
 struct ColumnKeyword;
 class EditLineView;
-class FindSession;
+class FindCommands;
 class GridCommands;
 class PendingEdit;
 class JournalWriter;
@@ -71,7 +71,7 @@ public:
     void showFindReplace();
     void findNext();
     void findPrevious();
-    FindReplaceDialog &findReplaceDialog() { return *m_findDialog; }
+    FindReplaceDialog &findReplaceDialog();
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -123,7 +123,6 @@ private:
     void startTyping(const QString &text);
     void search();
     void wireFind();
-    void findAgain(tabwick::FindDirection direction);
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -135,8 +134,7 @@ private:
     std::unique_ptr<tabwick::EditLineView> m_editLine;
     std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
     tabwick::GridCommands *m_gridCommands = nullptr;
-    tabwick::FindSession *m_find = nullptr;
-    FindReplaceDialog *m_findDialog = nullptr;
+    tabwick::FindCommands *m_findCommands = nullptr;
     // The reference list the drop-down holds, to refill it only for another one.
     const tabwick::ColumnKeyword *m_shownKeyword = nullptr;
 };

@@ -1,0 +1,102 @@
+#include "findcommands.h"
+
+#include "documentstatus.h"
+#include "findreplacedialog.h"
+#include "findsession.h"
+#include "handled.h"
+#include "matchlistmodel.h"
+#include "prompter.h"
+#include "stringgrid.h"
+#include "tablehistory.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tabwick {
+
+FindCommands::FindCommands(StringGrid &grid, QLineEdit &searchBox, QLabel &status,
+    TableHistory &history, std::function<bool()> writePendingEdit, QWidget &window)
+    : QObject(&window)
+    , showAction(new QAction(QStringLiteral("Find and Replace..."), &window))
+    , m_grid(grid)
+    , m_searchBox(searchBox)
+    , m_status(status)
+    , m_history(history)
+    , m_writePendingEdit(std::move(writePendingEdit))
+    , m_find(new FindSession(history, *grid.model(), &window))
+    , m_dialog(new FindReplaceDialog(m_find->matchList(), &window))
+{
+    connect(showAction, &QAction::triggered, this,
+        handled([this](auto &&...) { showFindReplace(); }));
+    wireDialog();
+}
+
+void FindCommands::wireDialog()
+{
+    FindReplaceDialog &dialog = *m_dialog;
+    // Each command runs through the handler wrapper and shows its outcome in
+    // the window's status line; a refused replacement gets the edit line's message.
+    const auto onRequest = [this, &dialog](auto signal, auto command) {
+        connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
+            if (!m_writePendingEdit())
+                return;
+            const FindSession::Report report = command(args...);
+            if (!report.refusal.isEmpty())
+                Prompter::current().showMessage(report.refusal);
+            dialog.showStatus(report.status);
+        }));
+    };
+    onRequest(&FindReplaceDialog::findRequested, [this, &dialog](FindDirection direction) {
+        return m_find->find(dialog.query(), direction);
+    });
+    onRequest(&FindReplaceDialog::findAllRequested,
+        [this, &dialog] { return m_find->findAll(dialog.query()); });
+    onRequest(&FindReplaceDialog::replaceRequested,
+        [this, &dialog] { return m_find->replace(dialog.query(), dialog.replacement()); });
+    onRequest(&FindReplaceDialog::replaceAllRequested,
+        [this, &dialog] { return m_find->replaceAll(dialog.query(), dialog.replacement()); });
+    connect(&dialog, &FindReplaceDialog::matchActivated, this,
+        handled([this](int line) { m_find->showMatch(line); }));
+}
+
+void FindCommands::search()
+{
+    if (!m_writePendingEdit())
+        return;
+    const QString text = m_searchBox.text();
+    if (text.isEmpty())
+        return;
+    const SearchOutcome outcome = m_find->searchBox(text);
+    if (outcome.cell) {
+        m_grid.setCurrentColumn(outcome.cell->column);
+        m_grid.setCurrentRow(outcome.cell->row);
+    } else {
+        m_status.setText(outcome.status);
+    }
+    m_grid.setFocus();
+    // A found cell mends a " No matches found" left by an earlier search.
+    if (outcome.cell)
+        m_history.showStatus();
+}
+
+void FindCommands::showFindReplace()
+{
+    m_dialog->showFor(m_searchBox.text());
+}
+
+void FindCommands::findAgain(FindDirection direction)
+{
+    const std::optional<FindQuery> query
+        = m_find->repeatedQuery(m_searchBox.text(), m_searchBox.hasFocus());
+    if (!query || !m_writePendingEdit())
+        return;
+    const FindSession::Report report = m_find->find(*query, direction);
+    if (m_dialog->isVisible())
+        m_dialog->showStatus(report.status);
+    else if (!report.found)
+        m_status.setText(DocumentStatus::NoMatches.toString());
+    m_grid.setFocus();
+}
+
+} // namespace tabwick
