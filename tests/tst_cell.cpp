@@ -3,7 +3,10 @@
 #include "columnkeywords.h"
 #include "editline.h"
 #include "elementpicker.h"
+#include "pendingedit.h"
 #include "referencefiles.h"
+#include "tableeditor.h"
+#include "tablehistory.h"
 #include "textcodec.h"
 
 #include <QTest>
@@ -45,6 +48,92 @@ QByteArray allHighBytes()
     return bytes;
 }
 
+// A table with a current cell, as the grid has, and nothing shown.
+class CurrentCellEditor final : public TableEditor
+{
+public:
+    explicit CurrentCellEditor(CellTable table)
+        : m_cells(std::move(table))
+    {
+    }
+    const CellTable &table() const override { return m_cells.table(); }
+    CellTable &table() { return m_cells.table(); }
+    void setCell(int column, int row, QByteArrayView text) override
+    {
+        m_cells.setCell(column, row, text);
+    }
+    void setCells(int count, const CellTable::CellWrites &write) override
+    {
+        m_cells.setCells(count, write);
+    }
+    void insertRow(int at, const CellTable::RowCells &cells) override
+    {
+        m_cells.insertRow(at, cells);
+    }
+    void removeRow(int at) override { m_cells.removeRow(at); }
+    void appendCopyOfRow(int row) override { m_cells.appendCopyOfRow(row); }
+    void reorderRows(
+        int first, std::span<const quint32> order, CellTable::Reorder direction) override
+    {
+        m_cells.reorderRows(first, order, direction);
+    }
+    void setFixedRows(int rows) override { m_cells.setFixedRows(rows); }
+    void runQuietly(const std::function<void()> &change) override { change(); }
+    void moveCurrentCell(CellPosition cell) override { current = cell; }
+    void showCell(CellPosition cell) override { current = cell; }
+    std::optional<CellPosition> currentCell() const override { return current; }
+
+    std::optional<CellPosition> current;
+
+private:
+    CellTableEditor m_cells;
+};
+
+// A line editor as Qt's behaves: showing a text makes it unmodified.
+class FakeEditLine final : public EditLineView
+{
+public:
+    QString text() const override { return shownText; }
+    bool isModified() const override { return modified; }
+    void setModified(bool value) override { modified = value; }
+    bool isReadOnly() const override { return readOnly; }
+    void show(const EditLineText &shown) override
+    {
+        shownText = shown.text;
+        readOnly = !shown.complete;
+        modified = false;
+    }
+
+    QString shownText;
+    bool modified = false;
+    bool readOnly = false;
+};
+
+// A header row and one unit row, in Windows-1252, with the edit line of its history.
+struct EditedTable
+{
+    EditedTable()
+        : editor(CellTable(2, 2))
+        , history(editor)
+        , pending(history, line)
+    {
+        CellTable &table = editor.table();
+        table.setEncoding(TextEncoding::Windows1252);
+        table.setCell(0, 0, "name");
+        table.setCell(1, 0, "mass");
+        table.setCell(0, 1, "u1");
+        table.setCell(1, 1, "5");
+        table.setFixedRows(1);
+        history.startAfterRead();
+        editor.current = CellPosition { 1, 1 };
+    }
+
+    CurrentCellEditor editor;
+    TableHistory history;
+    FakeEditLine line;
+    PendingEdit pending;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -64,6 +153,11 @@ private Q_SLOTS:
     void unencodableMessage();
     void editLineRoundTripsCellBytes_data();
     void editLineRoundTripsCellBytes();
+    void pendingEditHolds_data();
+    void pendingEditHolds();
+    void pendingEditWrite_data();
+    void pendingEditWrite();
+    void pendingEditShowsCells();
 };
 
 void TestCell::columnKeywordFor_data()
@@ -306,6 +400,123 @@ void TestCell::editLineRoundTripsCellBytes()
         QVERIFY(!back.unencodable);
         QCOMPARE(back.bytes, cell);
     }
+}
+
+void TestCell::pendingEditHolds_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("hasCell");
+    QTest::addColumn<bool>("holds");
+    QTest::addColumn<bool>("mustBeWritten");
+
+    QTest::newRow("typed") << true << false << true << true << true;
+    QTest::newRow("typed, no current cell") << true << false << false << true << false;
+    QTest::newRow("cell's own text") << false << false << true << false << false;
+    QTest::newRow("cut cell, changed") << true << true << true << false << false;
+    QTest::newRow("cut cell") << false << true << true << false << false;
+}
+
+void TestCell::pendingEditHolds()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, hasCell);
+    QFETCH(bool, holds);
+    QFETCH(bool, mustBeWritten);
+
+    EditedTable edited;
+    edited.line.modified = modified;
+    edited.line.readOnly = readOnly;
+    if (!hasCell)
+        edited.editor.current.reset();
+    QCOMPARE(edited.pending.holds(), holds);
+    QCOMPARE(edited.pending.mustBeWritten(), mustBeWritten);
+}
+
+void TestCell::pendingEditWrite_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("hasCell");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("cell");
+
+    QTest::newRow("written") << QStringLiteral("7") << false << true << true << false
+                             << QByteArray("7");
+    QTest::newRow("wrapped in quotes") << QStringLiteral("a,b") << false << true << true << false
+                                       << QByteArray("\"a,b\"");
+    // U+0101 is not in Windows-1252.
+    QTest::newRow("unencodable") << QStringLiteral("a\u0101") << false << true << false << true
+                                 << QByteArray("5");
+    QTest::newRow("cut cell") << QStringLiteral("7") << true << true << false << false
+                              << QByteArray("5");
+    QTest::newRow("no current cell") << QStringLiteral("7") << false << false << false << false
+                                     << QByteArray("5");
+}
+
+void TestCell::pendingEditWrite()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, hasCell);
+    QFETCH(bool, written);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, cell);
+
+    EditedTable edited;
+    edited.line.shownText = text;
+    edited.line.modified = true;
+    edited.line.readOnly = readOnly;
+    if (!hasCell)
+        edited.editor.current.reset();
+    const PendingEdit::Written outcome = edited.pending.write();
+    QCOMPARE(outcome.written, written);
+    QCOMPARE(!outcome.refusal.isEmpty(), refused);
+    QCOMPARE(edited.editor.table().cell(1, 1), cell);
+    // Refused or not written, the line keeps the user's text to be put right.
+    QCOMPARE(edited.line.modified, !written);
+    QCOMPARE(edited.line.shownText, text);
+}
+
+void TestCell::pendingEditShowsCells()
+{
+    EditedTable edited;
+    FakeEditLine &line = edited.line;
+    edited.pending.showUnlessHeld("\xe9t\xe9");
+    QCOMPARE(line.shownText, QStringLiteral("\u00e9t\u00e9"));
+    QVERIFY(!line.modified);
+
+    QVERIFY(edited.pending.canStartTyping());
+    edited.pending.startTyping(QStringLiteral("9"));
+    QCOMPARE(line.shownText, QStringLiteral("9"));
+    QVERIFY(edited.pending.holds());
+    // The user's text stays while another cell's text would be shown.
+    edited.pending.showUnlessHeld("other");
+    QCOMPARE(line.shownText, QStringLiteral("9"));
+
+    edited.pending.giveUp();
+    QCOMPARE(line.shownText, QStringLiteral("5"));
+    QVERIFY(!edited.pending.holds());
+
+    // What the picker adds is the user's text, not yet written; a column
+    // without a list adds the cell's own text.
+    const ReferenceLists lists;
+    QVERIFY(edited.pending.addEntry(0, lists));
+    QCOMPARE(line.shownText, QStringLiteral("5"));
+    QVERIFY(edited.pending.holds());
+    QCOMPARE(edited.editor.table().cell(1, 1), "5");
+    edited.pending.giveUp();
+
+    // A cell cut for the line cannot take typing.
+    edited.pending.showCell(QByteArray(EditLineLimit + 1, 'x'));
+    QVERIFY(line.readOnly);
+    QVERIFY(!edited.pending.canStartTyping());
+    edited.editor.current.reset();
+    line.readOnly = false;
+    QVERIFY(!edited.pending.canStartTyping());
+    QVERIFY(!edited.pending.addEntry(0, lists));
 }
 
 QTEST_GUILESS_MAIN(TestCell)

@@ -4,10 +4,14 @@
 #include "celltable.h"
 #include "columnjump.h"
 #include "csvparser.h"
+#include "findsession.h"
 #include "search.h"
+#include "tableeditor.h"
 #include "tablefind.h"
+#include "tablehistory.h"
 #include "textcodec.h"
 
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <algorithm>
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void findingPassesOverLinesWithoutTheText_data();
     void findingPassesOverLinesWithoutTheText();
     void replacementsIn();
+    void repeatedQuery_data();
+    void repeatedQuery();
 };
 
 void TestFind::sameTextIgnoringCase_data()
@@ -780,6 +786,52 @@ void TestFind::replacementsIn()
     QCOMPARE(beams.text(0), "x beam");
     QCOMPARE(beams.cell(1), (CellPosition { 1, 3 }));
     QCOMPARE(beams.text(1), "beam");
+}
+
+void TestFind::repeatedQuery_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("fromSearchBox");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<bool>("boxFocused");
+    QTest::addColumn<std::optional<FindQuery>>("repeated");
+
+    const FindQuery box = FindQuery::searchBox(QStringLiteral("box"));
+    const FindQuery window = queryOf(QStringLiteral("window"), u"c");
+    QTest::newRow("nothing yet, empty box") << QString() << false << QString() << false
+                                            << std::optional<FindQuery>();
+    QTest::newRow("nothing yet, box text") << QString() << false << QStringLiteral("box") << false
+                                           << std::optional(box);
+    QTest::newRow("window's search, box not focused")
+        << QStringLiteral("window") << false << QStringLiteral("box") << false
+        << std::optional(window);
+    QTest::newRow("window's search, box focused") << QStringLiteral("window") << false
+                                                  << QStringLiteral("box") << true
+                                                  << std::optional(box);
+    QTest::newRow("window's search, empty box focused")
+        << QStringLiteral("window") << false << QString() << true << std::optional(window);
+    QTest::newRow("box's search remembered")
+        << QStringLiteral("earlier") << true << QString() << false
+        << std::optional(FindQuery::searchBox(QStringLiteral("earlier")));
+}
+
+void TestFind::repeatedQuery()
+{
+    QFETCH(QString, last);
+    QFETCH(bool, fromSearchBox);
+    QFETCH(QString, boxText);
+    QFETCH(bool, boxFocused);
+    QFETCH(std::optional<FindQuery>, repeated);
+
+    CellTableEditor editor(tableOf(Lasers));
+    TableHistory history(editor);
+    QStandardItemModel shown;
+    FindSession session(history, shown);
+    if (fromSearchBox)
+        session.searchBox(last);
+    else if (!last.isEmpty())
+        session.find(queryOf(last, u"c"), FindDirection::Next);
+    QCOMPARE(session.repeatedQuery(boxText, boxFocused), repeated);
 }
 
 QTEST_GUILESS_MAIN(TestFind)
