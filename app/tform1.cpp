@@ -3,7 +3,7 @@
 #include "ui_tform1.h"
 
 #include "captionfit.h"
-#include "cellhelp.h"
+#include "currentcellpanels.h"
 #include "columnkeywords.h"
 #include "documentfile.h"
 #include "failures.h"
@@ -67,6 +67,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     , m_journal(new JournalWriter(*m_history, JournalWriter::defaultFolder(), this))
     , m_editLine(std::make_unique<LineEditView>(*m_ui->Edit))
     , m_pendingEdit(std::make_unique<PendingEdit>(*m_history, *m_editLine))
+    , m_cellPanels(std::make_unique<CurrentCellPanels>(*m_ui, *m_pendingEdit))
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -197,7 +198,7 @@ void TForm1::wireShortcuts()
 void TForm1::wireHistory()
 {
     connect(m_history, &TableHistory::statusChanged, m_ui->StatPanel0, &QLabel::setText);
-    connect(m_history, &TableHistory::changed, this, &TForm1::showCurrentCell);
+    connect(m_history, &TableHistory::changed, this, [this] { m_cellPanels->showCurrent(); });
     QUndoStack &stack = m_history->stack();
     const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
         // The stack's own action keeps its text and state; its trigger goes
@@ -533,48 +534,7 @@ void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &CanSelect)
         CanSelect = false;
         return;
     }
-    const CellHelp help = describeCell(grid.table(), aCol, aRow);
-    showCellHelp(help);
-    showColumnEntries(help.keyword);
-}
-
-// After every change of the table, so that the controls around the grid
-// never show a cell as it was, nor Enter write it back.
-void TForm1::showCurrentCell()
-{
-    const StringGrid &grid = *m_ui->csv;
-    // A hidden grid is being rebuilt; it is described once shown.
-    if (grid.isHidden())
-        return;
-    const CellHelp help = describeCell(grid.table(), grid.currentColumn(), grid.currentRow());
-    showCellHelp(help);
-    // A picked entry stays picked while the column keeps its list.
-    if (help.keyword != m_shownKeyword)
-        showColumnEntries(help.keyword);
-}
-
-void TForm1::showCellHelp(const CellHelp &help)
-{
-    Ui::TForm1 &ui = *m_ui;
-    const TextEncoding encoding = ui.csv->textEncoding();
-    ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + previewText(help.unitName, encoding));
-    ui.StatPanel2->setText(
-        QStringLiteral("Field Description: ") + previewText(help.fieldName, encoding));
-    ui.tipo->setPlainText(previewText(help.description, encoding));
-    m_pendingEdit->showUnlessHeld(help.text);
-}
-
-void TForm1::showColumnEntries(const ColumnKeyword *keyword)
-{
-    Ui::TForm1 &ui = *m_ui;
-    m_shownKeyword = keyword;
-    if (keyword) {
-        ui.Elements->setEntries(Unit1::References->shownNames[size_t(keyword->referenceList)]);
-        ui.Label5->setText(keyword->caption.toString());
-    } else {
-        ui.Elements->setEntries({});
-        ui.Label5->setText(NoKeywordCaption.toString());
-    }
+    m_cellPanels->showSelected(aCol, aRow);
 }
 
 void TForm1::csvKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)

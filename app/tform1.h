@@ -11,8 +11,7 @@
 #include <optional>
 
 namespace tabwick {
-struct CellHelp;
-struct ColumnKeyword;
+class CurrentCellPanels;
 class EditLineView;
 class FindCommands;
 class GridCommands;
@@ -114,9 +113,6 @@ private:
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
-    void showCurrentCell();
-    void showCellHelp(const tabwick::CellHelp &help);
-    void showColumnEntries(const tabwick::ColumnKeyword *keyword);
     bool writeEditLine();
     bool writePendingEdit();
     void editCurrentCell();
@@ -133,8 +129,7 @@ private:
     tabwick::KnownFile m_knownFile;
     std::unique_ptr<tabwick::EditLineView> m_editLine;
     std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
+    std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
-    // The reference list the drop-down holds, to refill it only for another one.
-    const tabwick::ColumnKeyword *m_shownKeyword = nullptr;
 };
