@@ -1,8 +1,7 @@
 #pragma once
 
 #include "anchors.h"
-#include "filedialog.h"
-#include "filestamp.h"
+#include "promptedquestions.h"
 
 #include <QDir>
 #include <QWidget>
@@ -13,9 +12,8 @@
 namespace tabwick {
 struct CellHelp;
 struct ColumnKeyword;
+class DocumentSession;
 class FindSession;
-class JournalWriter;
-struct LeftJournal;
 class TableHistory;
 enum class FindDirection;
 }
@@ -70,9 +68,6 @@ public:
     void findPrevious();
     FindReplaceDialog &findReplaceDialog() { return *m_findDialog; }
 
-    tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
-    tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
-
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -107,13 +102,6 @@ private:
     void copyRow();
     void pasteIntoGrid();
     void sortByCurrentColumn(bool ascending);
-    void readDocument(const QString &path);
-    void readChosenFile(const QString &previousName);
-    bool saveDocument();
-    bool settleUnsavedWork();
-    std::optional<tabwick::LeftJournal> journalToRecover(const QString &path);
-    void recover(tabwick::LeftJournal left, const QString &path, const tabwick::FileVersion &read);
-    void offerLeftBlankTable();
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
@@ -133,12 +121,17 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
     QDir m_referenceFolder;
+    tabwick::PromptedQuestions m_questions;
+    // New, Open, Revert, Save, closing and recovery; it owns the history.
+    tabwick::DocumentSession *m_session;
     tabwick::TableHistory *m_history;
-    tabwick::JournalWriter *m_journal;
-    // The file last read or saved, to notice another program's change to it.
-    tabwick::KnownFile m_knownFile;
     tabwick::FindSession *m_find = nullptr;
     FindReplaceDialog *m_findDialog = nullptr;
     // The reference list the drop-down holds, to refill it only for another one.
     const tabwick::ColumnKeyword *m_shownKeyword = nullptr;
+
+public:
+    // The session's file dialogs; the open one names the file Revert reads.
+    tabwick::FileDialog &OpenD;
+    tabwick::FileDialog &SaveD;
 };
