@@ -8,9 +8,9 @@
 #include "regularfile.h"
 #include "tableeditor.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSaveFile>

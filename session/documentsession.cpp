@@ -29,8 +29,8 @@ JournalDocument fileDocument(const QString &path, const FileVersion &version)
 
 } // namespace
 
-DocumentSession::DocumentSession(TableEditor &editor, SessionQuestions &questions,
-    const QString &journalFolder, QObject *parent)
+DocumentSession::DocumentSession(
+    TableEditor &editor, SessionQuestions &questions, const QString &journalFolder, QObject *parent)
     : QObject(parent)
     , m_editor(editor)
     , m_questions(questions)

@@ -148,12 +148,13 @@ void TestSession::unsavedQuestion_data()
 {
     QTest::addColumn<Command>("command");
     QTest::addColumn<Reply>("reply");
-    const std::pair<const char *, Command> commands[] = { { "Exit, close, session end",
-                                                              Command::Close },
-        { "New", Command::New }, { "Open", Command::Open }, { "Revert", Command::Revert } };
-    const std::pair<const char *, Reply> replies[] = { { "Save", Reply::Save },
-        { "Save, dialog cancelled", Reply::SaveCancelled }, { "Save, write fails", Reply::SaveFails },
-        { "Discard", Reply::Discard }, { "Cancel", Reply::Cancel } };
+    const std::pair<const char *, Command> commands[]
+        = { { "Exit, close, session end", Command::Close }, { "New", Command::New },
+              { "Open", Command::Open }, { "Revert", Command::Revert } };
+    const std::pair<const char *, Reply> replies[]
+        = { { "Save", Reply::Save }, { "Save, dialog cancelled", Reply::SaveCancelled },
+              { "Save, write fails", Reply::SaveFails }, { "Discard", Reply::Discard },
+              { "Cancel", Reply::Cancel } };
     for (const auto &[commandName, command] : commands) {
         for (const auto &[replyName, reply] : replies)
             QTest::addRow("%s: %s", commandName, replyName) << command << reply;
@@ -172,9 +173,9 @@ void TestSession::unsavedQuestion()
     f.questions.log.clear();
     QVERIFY(f.session->history().holdsUnsavedWork());
 
-    f.questions.unsavedAnswers.enqueue(
-        reply == Reply::Discard ? Answer::Discard
-                                : (reply == Reply::Cancel ? Answer::Cancel : Answer::Save));
+    f.questions.unsavedAnswers.enqueue(reply == Reply::Discard
+            ? Answer::Discard
+            : (reply == Reply::Cancel ? Answer::Cancel : Answer::Save));
     const QString saved = reply == Reply::SaveFails
         ? f.path(QStringLiteral("no such folder/saved.csv"))
         : f.path(QStringLiteral("saved.csv"));
@@ -268,7 +269,8 @@ void TestSession::pendingWorkComesFirst()
     });
     QVERIFY(!f.session->closeQuery());
     QVERIFY(!f.session->save());
-    QCOMPARE(f.questions.log, QStringList({ QStringLiteral("pending"), QStringLiteral("pending") }));
+    QCOMPARE(
+        f.questions.log, QStringList({ QStringLiteral("pending"), QStringLiteral("pending") }));
 
     writes = true;
     f.questions.log.clear();
