@@ -1,5 +1,6 @@
 #include "findcommands.h"
 
+#include "documentsession.h"
 #include "documentstatus.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
@@ -10,21 +11,19 @@
 #include "tablehistory.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace tabwick {
 
-FindCommands::FindCommands(StringGrid &grid, QLineEdit &searchBox, QLabel &status,
-    TableHistory &history, std::function<bool()> writePendingEdit, QWidget &window)
+FindCommands::FindCommands(StringGrid &grid, QLineEdit &searchBox, DocumentSession &session,
+    std::function<bool()> writePendingEdit, QWidget &window)
     : QObject(&window)
     , showAction(new QAction(QStringLiteral("Find and Replace..."), &window))
     , m_grid(grid)
     , m_searchBox(searchBox)
-    , m_status(status)
-    , m_history(history)
+    , m_session(session)
     , m_writePendingEdit(std::move(writePendingEdit))
-    , m_find(new FindSession(history, *grid.model(), &window))
+    , m_find(new FindSession(session.history(), *grid.model(), &window))
     , m_dialog(new FindReplaceDialog(m_find->matchList(), &window))
 {
     connect(showAction, &QAction::triggered, this,
@@ -72,12 +71,12 @@ void FindCommands::search()
         m_grid.setCurrentColumn(outcome.cell->column);
         m_grid.setCurrentRow(outcome.cell->row);
     } else {
-        m_status.setText(outcome.status);
+        m_session.showTransientStatus(outcome.status);
     }
     m_grid.setFocus();
     // A found cell mends a " No matches found" left by an earlier search.
     if (outcome.cell)
-        m_history.showStatus();
+        m_session.history().showStatus();
 }
 
 void FindCommands::showFindReplace()
@@ -95,7 +94,7 @@ void FindCommands::findAgain(FindDirection direction)
     if (m_dialog->isVisible())
         m_dialog->showStatus(report.status);
     else if (!report.found)
-        m_status.setText(DocumentStatus::NoMatches.toString());
+        m_session.showTransientStatus(DocumentStatus::NoMatches);
     m_grid.setFocus();
 }
 

@@ -6,20 +6,19 @@
 
 class FindReplaceDialog;
 class QAction;
-class QLabel;
 class QLineEdit;
 class QWidget;
 
 namespace tabwick {
 
+class DocumentSession;
 class FindSession;
 class StringGrid;
-class TableHistory;
 enum class FindDirection;
 
 // Finding from the window: the search box, F3 and Shift+F3, and the Find
 // and Replace window. It chooses which search runs and shows its outcome,
-// in the window's status line or the Find and Replace window's. Each search
+// in the session's status or the Find and Replace window's. Each search
 // first has the edit line's text written.
 class FindCommands : public QObject
 {
@@ -28,7 +27,7 @@ class FindCommands : public QObject
 public:
     // `writePendingEdit` writes the text typed for the current cell; false
     // stops the search. The Find and Replace window belongs to `window`.
-    FindCommands(StringGrid &grid, QLineEdit &searchBox, QLabel &status, TableHistory &history,
+    FindCommands(StringGrid &grid, QLineEdit &searchBox, DocumentSession &session,
         std::function<bool()> writePendingEdit, QWidget &window);
 
     // Opens the Find and Replace window, also from the grid's context menu.
@@ -47,8 +46,7 @@ private:
 
     StringGrid &m_grid;
     QLineEdit &m_searchBox;
-    QLabel &m_status;
-    TableHistory &m_history;
+    DocumentSession &m_session;
     std::function<bool()> m_writePendingEdit;
     FindSession *m_find;
     FindReplaceDialog *m_dialog;

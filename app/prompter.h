@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessionquestions.h"
+
 #include <QString>
 
 class QDialog;
@@ -15,7 +17,7 @@ class Prompter
 public:
     virtual ~Prompter() = default;
 
-    enum class UnsavedChangesAnswer { Save, Discard, Cancel };
+    using UnsavedChangesAnswer = SessionQuestions::UnsavedChangesAnswer;
 
     // A modal message with an OK button. Carriage returns in `text` start new lines.
     virtual void showMessage(const QString &text) = 0;

@@ -5,9 +5,8 @@
 #include "captionfit.h"
 #include "columnkeywords.h"
 #include "currentcellpanels.h"
-#include "documentfile.h"
+#include "documentsession.h"
 #include "failures.h"
-#include "fileerror.h"
 #include "findcommands.h"
 #include "gridcommands.h"
 #include "handled.h"
@@ -20,17 +19,13 @@
 #include "tablefind.h"
 #include "tablehistory.h"
 #include "textcodec.h"
-#include "tform2.h"
 #include "unit1.h"
-#include "unit2.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -43,18 +38,6 @@ namespace {
 
 constexpr QSize DesignClientSize(920, 600);
 
-JournalDocument blankDocument(int columns)
-{
-    return { QString(), 0, 0, 0, columns };
-}
-
-JournalDocument fileDocument(const QString &path, const FileVersion &version)
-{
-    const FileStamp stamp = version.stamp.value_or(FileStamp {});
-    return { QFileInfo(path).absoluteFilePath(), stamp.size, stamp.modifiedNanoseconds,
-        version.checksum, 0 };
-}
-
 } // namespace
 
 TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
@@ -63,11 +46,13 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     // The controls must exist before the anchors take their designed places.
     , m_anchors((m_ui->setupUi(this), *this), DesignClientSize)
     , m_referenceFolder(referenceFolder)
-    , m_history(new TableHistory(*m_ui->csv, TableHistory::DefaultByteBudget, this))
-    , m_journal(new JournalWriter(*m_history, JournalWriter::defaultFolder(), this))
+    , m_session(new DocumentSession(*m_ui->csv, m_questions, JournalWriter::defaultFolder(), this))
+    , m_history(&m_session->history())
     , m_editLine(std::make_unique<LineEditView>(*m_ui->Edit))
     , m_pendingEdit(std::make_unique<PendingEdit>(*m_history, *m_editLine))
     , m_cellPanels(std::make_unique<CurrentCellPanels>(*m_ui, *m_pendingEdit))
+    , OpenD(m_session->openDialog())
+    , SaveD(m_session->saveDialog())
 {
     Unit1::Form1 = this;
     // The window keeps its design layout at the minimum size and grows from it.
@@ -82,7 +67,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
-    m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
+    m_session->startBlank();
 }
 
 TForm1::~TForm1() = default;
@@ -156,7 +141,7 @@ void TForm1::wireEvents()
 
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TForm1::sessionEnding);
     // Later, not from inside the move of the history that failed to be kept.
-    connect(m_journal, &JournalWriter::failed, this, handled([](const QString &reason) {
+    connect(&m_session->journal(), &JournalWriter::failed, this, handled([](const QString &reason) {
         Prompter::current().showMessage(
             QStringLiteral("The recovery journal cannot be written: %1.\r\rEditing goes "
                            "on, but changes from now on cannot be recovered after a crash.")
@@ -197,7 +182,12 @@ void TForm1::wireShortcuts()
 
 void TForm1::wireHistory()
 {
-    connect(m_history, &TableHistory::statusChanged, m_ui->StatPanel0, &QLabel::setText);
+    QLabel &status = *m_ui->StatPanel0;
+    connect(m_session, &DocumentSession::statusChanged, &status, &QLabel::setText);
+    // Painted at once: no event is handled while the file is read.
+    connect(m_session, &DocumentSession::readingStarted, &status, qOverload<>(&QWidget::repaint));
+    connect(m_session, &DocumentSession::documentRead, m_ui->csv, qOverload<>(&QWidget::setFocus));
+    m_session->setPendingWork([this] { return writePendingEdit(); });
     connect(m_history, &TableHistory::changed, this, [this] { m_cellPanels->showCurrent(); });
     QUndoStack &stack = m_history->stack();
     const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
@@ -263,30 +253,7 @@ void TForm1::sessionEnding(QSessionManager &manager)
 
 void TForm1::FormCloseQuery(QObject *, bool &CanClose)
 {
-    CanClose = settleUnsavedWork();
-    // Saved, discarded or never made: nothing is left to recover.
-    if (CanClose)
-        m_journal->discard();
-}
-
-bool TForm1::settleUnsavedWork()
-{
-    // Typed text not yet written is work too.
-    if (!writePendingEdit())
-        return false;
-    if (!m_history->holdsUnsavedWork())
-        return true;
-    using Answer = Prompter::UnsavedChangesAnswer;
-    switch (Prompter::current().askAboutUnsavedChanges(
-        QStringLiteral("The table has unsaved changes.\r\rSave them first?"))) {
-    case Answer::Save:
-        return saveDocument();
-    case Answer::Discard:
-        return true;
-    case Answer::Cancel:
-        break;
-    }
-    return false;
+    CanClose = m_session->closeQuery();
 }
 
 void TForm1::FormResize(QObject *)
@@ -332,179 +299,35 @@ void TForm1::Button_NClick(QObject *)
 {
     // The focus goes back where it was, as when the window is activated again.
     QWidget *focused = focusWidget();
-    if (!settleUnsavedWork())
+    if (!m_session->newTable())
         return;
-    Prompter::current().showMessage(
-        QStringLiteral("Warning!\rIf you continue with this action\rand click <OK> in the "
-                       "next dialog\rit will permanently delete all Your work!"));
-    TForm2 &dialog = *Unit2::Form2;
-    Prompter::current().runModal(dialog);
-    if (dialog.Confirmed) {
-        newBlankTable(*m_ui->csv, dialog.columnCount());
-        m_history->startAfterNew();
-        m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
-        offerLeftBlankTable();
-    }
     activateWindow();
     (focused ? focused : m_ui->csv)->setFocus();
 }
 
 void TForm1::Button_OClick(QObject *)
 {
-    if (!settleUnsavedWork())
-        return;
-    const QString previousName = OpenD.FileName;
-    if (OpenD.Execute())
-        readChosenFile(previousName);
+    m_session->open();
 }
 
 void TForm1::openFile(const QString &path)
 {
-    handled([this, &path](auto &&...) {
-        const QString previousName = OpenD.FileName;
-        OpenD.FileName = path;
-        readChosenFile(previousName);
-    })();
-}
-
-void TForm1::readChosenFile(const QString &previousName)
-{
-    try {
-        readDocument(OpenD.FileName);
-    } catch (const Refusal &) {
-        // A file that was never opened: Revert keeps reading the one that was.
-        OpenD.FileName = previousName;
-        throw;
-    }
+    handled([this, &path](auto &&...) { m_session->openFile(path); })();
 }
 
 void TForm1::Button_RClick(QObject *)
 {
-    if (!OpenD.FileName.isEmpty() && settleUnsavedWork())
-        readDocument(OpenD.FileName);
-}
-
-void TForm1::readDocument(const QString &path)
-{
-    std::optional<LeftJournal> journal = journalToRecover(path);
-    const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
-    m_history->startAfterRead();
-    m_knownFile.remember(path, read.stamp);
-    m_journal->setDocument(fileDocument(path, read));
-    if (journal)
-        recover(std::move(*journal), path, read);
-    if (m_journal->sharesDocument()) {
-        Prompter::current().showMessage(
-            QStringLiteral("%1 is also open in another window of tabwick.\r\rEach window keeps "
-                           "its own unsaved changes.")
-                .arg(QFileInfo(path).fileName()));
-    }
-}
-
-std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
-{
-    JournalSearch search = findLeftJournal(*m_journal, path);
-    for (const QString &leftAlone : search.leftAlone)
-        Prompter::current().showMessage(leftAlone);
-    std::optional<LeftJournal> &left = search.left;
-    if (!left)
-        return std::nullopt;
-    const QString name
-        = path.isEmpty() ? QStringLiteral("The new table") : QFileInfo(path).fileName();
-    if (Prompter::current().offerRecovery(
-            QStringLiteral("%1 has unsaved changes from a session that ended on %2 at %3.\r\r"
-                           "Recover them?")
-                .arg(name, left->ended.toString(QStringLiteral("yyyy-MM-dd")),
-                    left->ended.toString(QStringLiteral("HH:mm:ss")))))
-        return std::move(left);
-    left->discard();
-    return std::nullopt;
-}
-
-void TForm1::recover(LeftJournal left, const QString &path, const FileVersion &read)
-{
-    // The steps fit only the bytes they were made on.
-    if (!path.isEmpty() && fileDocument(path, read) != *left.journal.document) {
-        Prompter::current().showMessage(
-            QStringLiteral("%1 has changed since that session, so its unsaved changes were not "
-                           "applied to it.\r\rThey are kept in %2.")
-                .arg(QFileInfo(path).fileName(), left.keepAside()));
-        return;
-    }
-    m_journal->beginRecovery(left);
-    // However the replay ends, the journal moved aside stays until every
-    // move is made again and journalled anew.
-    auto keepAside = qScopeGuard([this] { m_journal->endRecovery(false); });
-    // Hidden meanwhile, as while a file is read: the views follow no step on
-    // its own, and the controls around the grid then describe where it ends.
-    StringGrid &grid = *m_ui->csv;
-    grid.hide();
-    qsizetype made = 0;
-    {
-        // Shown again however the replay ends, a failed step included.
-        const auto showGrid = qScopeGuard([&grid] {
-            grid.show();
-            if (grid.hasCurrentCell())
-                grid.selectCell(grid.currentColumn(), grid.currentRow());
-        });
-        made = replayJournal(*m_history, left.journal.records);
-    }
-    keepAside.dismiss();
-    const auto total = qsizetype(left.journal.records.size());
-    const QString kept = m_journal->endRecovery(made == total);
-    if (made < total) {
-        Prompter::current().showMessage(
-            QStringLiteral("Recovered %1 of %2 changes; the rest could not be applied. The "
-                           "journal was kept as %3.")
-                .arg(QString::number(made), QString::number(total), kept));
-    }
+    m_session->revert();
 }
 
 void TForm1::recoverBlankTable()
 {
-    handled([this](auto &&...) { offerLeftBlankTable(); })();
-}
-
-void TForm1::offerLeftBlankTable()
-{
-    std::optional<LeftJournal> journal = journalToRecover(QString());
-    if (!journal)
-        return;
-    const int columns = journal->journal.document->columns;
-    StringGrid &grid = *m_ui->csv;
-    if (columns != grid.columnCount()) {
-        newBlankTable(grid, columns);
-        // The one at start-up has a single column, fewer than New makes.
-        grid.setColumnCount(columns);
-        m_history->startAfterNew();
-    }
-    m_journal->setDocument(blankDocument(grid.columnCount()));
-    recover(std::move(*journal), QString(), {});
+    handled([this](auto &&...) { m_session->recoverBlankTable(); })();
 }
 
 void TForm1::Button_SClick(QObject *)
 {
-    if (writePendingEdit())
-        saveDocument();
-}
-
-bool TForm1::saveDocument()
-{
-    if (!SaveD.Execute())
-        return false;
-    const QString &path = SaveD.FileName;
-    if (m_knownFile.changedOnDisk(path)
-        && !Prompter::current().confirmReplace(
-            QStringLiteral("%1 was changed by another program after it was read.\r\r"
-                           "Replace it with this table?")
-                .arg(QFileInfo(path).fileName()))) {
-        return false;
-    }
-    const FileVersion written = writeCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
-    m_knownFile.remember(path, written.stamp);
-    m_history->markSaved();
-    m_journal->setDocument(fileDocument(path, written));
-    return true;
+    m_session->save();
 }
 
 void TForm1::Button_DClick(QObject *)
@@ -636,7 +459,7 @@ void TForm1::search()
 
 void TForm1::wireFind()
 {
-    m_findCommands = new FindCommands(*m_ui->csv, *m_ui->search, *m_ui->StatPanel0, *m_history,
+    m_findCommands = new FindCommands(*m_ui->csv, *m_ui->search, *m_session,
         [this] { return writePendingEdit(); }, *this);
     FindReplaceAction = m_findCommands->showAction;
     m_gridCommands->addMenuEntry(FindReplaceAction);

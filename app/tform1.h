@@ -1,25 +1,21 @@
 #pragma once
 
 #include "anchors.h"
-#include "filedialog.h"
-#include "filestamp.h"
+#include "promptedquestions.h"
 
 #include <QDir>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 namespace tabwick {
 class CurrentCellPanels;
+class DocumentSession;
 class EditLineView;
 class FindCommands;
 class GridCommands;
 class PendingEdit;
-class JournalWriter;
-struct LeftJournal;
 class TableHistory;
-enum class FindDirection;
 }
 
 class FindReplaceDialog;
@@ -72,9 +68,6 @@ public:
     void findPrevious();
     FindReplaceDialog &findReplaceDialog();
 
-    tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
-    tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
-
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -103,13 +96,6 @@ private:
     void wireHistory();
     void wireGridCommands();
     void fitWindowCaptions();
-    void readDocument(const QString &path);
-    void readChosenFile(const QString &previousName);
-    bool saveDocument();
-    bool settleUnsavedWork();
-    std::optional<tabwick::LeftJournal> journalToRecover(const QString &path);
-    void recover(tabwick::LeftJournal left, const QString &path, const tabwick::FileVersion &read);
-    void offerLeftBlankTable();
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
@@ -123,13 +109,18 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
     QDir m_referenceFolder;
+    tabwick::PromptedQuestions m_questions;
+    // New, Open, Revert, Save, closing and recovery; it owns the history.
+    tabwick::DocumentSession *m_session;
     tabwick::TableHistory *m_history;
-    tabwick::JournalWriter *m_journal;
-    // The file last read or saved, to notice another program's change to it.
-    tabwick::KnownFile m_knownFile;
     std::unique_ptr<tabwick::EditLineView> m_editLine;
     std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
     std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
+
+public:
+    // The session's file dialogs; the open one names the file Revert reads.
+    tabwick::FileDialog &OpenD;
+    tabwick::FileDialog &SaveD;
 };

@@ -161,7 +161,6 @@ int main(int argc, char *argv[])
     window.show();
     QCoreApplication::processEvents();
     tabwick::StringGrid &grid = *window.ui().csv;
-    QLabel &status = *window.ui().StatPanel0;
     const QString small = folder.filePath(QStringLiteral("small.csv"));
     writeFile(small, "a,b\nc,d\n");
 
@@ -200,13 +199,13 @@ int main(int argc, char *argv[])
             QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor, throughput(size, memchrFloor));
 
         // Each open starts from a small table, as after start-up.
-        const auto fromSmallTable = [&] { tabwick::readCsvFile(grid, status, small); };
+        const auto fromSmallTable = [&] { tabwick::readCsvFile(grid, small); };
         const double open = measure(
-            runs, [&] { tabwick::readCsvFile(grid, status, path); }, fromSmallTable);
+            runs, [&] { tabwick::readCsvFile(grid, path); }, fromSmallTable);
         fromSmallTable();
         const bool peakKnown = resetPeakMemory();
         const qint64 before = statusBytes("VmRSS:");
-        tabwick::readCsvFile(grid, status, path);
+        tabwick::readCsvFile(grid, path);
         const qint64 peak = peakKnown ? statusBytes("VmHWM:") - before : 0;
         report.add(QStringLiteral("open_%1").arg(tag), open,
             QStringLiteral("%1, %2, peak +%3 MB for a %4 MB file")
@@ -218,7 +217,7 @@ int main(int argc, char *argv[])
         const double paint = measure(
             runs,
             [&] {
-                tabwick::readCsvFile(grid, status, path);
+                tabwick::readCsvFile(grid, path);
                 window.grab();
             },
             fromSmallTable);
@@ -244,9 +243,9 @@ int main(int argc, char *argv[])
                 .arg(100 * (hashed - unhashed) / open, 0, 'f', 1),
             (hashed - unhashed) / open);
 
-        tabwick::readCsvFile(grid, status, path);
+        tabwick::readCsvFile(grid, path);
         const QString saved = folder.filePath(QStringLiteral("saved.csv"));
-        const double save = measure(runs, [&] { tabwick::writeCsvFile(grid, status, saved); });
+        const double save = measure(runs, [&] { tabwick::writeCsvFile(grid.table(), saved); });
         report.add(QStringLiteral("save_%1").arg(tag), save,
             QStringLiteral("%1, %2").arg(
                 throughput(size, save), ratioText(save / readFloor, "read")),
@@ -444,7 +443,7 @@ int main(int argc, char *argv[])
                 if (made != 100000)
                     qFatal("the journal was not replayed whole");
             },
-            [&] { tabwick::readCsvFile(grid, status, path); });
+            [&] { tabwick::readCsvFile(grid, path); });
         report.add(QStringLiteral("recover_100000_steps_%1").arg(tag), recovery,
             QStringLiteral("a %1 MB journal read and its 100,000 steps made again")
                 .arg(double(journal.size()) / 1e6, 0, 'f', 1));
@@ -502,7 +501,7 @@ int main(int argc, char *argv[])
         measureSort("text", 5);
         const QString numbers = folder.filePath(QStringLiteral("numbers-%1.csv").arg(tag));
         writeFile(numbers, generateUnitsFile(rows, Columns, 20261215, 5));
-        tabwick::readCsvFile(grid, status, numbers);
+        tabwick::readCsvFile(grid, numbers);
         window.history().startAfterRead();
         measureSort("numbers", 5);
     }

@@ -2,22 +2,20 @@
 
 #include "csvparser.h"
 #include "csvwriter.h"
-#include "documentstatus.h"
 #include "fileerror.h"
 #include "keptcopy.h"
 #include "memorycheck.h"
 #include "regularfile.h"
-#include "stringgrid.h"
+#include "tableeditor.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLocale>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <exception>
 #include <new>
 
 #include <sys/stat.h>
@@ -109,40 +107,13 @@ QString failureNamingCopy(
         .arg(ended, QFileInfo(path).fileName(), *copy);
 }
 
-// Shows " Reading File" while a read runs; a read that fails or is refused
-// leaves the table as it was, so the status goes back to what it said.
-class ReadingStatus
-{
-public:
-    explicit ReadingStatus(QLabel &status)
-        : m_status(status)
-        , m_before(status.text())
-    {
-        m_status.setText(DocumentStatus::Reading.toString());
-        m_status.repaint();
-    }
-    ~ReadingStatus()
-    {
-        if (std::uncaught_exceptions() > m_exceptions)
-            m_status.setText(m_before);
-    }
-    ReadingStatus(const ReadingStatus &) = delete;
-    ReadingStatus &operator=(const ReadingStatus &) = delete;
-
-private:
-    QLabel &m_status;
-    const QString m_before;
-    const int m_exceptions = std::uncaught_exceptions();
-};
-
 } // namespace
 
-FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
+FileVersion readCsvFile(TableEditor &editor, const QString &path)
 {
     CellTable table;
     FileVersion read;
     {
-        ReadingStatus reading(documentStatus);
         BusyCursor busy;
         const std::unique_ptr<QFile> file = openRegularFile(path);
         read.stamp = FileStamp::ofOpenFile(file->handle());
@@ -152,23 +123,17 @@ FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString 
         table = readCsv(*file, LongestCsvLine, &read.checksum);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
-    // grid takes the table: each model reset costs the views a pass over
-    // every row.
+    // table is taken: each model reset costs the views a pass over every row.
     table.setFixedRows(1);
 
-    grid.hide();
-    grid.replaceTable(std::move(table));
-    grid.show();
+    editor.runQuietly([&] { editor.replaceTable(std::move(table)); });
     // Selecting even when (0, 1) is current already: the controls around the
-    // grid must describe the new document, not the previous one.
-    grid.selectCell(0, 1);
-
-    documentStatus.setText(DocumentStatus::NoChanges.toString());
-    grid.setFocus();
+    // table must describe the new document, not the previous one.
+    editor.showCell({ 0, 1 });
     return read;
 }
 
-FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path)
+FileVersion writeCsvFile(const CellTable &table, const QString &path)
 {
     // Links followed, as the save follows them: the file written is this one.
     const QString existing = QFileInfo(path).canonicalFilePath();
@@ -186,7 +151,7 @@ FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const Q
     };
     FileVersion written;
     try {
-        refuseWithoutRoom(path, existing, inPlace, csvSize(grid.table()));
+        refuseWithoutRoom(path, existing, inPlace, csvSize(table));
         QSaveFile file(path);
         file.setDirectWriteFallback(inPlace);
         // Unbuffered, so a write the system refuses fails at once. Bytes left in
@@ -195,7 +160,7 @@ FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const Q
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw FileError(file.errorString());
         touched = true;
-        writeCsv(grid.table(), file, &written.checksum);
+        writeCsv(table, file, &written.checksum);
         if (!file.commit())
             throw FileError(file.errorString());
     } catch (const Refusal &) {
@@ -209,22 +174,13 @@ FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const Q
     }
     // The file is whole again: what was kept of it before is not needed.
     removeKeptCopies(QFileInfo(path).canonicalFilePath());
-    documentStatus.setText(DocumentStatus::Saved.toString());
     written.stamp = FileStamp::ofPath(path);
     return written;
 }
 
-void newBlankTable(StringGrid &grid, int columns)
+void newBlankTable(TableEditor &editor, int columns)
 {
-    // What a user types into a new document is stored as UTF-8.
-    grid.setTextEncoding(TextEncoding::Utf8);
-    grid.setLineEnd(LineEnd::LineFeed);
-    grid.setFixedRows(0);
-    grid.setRowCount(2);
-    grid.setColumnCount(1);
-    grid.setCell(0, 0, {});
-    grid.setCell(0, 1, {});
-    grid.setColumnCount(std::max(columns, 2));
+    editor.makeBlank(std::max(columns, 2));
 }
 
 } // namespace tabwick

@@ -230,6 +230,19 @@ void StringGrid::replaceTable(CellTable table)
     showCurrentCell();
 }
 
+void StringGrid::makeBlank(int columns)
+{
+    // What a user types into a new document is stored as UTF-8.
+    setTextEncoding(TextEncoding::Utf8);
+    setLineEnd(LineEnd::LineFeed);
+    setFixedRows(0);
+    setRowCount(2);
+    setColumnCount(1);
+    setCell(0, 0, {});
+    setCell(0, 1, {});
+    setColumnCount(columns);
+}
+
 void StringGrid::runQuietly(const std::function<void()> &change)
 {
     const bool wasHidden = isHidden();

@@ -76,9 +76,10 @@ public:
 
     std::optional<CellPosition> currentCell() const override;
 
-    // Takes a whole new table; the current cell becomes the first cell below
-    // its fixed rows. Raises nothing: callers hide the grid while they rebuild it.
-    void replaceTable(CellTable table);
+    // Raises nothing: callers hide the grid while they rebuild it.
+    void replaceTable(CellTable table) override;
+    // In view, so the selection follows every size change.
+    void makeBlank(int columns) override;
 
 Q_SIGNALS:
     // The grid is about to make (column, row) current; the current cell

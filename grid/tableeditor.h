@@ -26,6 +26,12 @@ public:
         int first, std::span<const quint32> order, CellTable::Reorder direction)
         = 0;
     virtual void setFixedRows(int rows) = 0;
+    // Takes a whole new table; the current cell becomes the first cell below
+    // its fixed rows.
+    virtual void replaceTable(CellTable table) = 0;
+    // Turns the table into a blank UTF-8 table of two rows and `columns`
+    // columns with no fixed row; a view keeps the current cell where it fits.
+    virtual void makeBlank(int columns) = 0;
 
     // Runs a change whose moves of the current cell nothing is told about.
     virtual void runQuietly(const std::function<void()> &change) = 0;
@@ -68,6 +74,14 @@ public:
         m_table.reorderRows(first, order, direction);
     }
     void setFixedRows(int rows) override { m_table.setFixedRows(rows); }
+    void replaceTable(CellTable table) override { m_table = std::move(table); }
+    void makeBlank(int columns) override
+    {
+        CellTable blank(columns, 2);
+        blank.setEncoding(TextEncoding::Utf8);
+        blank.setLineEnd(LineEnd::LineFeed);
+        m_table = std::move(blank);
+    }
     void runQuietly(const std::function<void()> &change) override { change(); }
     void moveCurrentCell(CellPosition) override { }
     void showCell(CellPosition) override { }

@@ -78,6 +78,8 @@ public:
         m_cells.reorderRows(first, order, direction);
     }
     void setFixedRows(int rows) override { m_cells.setFixedRows(rows); }
+    void replaceTable(CellTable table) override { m_cells.replaceTable(std::move(table)); }
+    void makeBlank(int columns) override { m_cells.makeBlank(columns); }
     void runQuietly(const std::function<void()> &change) override { change(); }
     void moveCurrentCell(CellPosition cell) override { current = cell; }
     void showCell(CellPosition cell) override { current = cell; }

@@ -1152,7 +1152,7 @@ void TestShell::fileDialogLeavesNoPopupBehind()
     poll.start(10);
     FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
     dialog.FileName = path; // the dialog starts in the folder
-    const bool chosen = dialog.Execute();
+    const bool chosen = Prompter::current().runFileDialog(dialog);
 
     QVERIFY2(listShown, "the completion list did not open");
     QVERIFY(chosen);
@@ -1218,7 +1218,7 @@ void TestShell::fileDialogQuestionsNameFilesAsTheyStand()
     poll.start(10);
     FileDialog dialog(FileDialog::Open, QStringLiteral("Open existing file"));
     dialog.FileName = path;
-    dialog.Execute();
+    Prompter::current().runFileDialog(dialog);
 
     QVERIFY2(listed, "the dialog did not list the file");
     QVERIFY2(!pipe.opened(), "the named pipe was opened");

@@ -4,8 +4,8 @@
 
 namespace tabwick {
 
-// A file-open or file-save dialog that remembers the last path chosen in it
-// and forgets it when cancelled.
+// A file-open or file-save dialog's title and the last path chosen in it,
+// which the next showing starts from.
 class FileDialog
 {
 public:
@@ -18,9 +18,6 @@ public:
     }
 
     Kind kind() const { return m_kind; }
-
-    // Shows the dialog; true when the user chose a file, named by FileName.
-    bool Execute();
 
     QString Title;
     QString FileName;
