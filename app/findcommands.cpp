@@ -26,8 +26,8 @@ FindCommands::FindCommands(StringGrid &grid, QLineEdit &searchBox, DocumentSessi
     , m_find(new FindSession(session.history(), *grid.model(), &window))
     , m_dialog(new FindReplaceDialog(m_find->matchList(), &window))
 {
-    connect(showAction, &QAction::triggered, this,
-        handled([this](auto &&...) { showFindReplace(); }));
+    connect(
+        showAction, &QAction::triggered, this, handled([this](auto &&...) { showFindReplace(); }));
     wireDialog();
 }
 

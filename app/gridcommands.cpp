@@ -39,8 +39,7 @@ QAction *GridCommands::gridAction(const QString &text, const std::function<void(
     // Only while the grid has the focus: the edit line, the search box
     // and the memo keep their own clipboard keys.
     action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, this,
-        handled([command](auto &&...) { command(); }));
+    connect(action, &QAction::triggered, this, handled([command](auto &&...) { command(); }));
     m_grid.addAction(action);
     return action;
 }

@@ -459,8 +459,8 @@ void TForm1::search()
 
 void TForm1::wireFind()
 {
-    m_findCommands = new FindCommands(*m_ui->csv, *m_ui->search, *m_session,
-        [this] { return writePendingEdit(); }, *this);
+    m_findCommands = new FindCommands(
+        *m_ui->csv, *m_ui->search, *m_session, [this] { return writePendingEdit(); }, *this);
     FindReplaceAction = m_findCommands->showAction;
     m_gridCommands->addMenuEntry(FindReplaceAction);
 }

@@ -447,15 +447,15 @@ void TestCell::pendingEditWrite_data()
 
     QTest::newRow("written") << QStringLiteral("7") << false << true << true << false
                              << QByteArray("7");
-    QTest::newRow("wrapped in quotes") << QStringLiteral("a,b") << false << true << true << false
-                                       << QByteArray("\"a,b\"");
+    QTest::newRow("wrapped in quotes")
+        << QStringLiteral("a,b") << false << true << true << false << QByteArray("\"a,b\"");
     // U+0101 is not in Windows-1252.
     QTest::newRow("unencodable") << QStringLiteral("a\u0101") << false << true << false << true
                                  << QByteArray("5");
     QTest::newRow("cut cell") << QStringLiteral("7") << true << true << false << false
                               << QByteArray("5");
-    QTest::newRow("no current cell") << QStringLiteral("7") << false << false << false << false
-                                     << QByteArray("5");
+    QTest::newRow("no current cell")
+        << QStringLiteral("7") << false << false << false << false << QByteArray("5");
 }
 
 void TestCell::pendingEditWrite()

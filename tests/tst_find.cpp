@@ -798,16 +798,15 @@ void TestFind::repeatedQuery_data()
 
     const FindQuery box = FindQuery::searchBox(QStringLiteral("box"));
     const FindQuery window = queryOf(QStringLiteral("window"), u"c");
-    QTest::newRow("nothing yet, empty box") << QString() << false << QString() << false
-                                            << std::optional<FindQuery>();
-    QTest::newRow("nothing yet, box text") << QString() << false << QStringLiteral("box") << false
-                                           << std::optional(box);
+    QTest::newRow("nothing yet, empty box")
+        << QString() << false << QString() << false << std::optional<FindQuery>();
+    QTest::newRow("nothing yet, box text")
+        << QString() << false << QStringLiteral("box") << false << std::optional(box);
     QTest::newRow("window's search, box not focused")
         << QStringLiteral("window") << false << QStringLiteral("box") << false
         << std::optional(window);
-    QTest::newRow("window's search, box focused") << QStringLiteral("window") << false
-                                                  << QStringLiteral("box") << true
-                                                  << std::optional(box);
+    QTest::newRow("window's search, box focused")
+        << QStringLiteral("window") << false << QStringLiteral("box") << true << std::optional(box);
     QTest::newRow("window's search, empty box focused")
         << QStringLiteral("window") << false << QString() << true << std::optional(window);
     QTest::newRow("box's search remembered")
