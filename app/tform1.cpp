@@ -3,6 +3,7 @@
 #include "ui_tform1.h"
 
 #include "captionfit.h"
+#include "checkentriesdialog.h"
 #include "cellhelp.h"
 #include "cellwrite.h"
 #include "clipboardcells.h"
@@ -12,6 +13,7 @@
 #include "documentstatus.h"
 #include "editline.h"
 #include "elementpicker.h"
+#include "entrychecksession.h"
 #include "failures.h"
 #include "fileerror.h"
 #include "findreplacedialog.h"
@@ -95,6 +97,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireHistory();
     wireGridCommands();
     wireFind();
+    wireCheckEntries();
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -742,4 +745,25 @@ void TForm1::findAgain(FindDirection direction)
     else if (!report.found)
         m_ui->StatPanel0->setText(DocumentStatus::NoMatches.toString());
     m_ui->csv->setFocus();
+}
+
+void TForm1::wireCheckEntries()
+{
+    CheckEntriesAction = new QAction(QStringLiteral("Check Entries..."), this);
+    connect(CheckEntriesAction, &QAction::triggered, this,
+        handled([this](auto &&...) { showCheckEntries(); }));
+    m_ui->csv->addAction(CheckEntriesAction);
+}
+
+void TForm1::showCheckEntries()
+{
+    // Made at first use, when the reference lists are loaded; it reads them once.
+    if (!m_checkDialog) {
+        auto *session = new EntryCheckSession(*m_history, Unit1::References->lists, this);
+        session->forgetOnMovesOf(*m_ui->csv->model());
+        m_checkDialog = new CheckEntriesDialog(*session, this);
+        connect(m_checkDialog, &CheckEntriesDialog::cellActivated, this,
+            handled([this](CellPosition cell) { m_ui->csv->selectCell(cell.column, cell.row); }));
+    }
+    m_checkDialog->showAndCheck();
 }

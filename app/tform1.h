@@ -18,6 +18,7 @@ class TableHistory;
 enum class FindDirection;
 }
 
+class CheckEntriesDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -67,6 +68,11 @@ public:
     void findNext();
     void findPrevious();
     FindReplaceDialog &findReplaceDialog() { return *m_findDialog; }
+
+    // Check Entries: its window, made when first shown, also in the grid's context menu.
+    QAction *CheckEntriesAction = nullptr;
+    void showCheckEntries();
+    CheckEntriesDialog *checkEntriesDialog() { return m_checkDialog; }
 
     tabwick::FileDialog OpenD { tabwick::FileDialog::Open, QStringLiteral("Open existing file") };
     tabwick::FileDialog SaveD { tabwick::FileDialog::Save, QStringLiteral("Save file as") };
@@ -119,6 +125,7 @@ private:
     void search();
     void wireFind();
     void findAgain(tabwick::FindDirection direction);
+    void wireCheckEntries();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -129,4 +136,5 @@ private:
     tabwick::KnownFile m_knownFile;
     tabwick::FindSession *m_find = nullptr;
     FindReplaceDialog *m_findDialog = nullptr;
+    CheckEntriesDialog *m_checkDialog = nullptr;
 };
