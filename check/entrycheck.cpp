@@ -10,8 +10,6 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <future>
 #include <thread>
@@ -37,8 +35,7 @@ QByteArrayView EntryCheck::pieceOf(int line) const
     return QByteArrayView(m_pieces.constData() + begin, m_pieceEnds[size_t(line)] - begin);
 }
 
-// Checks rows into an EntryCheck of its own, with its own memory of the
-// suggestions it has made: each distinct unknown name is looked up once.
+// Checks rows into an EntryCheck of its own.
 class EntryChecker
 {
 public:
@@ -84,7 +81,7 @@ private:
                 problem.kind = name.isEmpty() ? EntryProblem::Kind::NoName
                                               : EntryProblem::Kind::UnknownName;
                 if (!name.isEmpty())
-                    problem.suggestion = suggestionFor(name, list);
+                    problem.suggestion = names.suggestionFor(name);
             }
             m_check.m_problems.push_back(problem);
             m_check.m_pieces.append(cell.sliced(piece.start, piece.length));
@@ -92,22 +89,9 @@ private:
         });
     }
 
-    int suggestionFor(QByteArrayView name, int list)
-    {
-        QHash<QByteArray, int> &made = m_suggestions[size_t(list)];
-        // The view is only looked up with; a copy of the name is kept.
-        const QByteArray key = QByteArray::fromRawData(name.data(), name.size());
-        if (const auto known = made.constFind(key); known != made.cend())
-            return *known;
-        const int suggestion = m_known.list(list).suggestionFor(name);
-        made.insert(name.toByteArray(), suggestion);
-        return suggestion;
-    }
-
     const CellTable &m_table;
     const KnownEntries &m_known;
     std::span<const int> m_listOf;
-    std::array<QHash<QByteArray, int>, ReferenceFileCount> m_suggestions;
     EntryCheck m_check;
 };
 

@@ -112,13 +112,24 @@ int ReferenceNames::find(QByteArrayView name) const
         return -1;
     const size_t hash = hashOf(name);
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const int index = m_slots[slot] - 1;
-        if (index < 0)
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot slot = m_slots[at];
+        if (slot.index == 0)
             return -1;
-        if (m_hashes[size_t(index)] == hash && this->name(index) == name)
-            return index;
+        if (slot.hash == quint32(hash)
+            && QByteArrayView(m_bytes.constData() + slot.begin, m_ends[size_t(slot.index) - 1] - slot.begin)
+                == name)
+            return slot.index - 1;
     }
+}
+
+void ReferenceNames::place(int index, size_t hash)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].index != 0)
+        at = (at + 1) & mask;
+    m_slots[at] = { quint32(hash), index + 1, index == 0 ? 0 : m_ends[size_t(index) - 1] };
 }
 
 void ReferenceNames::add(QByteArrayView name)
@@ -127,23 +138,14 @@ void ReferenceNames::add(QByteArrayView name)
         return;
     m_bytes.append(name);
     m_ends.push_back(m_bytes.size());
-    m_hashes.push_back(hashOf(name));
-    // At most half full, so a miss ends at a free slot soon.
-    if (m_slots.size() < 2 * m_ends.size()) {
-        m_slots.assign(std::bit_ceil(std::max<size_t>(16, 4 * m_ends.size())), 0);
-        for (size_t index = 0; index < m_ends.size(); ++index) {
-            size_t slot = m_hashes[index] & (m_slots.size() - 1);
-            while (m_slots[slot] != 0)
-                slot = (slot + 1) & (m_slots.size() - 1);
-            m_slots[slot] = qint32(index + 1);
-        }
+    const int added = count() - 1;
+    if (m_slots.size() >= 2 * m_ends.size()) {
+        place(added, hashOf(name));
         return;
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = m_hashes.back() & mask;
-    while (m_slots[slot] != 0)
-        slot = (slot + 1) & mask;
-    m_slots[slot] = qint32(m_ends.size());
+    m_slots.assign(std::bit_ceil(std::max<size_t>(16, 2 * m_ends.size())), Slot {});
+    for (int index = 0; index < count(); ++index)
+        place(index, hashOf(this->name(index)));
 }
 
 void ReferenceNames::buildSuggestionIndex() const
@@ -160,6 +162,20 @@ void ReferenceNames::buildSuggestionIndex() const
 int ReferenceNames::suggestionFor(QByteArrayView unknown) const
 {
     std::call_once(m_suggestionIndexBuilt, [this] { buildSuggestionIndex(); });
+    const QByteArray key = QByteArray::fromRawData(unknown.data(), unknown.size());
+    {
+        const std::lock_guard lock(m_madeLock);
+        if (const auto made = m_made.constFind(key); made != m_made.cend())
+            return *made;
+    }
+    const int nearest = nearestTo(unknown);
+    const std::lock_guard lock(m_madeLock);
+    m_made.insert(unknown.toByteArray(), nearest);
+    return nearest;
+}
+
+int ReferenceNames::nearestTo(QByteArrayView unknown) const
+{
     if (const auto sameLetters = m_caseless.constFind(unknown.toByteArray().toLower());
         sameLetters != m_caseless.cend())
         return *sameLetters;

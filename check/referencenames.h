@@ -39,17 +39,29 @@ public:
 private:
     int find(QByteArrayView name) const;
     void add(QByteArrayView name);
+    void place(int index, size_t hash);
     void buildSuggestionIndex() const;
+    int nearestTo(QByteArrayView unknown) const;
 
     // The names one after another, and where each ends.
     QByteArray m_bytes;
     std::vector<qsizetype> m_ends;
-    std::vector<size_t> m_hashes;
-    // Open addressing: a name's index + 1, 0 for a free slot.
-    std::vector<qint32> m_slots;
+    // Open addressing, at most half full. A slot holds a name's index + 1
+    // (0 when free) beside the low half of its hash and where its bytes lie,
+    // so a lookup reads them only when that half is equal, and at once.
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 index = 0;
+        qsizetype begin = 0;
+    };
+    std::vector<Slot> m_slots;
 
     // Built at the first suggestion asked for, once.
     mutable std::once_flag m_suggestionIndexBuilt;
+    // Each unknown name's suggestion once made: the list never changes.
+    mutable std::mutex m_madeLock;
+    mutable QHash<QByteArray, int> m_made;
     // Names with A-Z read as a-z, to the first name of each.
     mutable QHash<QByteArray, int> m_caseless;
     // Each name's variants with up to two bytes of its start deleted, as
