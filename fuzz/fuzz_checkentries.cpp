@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace tabwick;
@@ -128,7 +129,7 @@ struct PlainProblem
     qsizetype start;
     qsizetype length;
     EntryProblem::Kind kind;
-    QByteArray suggestion; // empty: none
+    std::optional<QByteArray> suggestion; // the empty name may be one
     bool operator==(const PlainProblem &) const = default;
 };
 
@@ -169,8 +170,8 @@ std::vector<PlainProblem> found(const EntryCheck &check, const KnownEntries &kno
         problems.push_back({ problem.cell, qsizetype(problem.start), qsizetype(problem.length),
             problem.kind,
             problem.suggestion < 0
-                ? QByteArray()
-                : known.list(problem.list).name(problem.suggestion).toByteArray() });
+                ? std::nullopt
+                : std::optional(known.list(problem.list).name(problem.suggestion).toByteArray()) });
     }
     return problems;
 }
@@ -229,11 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<std::vector<QByteArray>> fixedCells = cellsOf(table);
     int suggestions = 0;
     for (auto problem = expected.rbegin(); problem != expected.rend(); ++problem) {
-        if (problem->suggestion.isEmpty())
+        if (!problem->suggestion)
             continue;
         QByteArray &cell = fixedCells[size_t(problem->cell.row)][size_t(problem->cell.column)];
         const QByteArray name = plainName(cell, { problem->start, problem->length, true });
-        cell.replace(problem->start + 1, name.size(), problem->suggestion);
+        cell.replace(problem->start + 1, name.size(), *problem->suggestion);
         ++suggestions;
     }
     const std::vector<std::vector<QByteArray>> before = cellsOf(table);
@@ -250,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         left.push_back({ problem.cell, 0, problem.length, problem.kind, problem.suggestion });
     std::vector<PlainProblem> unfixable;
     for (const PlainProblem &problem : expected) {
-        if (problem.suggestion.isEmpty())
+        if (!problem.suggestion)
             unfixable.push_back({ problem.cell, 0, problem.length, problem.kind, {} });
     }
     require(left == unfixable);
