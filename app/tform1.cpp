@@ -3,9 +3,9 @@
 #include "ui_tform1.h"
 
 #include "captionfit.h"
-#include "checkentriesdialog.h"
 #include "cellhelp.h"
 #include "cellwrite.h"
+#include "checkentriesdialog.h"
 #include "clipboardcells.h"
 #include "columnjump.h"
 #include "columnkeywords.h"

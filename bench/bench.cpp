@@ -5,11 +5,11 @@
 
 #include "cellwrite.h"
 #include "checkentriesdialog.h"
-#include "entrycheck.h"
-#include "entrychecksession.h"
 #include "csvparser.h"
 #include "datagenerator.h"
 #include "documentfile.h"
+#include "entrycheck.h"
+#include "entrychecksession.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
 #include "journal.h"

@@ -49,8 +49,10 @@ public:
     EntryCheck checkRows(int first, int last)
     {
         const auto keyword = [](int list) { return list >= 0; };
-        const int from = int(std::find_if(m_listOf.begin(), m_listOf.end(), keyword) - m_listOf.begin());
-        const int to = int(std::find_if(m_listOf.rbegin(), m_listOf.rend(), keyword).base() - m_listOf.begin());
+        const int from
+            = int(std::find_if(m_listOf.begin(), m_listOf.end(), keyword) - m_listOf.begin());
+        const int to = int(
+            std::find_if(m_listOf.rbegin(), m_listOf.rend(), keyword).base() - m_listOf.begin());
         for (int row = first; row < last; ++row) {
             const int before = m_check.count();
             int column = from;
@@ -78,8 +80,8 @@ private:
                 if (names.contains(name))
                     return;
                 problem.nameLength = quint32(name.size());
-                problem.kind = name.isEmpty() ? EntryProblem::Kind::NoName
-                                              : EntryProblem::Kind::UnknownName;
+                problem.kind
+                    = name.isEmpty() ? EntryProblem::Kind::NoName : EntryProblem::Kind::UnknownName;
                 if (!name.isEmpty())
                     problem.suggestion = names.suggestionFor(name);
             }
@@ -149,7 +151,8 @@ QString problemText(
     QString text = QStringLiteral("unknown entry ")
         + previewText(piece.sliced(1, problem.nameLength), encoding);
     if (problem.suggestion >= 0)
-        text += QStringLiteral(" (") + previewText(known.list(problem.list).name(problem.suggestion), encoding)
+        text += QStringLiteral(" (")
+            + previewText(known.list(problem.list).name(problem.suggestion), encoding)
             + QStringLiteral("?)");
     return text;
 }

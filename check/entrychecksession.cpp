@@ -10,7 +10,8 @@
 
 namespace tabwick {
 
-EntryCheckSession::EntryCheckSession(TableHistory &history, const ReferenceLists &lists, QObject *parent)
+EntryCheckSession::EntryCheckSession(
+    TableHistory &history, const ReferenceLists &lists, QObject *parent)
     : QObject(parent)
     , m_history(history)
     , m_known(lists)
@@ -30,7 +31,8 @@ QString EntryCheckSession::checkedStatus() const
 {
     const EntryCheck &check = m_problemList->check();
     if (!check.keywordColumns())
-        return QStringLiteral("No field is named mounts, sub_units, light, upgrades, cargo_import or cargo");
+        return QStringLiteral(
+            "No field is named mounts, sub_units, light, upgrades, cargo_import or cargo");
     if (check.count() == 0)
         return QStringLiteral("All entries are known");
     return FindTexts::count(check.count(), u"problem", u"problems") + QStringLiteral(" in ")

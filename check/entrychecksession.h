@@ -24,7 +24,8 @@ class EntryCheckSession : public QObject
 
 public:
     // The lists as loaded at start-up; they are read here once.
-    EntryCheckSession(TableHistory &history, const ReferenceLists &lists, QObject *parent = nullptr);
+    EntryCheckSession(
+        TableHistory &history, const ReferenceLists &lists, QObject *parent = nullptr);
     ~EntryCheckSession() override;
 
     ProblemListModel &problemList() { return *m_problemList; }

@@ -42,7 +42,8 @@ template <typename Visit> void forEachEntryPiece(QByteArrayView cell, Visit visi
             }
             if (close < end && *close == '}') {
                 endText(at);
-                visit(EntryPiece { at - begin, close + 1 - at, (semicolon ? semicolon : close) - at - 1 });
+                visit(EntryPiece {
+                    at - begin, close + 1 - at, (semicolon ? semicolon : close) - at - 1 });
                 at = close + 1;
                 continue;
             }

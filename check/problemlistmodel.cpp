@@ -5,7 +5,8 @@
 
 namespace tabwick {
 
-ProblemListModel::ProblemListModel(const CellTable &table, const KnownEntries &known, QObject *parent)
+ProblemListModel::ProblemListModel(
+    const CellTable &table, const KnownEntries &known, QObject *parent)
     : QAbstractTableModel(parent)
     , m_table(table)
     , m_known(known)

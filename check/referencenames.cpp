@@ -117,7 +117,8 @@ int ReferenceNames::find(QByteArrayView name) const
         if (slot.index == 0)
             return -1;
         if (slot.hash == quint32(hash)
-            && QByteArrayView(m_bytes.constData() + slot.begin, m_ends[size_t(slot.index) - 1] - slot.begin)
+            && QByteArrayView(
+                   m_bytes.constData() + slot.begin, m_ends[size_t(slot.index) - 1] - slot.begin)
                 == name)
             return slot.index - 1;
     }

@@ -92,7 +92,8 @@ std::vector<QByteArray> plainKnownNames(const QList<QByteArray> &values)
 
 int plainEditDistance(const QByteArray &a, const QByteArray &b)
 {
-    std::vector<std::vector<int>> edits(size_t(a.size()) + 1, std::vector<int>(size_t(b.size()) + 1));
+    std::vector<std::vector<int>> edits(
+        size_t(a.size()) + 1, std::vector<int>(size_t(b.size()) + 1));
     for (qsizetype i = 0; i <= a.size(); ++i) {
         for (qsizetype j = 0; j <= b.size(); ++j) {
             if (i == 0 || j == 0)
@@ -112,7 +113,8 @@ int plainSuggestion(const std::vector<QByteArray> &names, const QByteArray &unkn
     int best = -1;
     int bestRank = 3;
     for (size_t i = 0; i < names.size(); ++i) {
-        const int rank = names[i].toLower() == unknown.toLower() && names[i].size() == unknown.size()
+        const int rank
+            = names[i].toLower() == unknown.toLower() && names[i].size() == unknown.size()
             ? 0
             : plainEditDistance(names[i], unknown);
         if (rank < bestRank) {
@@ -219,9 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     table.setFixedRows(fixedHeader ? 1 : 0);
 
     const KnownEntries known(lists);
-    const std::array<std::vector<QByteArray>, 2> plainKnown { plainKnownNames(
-                                                                  lists[MountsList].Values),
-        plainKnownNames(lists[CargoList].Values) };
+    const std::array<std::vector<QByteArray>, 2> plainKnown {
+        plainKnownNames(lists[MountsList].Values), plainKnownNames(lists[CargoList].Values)
+    };
     const EntryCheck check = checkEntries(table, known);
     const std::vector<PlainProblem> expected = plainCheck(table, plainKnown);
     require(found(check, known) == expected);

@@ -48,8 +48,8 @@ CellTable tableOf(const Rows &rows, int fixedRows = 1)
 // A small units table: the field names, their descriptions, then units.
 Rows unitsWith(std::initializer_list<std::vector<QByteArray>> units)
 {
-    Rows rows { { "name", "mounts", "speed", "cargo" }, { "Unit name", "Weapon mounts", "m/s",
-                                                            "Goods carried" } };
+    Rows rows { { "name", "mounts", "speed", "cargo" },
+        { "Unit name", "Weapon mounts", "m/s", "Goods carried" } };
     rows.insert(rows.end(), units);
     return rows;
 }
@@ -83,7 +83,10 @@ struct Checked
     }
 
     QStringList lines() { return linesOf(session.problemList()); }
-    QByteArray cell(int column, int row) const { return editor.table().cell(column, row).toByteArray(); }
+    QByteArray cell(int column, int row) const
+    {
+        return editor.table().cell(column, row).toByteArray();
+    }
 
     CellTableEditor editor;
     TableHistory history;
@@ -140,7 +143,8 @@ void TestCheck::pieces_data()
     row("close after an entry", "{a}}", { u"E(a) {a}"_s, u"T }"_s });
     row("braces doubled", "{{a}}", { u"T {"_s, u"E(a) {a}"_s, u"T }"_s });
     row("semicolon first", "{;a}", { u"E() {;a}"_s });
-    row("bytes 128-255 and NUL", QByteArray("{\xe9t\xff;\0}", 7), { u"E(\xe9t\xff) {\xe9t\xff;\0}"_s });
+    row("bytes 128-255 and NUL", QByteArray("{\xe9t\xff;\0}", 7),
+        { u"E(\xe9t\xff) {\xe9t\xff;\0}"_s });
 }
 
 void TestCheck::pieces()
@@ -180,8 +184,8 @@ void TestCheck::longCells()
     QCOMPARE(pieces[0].length, qsizetype(65536));
 
     // Checked, the name is unknown and one edit from a known 64 KiB name.
-    Checked checked(unitsWith({ { "wasp", entry, "", "" } }),
-        listsOf({ '{' + name.chopped(1) + "b;1}" }));
+    Checked checked(
+        unitsWith({ { "wasp", entry, "", "" } }), listsOf({ '{' + name.chopped(1) + "b;1}" }));
     QCOMPARE(checked.session.problemList().check().count(), 1);
     QCOMPARE(checked.session.problemList().check().problem(0).suggestion, 0);
 }
@@ -211,29 +215,43 @@ void TestCheck::suggestion_data()
     QTest::addColumn<QByteArray>("unknown");
     QTest::addColumn<QByteArray>("suggestion"); // empty: none
     const QList<QByteArray> weapons = Weapons;
-    QTest::newRow("case only, every letter") << weapons << "LASER"_ba << "laser"_ba;
-    QTest::newRow("case only, one letter") << weapons << "Flak"_ba << "flak"_ba;
-    QTest::newRow("one edit: replaced") << weapons << "lazer"_ba << "laser"_ba;
-    QTest::newRow("one edit: deleted") << weapons << "lser"_ba << "laser"_ba;
-    QTest::newRow("one edit: inserted") << weapons << "laaser"_ba << "laser"_ba;
-    QTest::newRow("two edits") << weapons << "lazr"_ba << "laser"_ba;
-    QTest::newRow("two edits: swapped letters") << weapons << "alser"_ba << "laser"_ba;
-    QTest::newRow("three edits") << weapons << "lzr"_ba << ""_ba;
-    QTest::newRow("three edits, case aside") << weapons << "LZR"_ba << ""_ba;
-    QTest::newRow("tie: the list's first") << QList<QByteArray> { "{lasek}", "{laser}" }
-                                           << "lasex"_ba << "lasek"_ba;
+    QTest::newRow("case only, every letter") << weapons << "LASER"_ba
+                                             << "laser"_ba;
+    QTest::newRow("case only, one letter") << weapons << "Flak"_ba
+                                           << "flak"_ba;
+    QTest::newRow("one edit: replaced") << weapons << "lazer"_ba
+                                        << "laser"_ba;
+    QTest::newRow("one edit: deleted") << weapons << "lser"_ba
+                                       << "laser"_ba;
+    QTest::newRow("one edit: inserted") << weapons << "laaser"_ba
+                                        << "laser"_ba;
+    QTest::newRow("two edits") << weapons << "lazr"_ba
+                               << "laser"_ba;
+    QTest::newRow("two edits: swapped letters") << weapons << "alser"_ba
+                                                << "laser"_ba;
+    QTest::newRow("three edits") << weapons << "lzr"_ba
+                                 << ""_ba;
+    QTest::newRow("three edits, case aside") << weapons << "LZR"_ba
+                                             << ""_ba;
+    QTest::newRow("tie: the list's first")
+        << QList<QByteArray> { "{lasek}", "{laser}" } << "lasex"_ba
+        << "lasek"_ba;
     QTest::newRow("tie in case: the list's first")
-        << QList<QByteArray> { "{Laser}", "{laser}" } << "LASER"_ba << "Laser"_ba;
+        << QList<QByteArray> { "{Laser}", "{laser}" } << "LASER"_ba
+        << "Laser"_ba;
     QTest::newRow("nearer beats earlier") << QList<QByteArray> { "{abxy}", "{abcd}" } << "abcx"_ba
                                           << "abcd"_ba;
-    QTest::newRow("case beats one edit") << QList<QByteArray> { "{Lase}", "{laser}" }
-                                         << "Laser"_ba << "laser"_ba;
+    QTest::newRow("case beats one edit") << QList<QByteArray> { "{Lase}", "{laser}" } << "Laser"_ba
+                                         << "laser"_ba;
     QTest::newRow("case of bytes above 127 is no case")
-        << QList<QByteArray> { "{\xe9t\xe9}" } << "\xc9T\xc9"_ba << ""_ba;
+        << QList<QByteArray> { "{\xe9t\xe9}" } << "\xc9T\xc9"_ba
+        << ""_ba;
     QTest::newRow("one byte of two-byte UTF-8 replaced")
-        << QList<QByteArray> { "{caf\xc3\xa9}" } << "caf\xc3\x89"_ba << "caf\xc3\xa9"_ba;
+        << QList<QByteArray> { "{caf\xc3\xa9}" } << "caf\xc3\x89"_ba
+        << "caf\xc3\xa9"_ba;
     QTest::newRow("short names: two edits from nothing like")
-        << QList<QByteArray> { "{ab}" } << "xy"_ba << "ab"_ba;
+        << QList<QByteArray> { "{ab}" } << "xy"_ba
+        << "ab"_ba;
     const QByteArray turret = "turret_capital_heavy_mk2";
     const QList<QByteArray> turrets { "{turret_capital_heavy_mk1}", '{' + turret + '}' };
     QTest::newRow("long name, end replaced") << turrets << "turret_capital_heavy_mk3"_ba
@@ -243,8 +261,10 @@ void TestCheck::suggestion_data()
         << turrets << "xxturret_capital_heavy_mk2"_ba << turret;
     QTest::newRow("long name, edits either side of its 16th byte")
         << turrets << "turret_capitalheavy__mk2"_ba << turret;
-    QTest::newRow("long name, three edits") << turrets << "xturet_capital_heavy_mk2y"_ba << ""_ba;
-    QTest::newRow("empty list") << QList<QByteArray> {} << "laser"_ba << ""_ba;
+    QTest::newRow("long name, three edits") << turrets << "xturet_capital_heavy_mk2y"_ba
+                                            << ""_ba;
+    QTest::newRow("empty list") << QList<QByteArray> {} << "laser"_ba
+                                << ""_ba;
 }
 
 void TestCheck::suggestion()
@@ -265,17 +285,28 @@ void TestCheck::editDistance_data()
     QTest::addColumn<QByteArray>("a");
     QTest::addColumn<QByteArray>("b");
     QTest::addColumn<int>("edits"); // 3: more than two
-    QTest::newRow("equal") << "laser"_ba << "laser"_ba << 0;
-    QTest::newRow("both empty") << ""_ba << ""_ba << 0;
-    QTest::newRow("from nothing, two") << ""_ba << "ab"_ba << 2;
-    QTest::newRow("from nothing, three") << ""_ba << "abc"_ba << 3;
-    QTest::newRow("case counts") << "a"_ba << "A"_ba << 1;
-    QTest::newRow("two replaced") << "abcd"_ba << "xbcy"_ba << 2;
-    QTest::newRow("three replaced") << "abcd"_ba << "xycz"_ba << 3;
-    QTest::newRow("lengths two apart") << "abcd"_ba << "ab"_ba << 2;
-    QTest::newRow("lengths three apart") << "abcde"_ba << "ab"_ba << 3;
-    QTest::newRow("shifted by one") << "abcdefgh"_ba << "bcdefghi"_ba << 2;
-    QTest::newRow("kitten, sitting") << "kitten"_ba << "sitting"_ba << 3;
+    QTest::newRow("equal") << "laser"_ba
+                           << "laser"_ba << 0;
+    QTest::newRow("both empty") << ""_ba
+                                << ""_ba << 0;
+    QTest::newRow("from nothing, two") << ""_ba
+                                       << "ab"_ba << 2;
+    QTest::newRow("from nothing, three") << ""_ba
+                                         << "abc"_ba << 3;
+    QTest::newRow("case counts") << "a"_ba
+                                 << "A"_ba << 1;
+    QTest::newRow("two replaced") << "abcd"_ba
+                                  << "xbcy"_ba << 2;
+    QTest::newRow("three replaced") << "abcd"_ba
+                                    << "xycz"_ba << 3;
+    QTest::newRow("lengths two apart") << "abcd"_ba
+                                       << "ab"_ba << 2;
+    QTest::newRow("lengths three apart") << "abcde"_ba
+                                         << "ab"_ba << 3;
+    QTest::newRow("shifted by one") << "abcdefgh"_ba
+                                    << "bcdefghi"_ba << 2;
+    QTest::newRow("kitten, sitting") << "kitten"_ba
+                                     << "sitting"_ba << 3;
     QTest::newRow("64 KiB, one apart") << QByteArray(65536, 'a') << QByteArray(65535, 'a') << 1;
 }
 
@@ -319,8 +350,8 @@ void TestCheck::listsEveryProblem()
     QCOMPARE(none.session.problemList().rowCount(), 0);
 
     // Field names match the keywords whatever the case of their letters.
-    Checked upper({ { "name", "MOUNTS" }, { "Unit name", "x" }, { "wasp", "{lazer}" } },
-        listsOf(Weapons));
+    Checked upper(
+        { { "name", "MOUNTS" }, { "Unit name", "x" }, { "wasp", "{lazer}" } }, listsOf(Weapons));
     QCOMPARE(upper.session.status(), u"1 problem in 1 unit"_s);
 }
 
@@ -328,7 +359,8 @@ void TestCheck::headerRows()
 {
     // Below a fixed header row the description row is no unit either.
     Checked fixed(unitsWith({ { "wasp", "{lazer}", "", "" } }), listsOf(Weapons));
-    QCOMPARE(fixed.lines(), QStringList({ u"wasp | mounts | {lazer} | unknown entry lazer (laser?)"_s }));
+    QCOMPARE(fixed.lines(),
+        QStringList({ u"wasp | mounts | {lazer} | unknown entry lazer (laser?)"_s }));
 
     // A header row that is not fixed is checked as any row, and Fix All leaves
     // it as it is.
