@@ -4,8 +4,8 @@
 
 #include "captionfit.h"
 #include "cellhelp.h"
-#include "cellwrite.h"
 #include "checkentriesdialog.h"
+#include "typedcell.h"
 #include "clipboardcells.h"
 #include "columnjump.h"
 #include "columnkeywords.h"
@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -145,6 +146,9 @@ void TForm1::wireEvents()
         handled([this](int column, int row, bool &canSelect) {
             csvSelectCell(m_ui->csv, column, row, canSelect);
         }));
+    connect(ui.csv, &StringGrid::editRequested, this, handled([this] { editCurrentCell(); }));
+    connect(ui.csv, &StringGrid::typingStarted, this,
+        handled([this](const QString &text) { startTyping(text); }));
 
     const auto onKeyDown = [this](QWidget *control,
                                void (TForm1::*handler)(QObject *, quint16 &, Qt::KeyboardModifiers),
@@ -214,13 +218,16 @@ void TForm1::wireShortcuts()
 void TForm1::wireHistory()
 {
     connect(m_history, &TableHistory::statusChanged, m_ui->StatPanel0, &QLabel::setText);
+    connect(m_history, &TableHistory::changed, this, &TForm1::showCurrentCell);
     QUndoStack &stack = m_history->stack();
     const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
         // The stack's own action keeps its text and state; its trigger goes
         // through the handler wrapper, as every event does.
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this,
-            handled([this, step](auto &&...) { (m_history->stack().*step)(); }));
+        connect(action, &QAction::triggered, this, handled([this, step](auto &&...) {
+            if (writePendingEdit())
+                (m_history->stack().*step)();
+        }));
         m_ui->csv->addAction(action);
         return action;
     };
@@ -288,12 +295,11 @@ void TForm1::copyRow()
 void TForm1::pasteIntoGrid()
 {
     const std::optional<CellPosition> cell = m_ui->csv->currentCell();
-    if (!cell)
+    if (!cell || !writePendingEdit())
         return;
     const PasteOutcome outcome = pasteText(*m_history, *cell, QGuiApplication::clipboard()->text());
-    if (outcome.unencodable) {
-        Prompter::current().showMessage(
-            unencodableMessage(*outcome.unencodable, m_ui->csv->textEncoding()));
+    if (!outcome.refusal.isEmpty()) {
+        Prompter::current().showMessage(outcome.refusal);
     } else if (const QString leftOut = leftOutMessage(outcome); !leftOut.isEmpty()) {
         Prompter::current().showMessage(leftOut);
     }
@@ -302,7 +308,7 @@ void TForm1::pasteIntoGrid()
 void TForm1::sortByCurrentColumn(bool ascending)
 {
     const std::optional<CellPosition> cell = m_ui->csv->currentCell();
-    if (cell)
+    if (cell && writePendingEdit())
         sortRows(*m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
             cell);
 }
@@ -366,6 +372,9 @@ void TForm1::FormCloseQuery(QObject *, bool &CanClose)
 
 bool TForm1::settleUnsavedWork()
 {
+    // Typed text not yet written is work too.
+    if (!writePendingEdit())
+        return false;
     if (!m_history->holdsUnsavedWork())
         return true;
     using Answer = Prompter::UnsavedChangesAnswer;
@@ -435,6 +444,7 @@ void TForm1::Button_NClick(QObject *)
         newBlankTable(*m_ui->csv, dialog.columnCount());
         m_history->startAfterNew();
         m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
+        offerLeftBlankTable();
     }
     activateWindow();
     (focused ? focused : m_ui->csv)->setFocus();
@@ -477,18 +487,27 @@ void TForm1::Button_RClick(QObject *)
 
 void TForm1::readDocument(const QString &path)
 {
-    const std::optional<LeftJournal> journal = journalToRecover(path);
+    std::optional<LeftJournal> journal = journalToRecover(path);
     const FileVersion read = readCsvFile(*m_ui->csv, *m_ui->StatPanel0, path);
     m_history->startAfterRead();
     m_knownFile.remember(path, read.stamp);
     m_journal->setDocument(fileDocument(path, read));
     if (journal)
-        recover(*journal, path, read);
+        recover(std::move(*journal), path, read);
+    if (m_journal->sharesDocument()) {
+        Prompter::current().showMessage(
+            QStringLiteral("%1 is also open in another window of tabwick.\r\rEach window keeps "
+                           "its own unsaved changes.")
+                .arg(QFileInfo(path).fileName()));
+    }
 }
 
 std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
 {
-    std::optional<LeftJournal> left = findLeftJournal(*m_journal, path);
+    JournalSearch search = findLeftJournal(*m_journal, path);
+    for (const QString &leftAlone : search.leftAlone)
+        Prompter::current().showMessage(leftAlone);
+    std::optional<LeftJournal> &left = search.left;
     if (!left)
         return std::nullopt;
     const QString name
@@ -498,12 +517,12 @@ std::optional<LeftJournal> TForm1::journalToRecover(const QString &path)
                            "Recover them?")
                 .arg(name, left->ended.toString(QStringLiteral("yyyy-MM-dd")),
                     left->ended.toString(QStringLiteral("HH:mm:ss")))))
-        return left;
+        return std::move(left);
     left->discard();
     return std::nullopt;
 }
 
-void TForm1::recover(const LeftJournal &left, const QString &path, const FileVersion &read)
+void TForm1::recover(LeftJournal left, const QString &path, const FileVersion &read)
 {
     // The steps fit only the bytes they were made on.
     if (!path.isEmpty() && fileDocument(path, read) != *left.journal.document) {
@@ -513,35 +532,61 @@ void TForm1::recover(const LeftJournal &left, const QString &path, const FileVer
                 .arg(QFileInfo(path).fileName(), left.keepAside()));
         return;
     }
+    m_journal->beginRecovery(left);
+    // However the replay ends, the journal moved aside stays until every
+    // move is made again and journalled anew.
+    auto keepAside = qScopeGuard([this] { m_journal->endRecovery(false); });
     // Hidden meanwhile, as while a file is read: the views follow no step on
     // its own, and the controls around the grid then describe where it ends.
     StringGrid &grid = *m_ui->csv;
     grid.hide();
-    replayJournal(*m_history, left.journal.records);
-    grid.show();
-    if (grid.hasCurrentCell())
-        grid.selectCell(grid.currentColumn(), grid.currentRow());
+    qsizetype made = 0;
+    {
+        // Shown again however the replay ends, a failed step included.
+        const auto showGrid = qScopeGuard([&grid] {
+            grid.show();
+            if (grid.hasCurrentCell())
+                grid.selectCell(grid.currentColumn(), grid.currentRow());
+        });
+        made = replayJournal(*m_history, left.journal.records);
+    }
+    keepAside.dismiss();
+    const auto total = qsizetype(left.journal.records.size());
+    const QString kept = m_journal->endRecovery(made == total);
+    if (made < total) {
+        Prompter::current().showMessage(
+            QStringLiteral("Recovered %1 of %2 changes; the rest could not be applied. The "
+                           "journal was kept as %3.")
+                .arg(QString::number(made), QString::number(total), kept));
+    }
 }
 
 void TForm1::recoverBlankTable()
 {
-    handled([this](auto &&...) {
-        const std::optional<LeftJournal> journal = journalToRecover(QString());
-        if (!journal)
-            return;
-        const int columns = journal->journal.document->columns;
-        if (columns != m_ui->csv->columnCount()) {
-            newBlankTable(*m_ui->csv, columns);
-            m_history->startAfterNew();
-        }
-        m_journal->setDocument(blankDocument(m_ui->csv->columnCount()));
-        recover(*journal, QString(), {});
-    })();
+    handled([this](auto &&...) { offerLeftBlankTable(); })();
+}
+
+void TForm1::offerLeftBlankTable()
+{
+    std::optional<LeftJournal> journal = journalToRecover(QString());
+    if (!journal)
+        return;
+    const int columns = journal->journal.document->columns;
+    StringGrid &grid = *m_ui->csv;
+    if (columns != grid.columnCount()) {
+        newBlankTable(grid, columns);
+        // The one at start-up has a single column, fewer than New makes.
+        grid.setColumnCount(columns);
+        m_history->startAfterNew();
+    }
+    m_journal->setDocument(blankDocument(grid.columnCount()));
+    recover(std::move(*journal), QString(), {});
 }
 
 void TForm1::Button_SClick(QObject *)
 {
-    saveDocument();
+    if (writePendingEdit())
+        saveDocument();
 }
 
 bool TForm1::saveDocument()
@@ -565,32 +610,70 @@ bool TForm1::saveDocument()
 
 void TForm1::Button_DClick(QObject *)
 {
-    duplicateRow(*m_history, m_ui->csv->currentCell());
+    if (writePendingEdit())
+        duplicateRow(*m_history, m_ui->csv->currentCell());
 }
 
 void TForm1::Button_IClick(QObject *)
 {
-    insertRow(*m_history, m_ui->csv->currentCell());
+    if (writePendingEdit())
+        insertRow(*m_history, m_ui->csv->currentCell());
 }
 
 void TForm1::Button_CClick(QObject *)
 {
-    deleteRow(*m_history, m_ui->csv->currentCell());
+    if (writePendingEdit())
+        deleteRow(*m_history, m_ui->csv->currentCell());
 }
 
-void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
+void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &CanSelect)
+{
+    const StringGrid &grid = *m_ui->csv;
+    // Text typed for the current cell goes into it before another cell is
+    // shown; when it cannot, the current cell stays, and so does the text.
+    if ((aCol != grid.currentColumn() || aRow != grid.currentRow()) && !writePendingEdit()) {
+        CanSelect = false;
+        return;
+    }
+    const CellHelp help = describeCell(grid.table(), aCol, aRow);
+    showCellHelp(help);
+    showColumnEntries(help.keyword);
+}
+
+// After every change of the table, so that the controls around the grid
+// never show a cell as it was, nor Enter write it back.
+void TForm1::showCurrentCell()
+{
+    const StringGrid &grid = *m_ui->csv;
+    // A hidden grid is being rebuilt; it is described once shown.
+    if (grid.isHidden())
+        return;
+    const CellHelp help = describeCell(grid.table(), grid.currentColumn(), grid.currentRow());
+    showCellHelp(help);
+    // A picked entry stays picked while the column keeps its list.
+    if (help.keyword != m_shownKeyword)
+        showColumnEntries(help.keyword);
+}
+
+void TForm1::showCellHelp(const CellHelp &help)
 {
     Ui::TForm1 &ui = *m_ui;
-    const CellHelp help = describeCell(ui.csv->table(), aCol, aRow);
     const TextEncoding encoding = ui.csv->textEncoding();
     ui.StatPanel1->setText(QStringLiteral("Current Unit: ") + previewText(help.unitName, encoding));
     ui.StatPanel2->setText(
         QStringLiteral("Field Description: ") + previewText(help.fieldName, encoding));
     ui.tipo->setPlainText(previewText(help.description, encoding));
-    showInEditLine(help.text);
-    if (help.keyword) {
-        ui.Elements->setEntries(Unit1::References->shownNames[size_t(help.keyword->referenceList)]);
-        ui.Label5->setText(help.keyword->caption.toString());
+    if (!holdsPendingEdit())
+        showInEditLine(help.text);
+}
+
+void TForm1::showColumnEntries(const ColumnKeyword *keyword)
+{
+    Ui::TForm1 &ui = *m_ui;
+    m_shownKeyword = keyword;
+    if (keyword) {
+        ui.Elements->setEntries(Unit1::References->shownNames[size_t(keyword->referenceList)]);
+        ui.Label5->setText(keyword->caption.toString());
     } else {
         ui.Elements->setEntries({});
         ui.Label5->setText(NoKeywordCaption.toString());
@@ -599,26 +682,84 @@ void TForm1::csvSelectCell(QObject *, int aCol, int aRow, bool &)
 
 void TForm1::csvKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
 {
-    StringGrid &grid = *m_ui->csv;
-    if (!isEnter(Key) || !grid.hasCurrentCell())
-        return;
-    showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
+    if (isEnter(Key) && m_ui->csv->hasCurrentCell())
+        editCurrentCell();
+}
+
+// Enter, F2 or a double click in the grid: on to the edit line, where text
+// typed for the cell and not yet written is kept.
+void TForm1::editCurrentCell()
+{
+    const StringGrid &grid = *m_ui->csv;
+    if (!holdsPendingEdit())
+        showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
     m_ui->Edit->setFocus();
+    m_ui->Edit->end(false);
+}
+
+// A letter, digit or sign typed with the grid focused begins the cell's new
+// text in the edit line, as in a spreadsheet.
+void TForm1::startTyping(const QString &text)
+{
+    QLineEdit &edit = *m_ui->Edit;
+    if (!m_ui->csv->hasCurrentCell() || edit.isReadOnly() || !writePendingEdit())
+        return;
+    edit.setText(text);
+    edit.setModified(true);
+    edit.setFocus();
 }
 
 void TForm1::EditKeyPress(QObject *, char &Key)
 {
     StringGrid &grid = *m_ui->csv;
-    if (!isEnter(Key) || !grid.hasCurrentCell() || m_ui->Edit->isReadOnly())
-        return;
-    const EncodedText cell = cellTextFromEditLine(m_ui->Edit->text(), grid.textEncoding());
-    if (cell.unencodable) {
-        // The cell keeps its bytes and the edit line its text, to be put right.
-        Prompter::current().showMessage(unencodableMessage(*cell.unencodable, grid.textEncoding()));
+    if (Key == '\x1b') {
+        // Escape gives up what was typed.
+        if (grid.hasCurrentCell())
+            showInEditLine(grid.cell(grid.currentColumn(), grid.currentRow()));
+        grid.setFocus();
         return;
     }
-    writeCell(*m_history, grid.currentColumn(), grid.currentRow(), cell.bytes);
-    grid.setFocus();
+    if (isEnter(Key) && writeEditLine())
+        grid.setFocus();
+}
+
+// Text typed into the edit line, or an entry added there, and not yet
+// written into its cell, which is the current cell.
+bool TForm1::holdsPendingEdit() const
+{
+    return m_ui->Edit->isModified() && !m_ui->Edit->isReadOnly();
+}
+
+// Writes the edit line into the current cell as one step. False when the
+// text cannot be written: the box says why, and the cell keeps its bytes
+// and the edit line its text, to be put right.
+bool TForm1::writeEditLine()
+{
+    StringGrid &grid = *m_ui->csv;
+    QLineEdit &edit = *m_ui->Edit;
+    if (!grid.hasCurrentCell() || edit.isReadOnly())
+        return false;
+    const CellPosition cell { grid.currentColumn(), grid.currentRow() };
+    // Written, it is the cell's text, in double quotes when it needed them:
+    // the step's change shows it again.
+    edit.setModified(false);
+    const TypedCellOutcome written = writeTypedCell(*m_history, cell, edit.text());
+    if (!written.refusal.isEmpty()) {
+        edit.setModified(true);
+        Prompter::current().showMessage(written.refusal);
+        edit.setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Before the user leaves the cell, or a command reads or changes the table:
+// what was typed for the cell goes into it first, as a step of its own.
+// False when it cannot, and the move or command must not go on.
+bool TForm1::writePendingEdit()
+{
+    // Without a cell there is nowhere to write, and nothing to keep it for.
+    return !holdsPendingEdit() || !m_ui->csv->hasCurrentCell() || writeEditLine();
 }
 
 void TForm1::ElementsKeyDown(QObject *, quint16 &Key, Qt::KeyboardModifiers)
@@ -642,6 +783,8 @@ void TForm1::insertElement()
     if (!text)
         return;
     showInEditLine(*text);
+    // Not yet written: the entry goes into the cell with the next move.
+    m_ui->Edit->setModified(true);
     m_ui->Edit->setFocus();
 }
 
@@ -672,17 +815,29 @@ void TForm1::focusSearch()
 
 void TForm1::search()
 {
+    if (!writePendingEdit())
+        return;
     const QString text = m_ui->search->text();
+    if (text.isEmpty())
+        return;
+    StringGrid &grid = *m_ui->csv;
+    const SearchOutcome outcome = searchGrid(grid, text);
+    if (outcome.cell) {
+        grid.setCurrentColumn(outcome.cell->column);
+        grid.setCurrentRow(outcome.cell->row);
+    } else {
+        m_ui->StatPanel0->setText(outcome.status);
+    }
+    grid.setFocus();
     // A found cell mends a " No matches found" left by an earlier search.
-    if (searchGrid(*m_ui->csv, *m_ui->StatPanel0, text))
+    if (outcome.cell)
         m_history->showStatus();
-    if (!text.isEmpty())
-        m_find->remember(FindQuery::searchBox(text));
+    m_find->remember(FindQuery::searchBox(text));
 }
 
 void TForm1::wireFind()
 {
-    m_find = new FindSession(*m_ui->csv, *m_history, this);
+    m_find = new FindSession(*m_history, *m_ui->csv->model(), this);
     m_findDialog = new FindReplaceDialog(m_find->matchList(), this);
     FindReplaceAction = new QAction(QStringLiteral("Find and Replace..."), this);
     connect(FindReplaceAction, &QAction::triggered, this,
@@ -695,10 +850,11 @@ void TForm1::wireFind()
     // the window's status line; a refused replacement gets the edit line's message.
     const auto onRequest = [this, &dialog](auto signal, auto command) {
         connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
+            if (!writePendingEdit())
+                return;
             const FindSession::Report report = command(args...);
-            if (report.unencodable)
-                Prompter::current().showMessage(
-                    unencodableMessage(*report.unencodable, m_ui->csv->textEncoding()));
+            if (!report.refusal.isEmpty())
+                Prompter::current().showMessage(report.refusal);
             dialog.showStatus(report.status);
         }));
     };
@@ -737,7 +893,7 @@ void TForm1::findAgain(FindDirection direction)
     std::optional<FindQuery> query = m_find->lastQuery();
     if (!boxText.isEmpty() && (m_ui->search->hasFocus() || !query))
         query = FindQuery::searchBox(boxText);
-    if (!query)
+    if (!query || !writePendingEdit())
         return;
     const FindSession::Report report = m_find->find(*query, direction);
     if (m_findDialog->isVisible())

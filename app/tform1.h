@@ -11,6 +11,8 @@
 #include <optional>
 
 namespace tabwick {
+struct CellHelp;
+struct ColumnKeyword;
 class FindSession;
 class JournalWriter;
 struct LeftJournal;
@@ -116,12 +118,20 @@ private:
     bool saveDocument();
     bool settleUnsavedWork();
     std::optional<tabwick::LeftJournal> journalToRecover(const QString &path);
-    void recover(
-        const tabwick::LeftJournal &left, const QString &path, const tabwick::FileVersion &read);
+    void recover(tabwick::LeftJournal left, const QString &path, const tabwick::FileVersion &read);
+    void offerLeftBlankTable();
     void sessionEnding(QSessionManager &manager);
     void wireShortcuts();
     void insertElement();
     void showInEditLine(QByteArrayView cell);
+    void showCurrentCell();
+    void showCellHelp(const tabwick::CellHelp &help);
+    void showColumnEntries(const tabwick::ColumnKeyword *keyword);
+    bool holdsPendingEdit() const;
+    bool writeEditLine();
+    bool writePendingEdit();
+    void editCurrentCell();
+    void startTyping(const QString &text);
     void search();
     void wireFind();
     void findAgain(tabwick::FindDirection direction);
@@ -137,4 +147,6 @@ private:
     tabwick::FindSession *m_find = nullptr;
     FindReplaceDialog *m_findDialog = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;
+    // The reference list the drop-down holds, to refill it only for another one.
+    const tabwick::ColumnKeyword *m_shownKeyword = nullptr;
 };

@@ -329,7 +329,7 @@ int main(int argc, char *argv[])
 
         // Find and Replace as its window runs it. "unit1" begins the names of
         // 111,110 units, a tenth of the rows and more.
-        tabwick::FindSession find(grid, window.history());
+        tabwick::FindSession find(window.history(), *grid.model());
         const auto query = [](const char *text, bool expression = false) {
             tabwick::FindQuery query { QString::fromLatin1(text), {} };
             query.options.regularExpression = expression;

@@ -3,12 +3,14 @@
 #include "cellchanges.h"
 #include "celltable.h"
 #include "columnkeywords.h"
+#include "countedtext.h"
 #include "entrygrammar.h"
-#include "findtexts.h"
-#include "replacecells.h"
+#include "fileerror.h"
 #include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "typedcell.h"
+#include "writecells.h"
 
 #include <algorithm>
 #include <future>
@@ -189,8 +191,11 @@ int fixEntries(TableHistory &history, const EntryCheck &check, std::span<const i
             changes.add(cell, fixedText);
         }
     }
-    writeCells(history, QStringLiteral("Fix ") + FindTexts::count(fixed, u"entry", u"entries"),
-        std::move(changes));
+    // A known name may hold a comma: the cell then needs its quotes.
+    if (QString refusal = quoteCellsToReadBack(table, changes); !refusal.isEmpty())
+        throw Refusal(refusal);
+    writeCells(
+        history, QStringLiteral("Fix ") + counted(fixed, u"entry", u"entries"), std::move(changes));
     return fixed;
 }
 

@@ -60,13 +60,26 @@ template <typename T> void reserveExactly(std::vector<T> &items, size_t count)
 }
 
 // Removes every carriage return from data[from, size) in place; returns the
-// new size. Blocks without one are moved whole.
-qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from)
+// new size. Blocks without one are moved whole. `crLfLines` comes in true
+// when the lines before `from` may all end in a carriage return and a line
+// feed, and goes out true when they do and so do those here, of which there
+// is at least one; once it cannot, line feeds are no longer looked for.
+qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from, bool &crLfLines)
 {
     qsizetype in = from;
     qsizetype out = from;
+    bool feedSeen = false;
+    bool feedsFollowReturns = crLfLines;
+    quint64 returnBefore = 0; // bit 0 set when the byte before the block is one
     for (; in + CsvBlock::Size <= size; in += CsvBlock::Size) {
-        const quint64 returns = CsvBlock(data + in, CsvBlock::Size).bitsOf(CarriageReturn);
+        const CsvBlock block(data + in, CsvBlock::Size);
+        const quint64 returns = block.bitsOf(CarriageReturn);
+        if (feedsFollowReturns) {
+            const quint64 feeds = block.bitsOf(LineFeed);
+            feedSeen = feedSeen || feeds != 0;
+            feedsFollowReturns = (feeds & ~(returns << 1 | returnBefore)) == 0;
+            returnBefore = returns >> 63;
+        }
         if (returns == 0) {
             // out <= in, so this only overwrites bytes already read.
             std::memmove(data + out, data + in, CsvBlock::Size);
@@ -79,23 +92,38 @@ qsizetype dropCarriageReturns(char *data, qsizetype size, qsizetype from)
         }
     }
     for (; in < size; ++in) {
+        if (data[in] == LineFeed) {
+            feedSeen = true;
+            feedsFollowReturns = feedsFollowReturns && (returnBefore != 0);
+        }
+        returnBefore = data[in] == CarriageReturn;
         if (data[in] != CarriageReturn)
             data[out++] = data[in];
     }
+    crLfLines = feedSeen && feedsFollowReturns;
     return out;
 }
 
 // Ends the data at its first byte 26 and drops its carriage returns; returns
 // the new size. Writes to the buffer only when there is a carriage return to
-// drop: writing copies a buffer the caller still shares.
-qsizetype cleanUp(QByteArray &bytes)
+// drop: writing copies a buffer the caller still shares. `lineEnd` says
+// whether every line of the data ends in a carriage return and a line feed
+// (the last one may have no line end).
+qsizetype cleanUp(QByteArray &bytes, LineEnd &lineEnd)
 {
     const char *data = bytes.constData();
     qsizetype size = bytes.size();
     if (const void *mark = std::memchr(data, EndOfData, size_t(size)))
         size = static_cast<const char *>(mark) - data;
-    if (const void *first = std::memchr(data, CarriageReturn, size_t(size)))
-        size = dropCarriageReturns(bytes.data(), size, static_cast<const char *>(first) - data);
+    lineEnd = LineEnd::LineFeed;
+    if (const void *first = std::memchr(data, CarriageReturn, size_t(size))) {
+        const qsizetype firstReturn = static_cast<const char *>(first) - data;
+        // A line feed before the first carriage return is one without it.
+        bool crLfLines = !std::memchr(data, LineFeed, size_t(firstReturn));
+        size = dropCarriageReturns(bytes.data(), size, firstReturn, crLfLines);
+        if (crLfLines)
+            lineEnd = LineEnd::CarriageReturnLineFeed;
+    }
     return size;
 }
 
@@ -299,8 +327,9 @@ Part splitLines(const char *data, qsizetype size, qsizetype longestLine)
 // cleaned once and split again.
 CellTable tableOf(QByteArray bytes, Part part, qsizetype longestLine)
 {
+    LineEnd lineEnd = LineEnd::LineFeed;
     if (part.stop == Part::Stop::Unclean) {
-        const qsizetype size = cleanUp(bytes);
+        const qsizetype size = cleanUp(bytes, lineEnd);
         part = splitLines(bytes.constData(), size, longestLine);
     }
     if (part.stop == Part::Stop::LineTooLong)
@@ -313,6 +342,7 @@ CellTable tableOf(QByteArray bytes, Part part, qsizetype longestLine)
     CellTable table
         = CellTable::fromLines(std::move(bytes), std::move(part.lines), int(part.columns));
     table.setEncoding(part.encoding);
+    table.setLineEnd(lineEnd);
     return table;
 }
 

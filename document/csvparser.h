@@ -17,8 +17,10 @@ constexpr qsizetype LongestCsvLine = 0xFFFFFFFF;
 // a comma ends a field unless a double quote has opened quoting (quotes stay
 // in the text and a line feed does not close them). Empty data gives one
 // empty cell. The table's encoding is UTF-8 when its bytes are all valid
-// UTF-8, else Windows-1252. A line longer than longestLine bytes (carriage
-// returns not counted; never more than LongestCsvLine) throws FileError.
+// UTF-8, else Windows-1252. Its line end is CarriageReturnLineFeed when the
+// data has line feeds and each follows a carriage return, else LineFeed. A
+// line longer than longestLine bytes (carriage returns not counted; never
+// more than LongestCsvLine) throws FileError.
 CellTable parseCsv(QByteArray bytes, qsizetype longestLine = LongestCsvLine);
 
 // Reads an open file to its end and splits it as parseCsv() does. A large

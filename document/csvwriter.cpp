@@ -92,20 +92,28 @@ int paddingCommas(const CellTable &table, int row)
     return std::max(table.columnCount() - std::max(table.storedCellCount(row), 1), 0);
 }
 
+// An empty last row is the one a final line feed leaves behind.
+int writtenRowCount(const CellTable &table)
+{
+    const int rows = table.rowCount();
+    return rows > 0 && table.isRowEmpty(rows - 1) ? rows - 1 : rows;
+}
+
 } // namespace
 
 void writeCsv(const CellTable &table, QIODevice &out, quint64 *checksum)
 {
     StreamChecksum written;
     ChunkedOutput output(out, checksum ? &written : nullptr);
-    const int rows = table.rowCount();
-    // An empty last row is the one a final line feed leaves behind.
-    const int rowsWritten = rows > 0 && table.isRowEmpty(rows - 1) ? rows - 1 : rows;
+    const int rowsWritten = writtenRowCount(table);
+    const bool crLf = table.lineEnd() == LineEnd::CarriageReturnLineFeed;
     for (int row = 0; row < rowsWritten; ++row) {
         // A row's stored cells lie joined by commas already: one copy each.
         output.append(table.line(row));
         for (int comma = paddingCommas(table, row); comma > 0; --comma)
             output.put(',');
+        if (crLf)
+            output.put('\r');
         output.put('\n');
     }
     output.flush();
@@ -120,6 +128,16 @@ QByteArray csvLine(const CellTable &table, int row)
     QByteArray line = table.line(row).toByteArray();
     line.append(paddingCommas(table, row), ',');
     return line;
+}
+
+qint64 csvSize(const CellTable &table)
+{
+    qint64 size = 0;
+    const int rowsWritten = writtenRowCount(table);
+    const int lineEndSize = table.lineEnd() == LineEnd::CarriageReturnLineFeed ? 2 : 1;
+    for (int row = 0; row < rowsWritten; ++row)
+        size += table.line(row).size() + paddingCommas(table, row) + lineEndSize;
+    return size;
 }
 
 QByteArray csvBytes(const CellTable &table)

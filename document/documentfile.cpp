@@ -4,6 +4,7 @@
 #include "csvwriter.h"
 #include "documentstatus.h"
 #include "fileerror.h"
+#include "keptcopy.h"
 #include "memorycheck.h"
 #include "regularfile.h"
 #include "stringgrid.h"
@@ -12,8 +13,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <exception>
+#include <new>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tabwick {
@@ -47,24 +55,100 @@ std::optional<QString> refusalForMemory(QFile &file, qint64 size, const QString 
     return notEnoughMemoryText(QFileInfo(path).fileName(), needed, *available);
 }
 
+// Whether a save must write the existing file in place: its folder lets no
+// temporary file be made beside it to replace it with.
+bool mustWriteInPlace(const QString &existing)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(existing).path());
+    return QFileInfo(existing).isFile() && ::access(folder.constData(), W_OK | X_OK) != 0
+        && errno == EACCES;
+}
+
+// The bytes the file system holding `folder` has free for this user, where it tells.
+std::optional<qint64> freeBytes(const QString &folder)
+{
+    struct statvfs system;
+    if (::statvfs(QFile::encodeName(folder).constData(), &system) != 0 || system.f_blocks == 0)
+        return std::nullopt;
+    const auto blocks = ::geteuid() == 0 ? system.f_bfree : system.f_bavail;
+    return qint64(blocks) * qint64(system.f_frsize);
+}
+
+QString dataSize(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// Refuses a save of `bytes` before anything is touched when the file system
+// tells that they will not fit. A file written in place gives back its own
+// room as it is cut to begin with.
+void refuseWithoutRoom(const QString &path, const QString &existing, bool inPlace, qint64 bytes)
+{
+    const QFileInfo target(existing.isEmpty() ? path : existing);
+    std::optional<qint64> room = freeBytes(target.absolutePath());
+    if (!room)
+        return;
+    struct stat status;
+    if (inPlace && ::stat(QFile::encodeName(existing).constData(), &status) == 0)
+        *room += qint64(status.st_blocks) * 512;
+    if (bytes <= *room)
+        return;
+    throw Refusal(QStringLiteral("%1 needs %2 of disk space, but only %3 are free there.\r\r"
+                                 "Nothing has been written.")
+                      .arg(QFileInfo(path).fileName(), dataSize(bytes), dataSize(*room)));
+}
+
+// A failed save's text, naming the copy of the old file when one was kept.
+QString failureNamingCopy(
+    const QString &failure, const QString &path, const std::optional<QString> &copy)
+{
+    if (!copy)
+        return failure;
+    const QString ended = failure.endsWith(u'.') ? failure : failure + u'.';
+    return QStringLiteral("%1\r\r%2 as it was before this save is kept in %3")
+        .arg(ended, QFileInfo(path).fileName(), *copy);
+}
+
+// Shows " Reading File" while a read runs; a read that fails or is refused
+// leaves the table as it was, so the status goes back to what it said.
+class ReadingStatus
+{
+public:
+    explicit ReadingStatus(QLabel &status)
+        : m_status(status)
+        , m_before(status.text())
+    {
+        m_status.setText(DocumentStatus::Reading.toString());
+        m_status.repaint();
+    }
+    ~ReadingStatus()
+    {
+        if (std::uncaught_exceptions() > m_exceptions)
+            m_status.setText(m_before);
+    }
+    ReadingStatus(const ReadingStatus &) = delete;
+    ReadingStatus &operator=(const ReadingStatus &) = delete;
+
+private:
+    QLabel &m_status;
+    const QString m_before;
+    const int m_exceptions = std::uncaught_exceptions();
+};
+
 } // namespace
 
 FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
-    const QString statusBefore = documentStatus.text();
-    documentStatus.setText(DocumentStatus::Reading.toString());
-    documentStatus.repaint();
     CellTable table;
     FileVersion read;
     {
+        ReadingStatus reading(documentStatus);
         BusyCursor busy;
         const std::unique_ptr<QFile> file = openRegularFile(path);
         read.stamp = FileStamp::ofOpenFile(file->handle());
         if (const std::optional<QString> refusal
-            = refusalForMemory(*file, read.stamp ? read.stamp->size : 0, path)) {
-            documentStatus.setText(statusBefore);
+            = refusalForMemory(*file, read.stamp ? read.stamp->size : 0, path))
             throw Refusal(*refusal);
-        }
         table = readCsv(*file, LongestCsvLine, &read.checksum);
     }
     // Row 0 is the header row when there is a row below it. Fixed before the
@@ -86,19 +170,45 @@ FileVersion readCsvFile(StringGrid &grid, QLabel &documentStatus, const QString 
 
 FileVersion writeCsvFile(const StringGrid &grid, QLabel &documentStatus, const QString &path)
 {
-    QSaveFile file(path);
-    // A folder that refuses the temporary file still lets a writable file
-    // be saved, in place.
-    file.setDirectWriteFallback(true);
-    // Unbuffered, so a write the system refuses fails at once. Bytes left in
-    // QSaveFile's own buffer are flushed by commit(), which (Qt 6.4) then
-    // ignores a failed flush and replaces the old file with a cut-off one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(file.errorString());
+    // Links followed, as the save follows them: the file written is this one.
+    const QString existing = QFileInfo(path).canonicalFilePath();
+    const bool inPlace = !existing.isEmpty() && mustWriteInPlace(existing);
+    // A write in place that fails part way cuts the file: the old one is
+    // kept first, and never written in place without that copy.
+    const std::optional<QString> copy
+        = inPlace ? std::optional(keepCopyBeforeSaving(existing)) : std::nullopt;
+    // Until the file is opened for writing it is whole, and the copy not needed.
+    bool touched = false;
+    const auto failure = [&](const QString &text) {
+        if (copy && !touched)
+            QFile::remove(*copy);
+        return FileError(touched ? failureNamingCopy(text, path, copy) : text);
+    };
     FileVersion written;
-    writeCsv(grid.table(), file, &written.checksum);
-    if (!file.commit())
-        throw FileError(file.errorString());
+    try {
+        refuseWithoutRoom(path, existing, inPlace, csvSize(grid.table()));
+        QSaveFile file(path);
+        file.setDirectWriteFallback(inPlace);
+        // Unbuffered, so a write the system refuses fails at once. Bytes left in
+        // QSaveFile's own buffer are flushed by commit(), which (Qt 6.4) then
+        // ignores a failed flush and replaces the old file with a cut-off one.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw FileError(file.errorString());
+        touched = true;
+        writeCsv(grid.table(), file, &written.checksum);
+        if (!file.commit())
+            throw FileError(file.errorString());
+    } catch (const Refusal &) {
+        if (copy)
+            QFile::remove(*copy);
+        throw;
+    } catch (const FileError &error) {
+        throw failure(error.message());
+    } catch (const std::bad_alloc &) {
+        throw failure(QStringLiteral("Not enough memory"));
+    }
+    // The file is whole again: what was kept of it before is not needed.
+    removeKeptCopies(QFileInfo(path).canonicalFilePath());
     documentStatus.setText(DocumentStatus::Saved.toString());
     written.stamp = FileStamp::ofPath(path);
     return written;
@@ -108,6 +218,7 @@ void newBlankTable(StringGrid &grid, int columns)
 {
     // What a user types into a new document is stored as UTF-8.
     grid.setTextEncoding(TextEncoding::Utf8);
+    grid.setLineEnd(LineEnd::LineFeed);
     grid.setFixedRows(0);
     grid.setRowCount(2);
     grid.setColumnCount(1);

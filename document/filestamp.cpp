@@ -16,11 +16,6 @@ FileStamp stampOf(const struct stat &status)
         quint64(status.st_dev), quint64(status.st_ino) };
 }
 
-QString absolutePath(const QString &path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
 } // namespace
 
 std::optional<FileStamp> FileStamp::ofPath(const QString &path)
@@ -41,16 +36,20 @@ std::optional<FileStamp> FileStamp::ofOpenFile(int descriptor)
 
 void KnownFile::remember(const QString &path, std::optional<FileStamp> stamp)
 {
-    m_path = stamp ? absolutePath(path) : QString();
+    m_canonicalPath = stamp ? QFileInfo(path).canonicalFilePath() : QString();
     m_stamp = stamp;
 }
 
 bool KnownFile::changedOnDisk(const QString &path) const
 {
-    if (!m_stamp || absolutePath(path) != m_path)
+    if (!m_stamp)
         return false;
     const std::optional<FileStamp> now = FileStamp::ofPath(path);
-    return now && *now != *m_stamp;
+    if (!now)
+        return false;
+    if (now->device == m_stamp->device && now->inode == m_stamp->inode)
+        return *now != *m_stamp;
+    return !m_canonicalPath.isEmpty() && QFileInfo(path).canonicalFilePath() == m_canonicalPath;
 }
 
 } // namespace tabwick

@@ -40,13 +40,15 @@ public:
     // Remembers `path` as it stands in `stamp`; without a stamp, no file.
     void remember(const QString &path, std::optional<FileStamp> stamp);
 
-    // True when `path` names the remembered file and the file there is no
-    // longer as it was. A file that is gone has not changed: nothing there
-    // would be lost.
+    // True when the file at `path`, its links followed, is no longer as it
+    // was: it is the remembered file under this or any other name (the same
+    // device and inode) and has changed, or another file has taken the
+    // remembered one's place. A file that is gone has not changed: nothing
+    // there would be lost.
     bool changedOnDisk(const QString &path) const;
 
 private:
-    QString m_path;
+    QString m_canonicalPath;
     std::optional<FileStamp> m_stamp;
 };
 

@@ -28,10 +28,12 @@ namespace {
     throw FileError((name.isEmpty() ? path : name) + QStringLiteral(" is not a regular file."));
 }
 
-void requireRegularFile(const QByteArray &localPath, const QString &path)
+void requireRegularFile(const QByteArray &localPath, const QString &path, Links links)
 {
     struct stat info = {};
-    if (::stat(localPath.constData(), &info) != 0)
+    const int found = links == Links::Follow ? ::stat(localPath.constData(), &info)
+                                             : ::lstat(localPath.constData(), &info);
+    if (found != 0)
         throwSystemError(errno);
     if (!S_ISREG(info.st_mode))
         refuseSpecialFile(path);
@@ -39,20 +41,21 @@ void requireRegularFile(const QByteArray &localPath, const QString &path)
 
 } // namespace
 
-std::unique_ptr<QFile> openRegularFile(const QString &path)
+std::unique_ptr<QFile> openRegularFile(const QString &path, Links links)
 {
     const QByteArray localPath = QFile::encodeName(path);
     // Looked at before it is opened: opening a pipe wakes whoever waits to
     // write into it, and opening a device can act by itself (a terminal, a
     // tape, a watchdog).
-    requireRegularFile(localPath, path);
+    requireRegularFile(localPath, path, links);
     // Without blocking and without taking a terminal, should the name have
     // become a pipe or a device since.
-    const int handle = ::open(localPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int handle = ::open(localPath.constData(),
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (handle < 0) {
         const int error = errno;
         // A socket, for one, cannot be opened at all: say what the name is now.
-        requireRegularFile(localPath, path);
+        requireRegularFile(localPath, path, links);
         throwSystemError(error);
     }
     // Until the QFile takes it over.

@@ -14,6 +14,9 @@ namespace tabwick {
 // system's text. Only a regular file is ever opened, so no pipe or device
 // can keep the caller waiting, and the opened file is checked again in case
 // the name changed meanwhile. A file that reports size 0 (/proc) is regular.
-std::unique_ptr<QFile> openRegularFile(const QString &path);
+// With Links::Refuse a symbolic link counts as not a regular file either, so
+// that a file of the program's own cannot lead anywhere else.
+enum class Links { Follow, Refuse };
+std::unique_ptr<QFile> openRegularFile(const QString &path, Links links = Links::Follow);
 
 } // namespace tabwick

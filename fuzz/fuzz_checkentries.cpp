@@ -10,7 +10,9 @@
 // separated by a tab.
 
 #include "celltable.h"
+#include "csvparser.h"
 #include "entrycheck.h"
+#include "fileerror.h"
 #include "fuzzcheck.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
@@ -178,6 +180,24 @@ std::vector<PlainProblem> found(const EntryCheck &check, const KnownEntries &kno
     return problems;
 }
 
+// Whether the reader gives `text` back as one cell, whatever comes after it.
+bool readsBack(const QByteArray &text)
+{
+    const CellTable read = parseCsv(text + ',' + text + '\n');
+    return read.columnCount() == 2 && read.cell(0, 0) == text && read.cell(1, 0) == text
+        && (read.rowCount() == 1 || read.isRowEmpty(1));
+}
+
+// What a fixed cell is written as: itself, in double quotes, or nothing when
+// neither reads back and the whole Fix is refused.
+std::optional<QByteArray> written(const QByteArray &text)
+{
+    if (readsBack(text))
+        return text;
+    const QByteArray quoted = '"' + text + '"';
+    return readsBack(quoted) ? std::optional(quoted) : std::nullopt;
+}
+
 std::vector<std::vector<QByteArray>> cellsOf(const CellTable &table)
 {
     std::vector<std::vector<QByteArray>> cells;
@@ -240,10 +260,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ++suggestions;
     }
     const std::vector<std::vector<QByteArray>> before = cellsOf(table);
+    // Each changed cell must read back as itself: quoted, or the Fix refused.
+    bool refused = false;
+    bool quoted = false;
+    for (size_t row = 0; row < before.size(); ++row) {
+        for (size_t column = 0; column < before[row].size(); ++column) {
+            QByteArray &cell = fixedCells[row][column];
+            if (cell == before[row][column])
+                continue;
+            const std::optional<QByteArray> asWritten = written(cell);
+            refused = refused || !asWritten;
+            quoted = quoted || (asWritten && *asWritten != cell);
+            if (asWritten)
+                cell = *asWritten;
+        }
+    }
     CellTableEditor editor(std::move(table));
     TableHistory history(editor);
     std::vector<int> every(size_t(check.count()));
     std::iota(every.begin(), every.end(), 0);
+    if (refused) {
+        bool threw = false;
+        try {
+            fixEntries(history, check, every, known);
+        } catch (const Refusal &) {
+            threw = true;
+        }
+        require(threw && cellsOf(editor.table()) == before && history.stack().count() == 0);
+        return 0;
+    }
     require(fixEntries(history, check, every, known) == suggestions);
     require(cellsOf(editor.table()) == fixedCells);
     require(history.stack().count() == (suggestions > 0 ? 1 : 0));
@@ -256,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!problem.suggestion)
             unfixable.push_back({ problem.cell, 0, problem.length, problem.kind, {} });
     }
-    require(left == unfixable);
+    // Quotes around a cell are text outside its entries: problems of their own.
+    require(quoted || left == unfixable);
     if (suggestions > 0)
         history.stack().undo();
     require(cellsOf(editor.table()) == before);

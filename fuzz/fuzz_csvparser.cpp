@@ -1,9 +1,11 @@
 // Checks the CSV parser against a plain byte-at-a-time reading of the same
 // rules, that the document is judged UTF-8 exactly when every cell is, that
 // a row's cells are the same however they are asked for and move whole with
-// their row, and that every table the format can hold survives a write and
-// a read.
+// their row, that every table the format can hold survives a write and a
+// read, line ends included, and that the quoting chosen for a cell's text
+// is the one with which the rules give the text back.
 
+#include "cellquoting.h"
 #include "csvparser.h"
 #include "csvwriter.h"
 #include "fuzzcheck.h"
@@ -193,6 +195,46 @@ void requireRowsMoveWhole(const CellTable &table, const ExpectedTable &expected)
     }
 }
 
+// Whether every line of the data (up to a byte 26) ends in a carriage
+// return and a line feed, the last line aside, and there is a line feed.
+bool crLfLines(QByteArrayView input)
+{
+    const qsizetype end = input.indexOf(char(26));
+    const QByteArrayView data = end < 0 ? input : input.first(end);
+    bool feed = false;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] != '\n')
+            continue;
+        if (i == 0 || data[i - 1] != '\r')
+            return false;
+        feed = true;
+    }
+    return feed;
+}
+
+// The input taken as a cell's text: kept as it is exactly when a row of it
+// twice reads back as those two cells, else wrapped in double quotes exactly
+// when the wrapped text does so, else refused.
+void requireQuotingAgrees(QByteArrayView input)
+{
+    static ExpectedTable row;
+    const auto readsBack = [](const QByteArray &cell) {
+        row.read(cell + ',' + cell);
+        return row.rowCount() == 1 && row.cellCount(0) == 2 && row.cell(0, 0) == cell
+            && row.cell(1, 0) == cell;
+    };
+    const QByteArray text = input.toByteArray();
+    const QByteArray wrapped = '"' + text + '"';
+    QByteArray written = text;
+    const CellQuoting quoting = quoteForReading(written);
+    if (readsBack(text))
+        require(quoting == CellQuoting::AsItIs && written == text);
+    else if (readsBack(wrapped))
+        require(quoting == CellQuoting::Wrapped && written == wrapped);
+    else
+        require(isRefused(quoting) && written == text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -203,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expected.read(input);
     requireSameTable(table, expected);
     require((table.encoding() == TextEncoding::Utf8) == allCellsUtf8(expected));
+    require((table.lineEnd() == LineEnd::CarriageReturnLineFeed) == crLfLines(input));
     requireRowsMoveWhole(table, expected);
 
     // Cells asked for one by one were checked above: here it is the bytes
@@ -211,8 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const CellTable again = parseCsv(csvBytes(table));
         require(again.rowCount() == expected.rowCount());
         require(again.columnCount() == table.columnCount());
+        require(again.lineEnd() == table.lineEnd());
         for (int row = 0; row < again.rowCount(); ++row)
             requireSameVisit(again, row, expected, again.columnCount());
     }
+    requireQuotingAgrees(input);
     return 0;
 }

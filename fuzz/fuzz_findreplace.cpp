@@ -1,7 +1,9 @@
 // Find and Replace on small tables: every match Find All lists, Find Next and
 // Find Previous agree with a plain model that looks at each cell alone;
 // Replace All changes exactly the cells the model replaces, into the model's
-// bytes, as one step, and its undo gives back the table it started from.
+// bytes (in double quotes where the reader needs them), as one step, or
+// nothing when a cell's text cannot read back as itself; its undo gives
+// back the table it started from.
 //
 // Input: an options byte, a start byte, the lengths of the find text and of
 // the replacement, those bytes, then the table as CSV.
@@ -118,6 +120,15 @@ struct PlainModel
         return out;
     }
 };
+
+// Whether a row of the text twice reads back as those two cells: the
+// reader's own word on whether the text can stand in any place of a row.
+bool readsBackAsItself(const QByteArray &text)
+{
+    const CellTable row = parseCsv(text + ',' + text);
+    return row.rowCount() == 1 && row.columnCount() == 2 && row.cell(0, 0) == text
+        && row.cell(1, 0) == text;
+}
 
 // Every cell of the table, row by row, as views: those of a table just read
 // lie in its loaded bytes, which no later step moves.
@@ -250,15 +261,23 @@ static void check(Fixture &fixture, const uint8_t *data, size_t size)
     replaced.clear();
     replaced.reserve(expected.size());
     int changed = 0;
+    bool unreadable = false;
     for (const CellPosition &cell : expected) {
         QByteArrayView &text = after[size_t(cell.row * columns + cell.column)];
-        replaced.push_back(model.replaced(text));
+        QByteArray now = model.replaced(text);
+        // A changed cell is written as it is, or in double quotes, so that
+        // it reads back as itself; when neither does, nothing changes.
+        if (now != text && !readsBackAsItself(now)) {
+            now = '"' + now + '"';
+            unreadable = unreadable || !readsBackAsItself(now);
+        }
+        replaced.push_back(std::move(now));
         changed += replaced.back() != text;
         text = replaced.back();
     }
-    const bool refused = (options & 0x40) && encoding == TextEncoding::Windows1252;
+    const bool refused = ((options & 0x40) && encoding == TextEncoding::Windows1252) || unreadable;
     const ReplaceOutcome outcome = replaceAll(history, matcher, replacement, scope);
-    require(outcome.unencodable.has_value() == refused);
+    require(outcome.refusal.isEmpty() != refused);
     if (refused) {
         require(outcome.cells == 0 && history.stack().count() == 0 && holds(table, fixture.before));
         return;

@@ -1,7 +1,9 @@
 // Journals of any bytes: reading never fails, a journal cut short reads as
 // the start of the whole one, what was read is written back the same, and
 // replaying it on a table gives exactly what a plain model of the moves
-// gives, stopping where the model stops.
+// gives, stopping where the model stops. A recovery killed part way, its
+// new journal cut where the input says, leaves the next start the whole
+// journal to offer, and replaying that again gives the model's table.
 //
 // The input is turned into a journal first: a few records as given bytes,
 // each framed with its right length and checksum (which no fuzzer would
@@ -12,9 +14,14 @@
 #include "fuzzcheck.h"
 #include "journal.h"
 #include "journalformat.h"
+#include "journalsyncer.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -260,6 +267,72 @@ QByteArray journalOf(const uint8_t *data, size_t size)
     return journal;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+CellTable tableOf(const Model &model)
+{
+    CellTable table(model.columns, int(model.rows.size()));
+    for (int row = 0; row < int(model.rows.size()); ++row) {
+        for (int column = 0; column < model.columns; ++column)
+            table.setCell(column, row, model.cell(column, row));
+    }
+    table.setFixedRows(model.fixedRows);
+    return table;
+}
+
+// A recovery of `bytes` (the journal of `start`'s document) killed after
+// its new journal had `cut` bytes: the next start offers the journal moved
+// aside, whole, and the part copied is kept aside.
+void crashDuringRecovery(const QByteArray &bytes, const Journal &journal, const Model &start,
+    qsizetype cut)
+{
+    // In memory where the system has a folder for it: files on a disk
+    // would cost more than the rest of the input.
+    static const QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+            ? QStringLiteral("/dev/shm/fuzz_journal-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/fuzz_journal-XXXXXX"));
+    const QString recovery = folder.filePath(QStringLiteral("recovery"));
+    const QString path = journal.document->path;
+    QDir().mkpath(recovery);
+    for (const QString &name : QDir(recovery).entryList(QDir::Files))
+        QFile::remove(recovery + QLatin1Char('/') + name);
+    QFile original(JournalWriter::journalPath(recovery, path));
+    require(original.open(QIODevice::WriteOnly) && original.write(bytes) == bytes.size());
+    original.close();
+
+    CellTableEditor editor(tableOf(start));
+    TableHistory history(editor);
+    auto writer = std::make_unique<JournalWriter>(history, recovery,
+        std::make_unique<JournalSyncer>([](int) { return true; }, JournalSyncer::Rounds::Manual));
+    writer->setDocument(*journal.document);
+    JournalSearch found = findLeftJournal(*writer, path);
+    require(found.left && found.left->journal.records == journal.records);
+    writer->beginRecovery(*found.left);
+    replayJournal(history, found.left->journal.records);
+    const QString remade = writer->path();
+    writer.reset();
+    const QByteArray copied = readFile(remade);
+    if (!copied.isEmpty())
+        require(QFile::resize(remade, std::min(cut, copied.size())));
+
+    // Started again.
+    CellTableEditor again(tableOf(start));
+    TableHistory againHistory(again);
+    JournalWriter next(againHistory, recovery,
+        std::make_unique<JournalSyncer>([](int) { return true; }, JournalSyncer::Rounds::Manual));
+    next.setDocument(*journal.document);
+    found = findLeftJournal(next, path);
+    require(found.left && found.left->journal.records == journal.records);
+    require(QDir(recovery).entryList({ QStringLiteral("*.kept-*") }).size() == (copied.isEmpty() ? 0 : 1));
+    Model model = start;
+    require(replayJournal(againHistory, found.left->journal.records) == replayModel(model, journal.records));
+    require(model.matches(again.table()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -289,26 +362,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Replayed on a table of its document (a small one for a file), it
     // gives what the model gives.
     Model model;
-    CellTable table;
     if (journal.document->isBlank()) {
         model.columns = journal.document->columns;
         model.rows.assign(2, Row());
-        table = CellTable(model.columns, 2);
     } else {
         model.columns = 3;
         model.rows = { { "name", "a", "b" }, { "type", "x", "y" }, { "u1", "1", "2" } };
         model.fixedRows = 1;
-        table = CellTable(3, 3);
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 3; ++column)
-                table.setCell(column, row, model.cell(column, row));
-        }
-        table.setFixedRows(1);
     }
-    CellTableEditor editor(std::move(table));
+    const Model before = model;
+    CellTableEditor editor(tableOf(model));
     TableHistory history(editor);
     const qsizetype made = replayJournal(history, journal.records);
     require(made == replayModel(model, journal.records));
     require(model.matches(editor.table()));
+
+    // Files are slow beside the rest: one input in 64, and only for a
+    // journal the folder can hold under its own document's name.
+    const QString &path = journal.document->path;
+    if (data[0] % 64 == 3 && !journal.records.empty()
+        && (path.isEmpty() || QFileInfo(path).absoluteFilePath() == path))
+        crashDuringRecovery(bytes, journal, before, size >= 5 ? data[3] | data[4] << 8 : 0);
     return 0;
 }

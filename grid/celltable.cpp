@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <utility>
 
 namespace tabwick {
 
@@ -132,12 +134,22 @@ qsizetype CellTable::editFootprint(const RowSlice &row) const
 void CellTable::compactEditsIfMostlyDead()
 {
     const qsizetype held = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
-    if (held < CompactFrom || held < 2 * m_editsInUse)
+    if (m_compactionHeld || held < CompactFrom || held < 2 * m_editsInUse)
         return;
+    // Compacting only saves memory: without the memory for a fresh pool the
+    // old one stays. Once it is taken, nothing below can fail.
+    EditPool fresh;
+    try {
+        size_t ends = 0;
+        for (const RowSlice &row : m_rows)
+            ends += row.edited ? row.cellCount : 0;
+        fresh.bytes.reserve(m_editsInUse);
+        fresh.ends.reserve(ends);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
     // A row shared by a duplicate is copied once for each row that has it.
-    EditPool old;
-    std::swap(old, m_edits);
-    m_edits.bytes.reserve(m_editsInUse);
+    const EditPool old = std::exchange(m_edits, std::move(fresh));
     m_editsInUse = 0;
     for (RowSlice &row : m_rows) {
         if (!row.edited)
@@ -180,6 +192,47 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     forget(slice);
     slice = written;
     m_editsInUse += editFootprint(slice);
+    compactEditsIfMostlyDead();
+}
+
+void CellTable::setCells(int count, const CellWrites &write)
+{
+    // Each row's handle before the writes, taken once for each run of writes
+    // to the row: putting the handles back cannot fail, and the bytes the
+    // writes added to the pool are then dropped.
+    size_t runs = 0;
+    for (int i = 0, last = -1; i < count; ++i) {
+        const int row = write(i).cell.row;
+        runs += i == 0 || row != last;
+        last = row;
+    }
+    std::vector<std::pair<int, RowSlice>> before;
+    before.reserve(runs);
+    const qsizetype poolBytes = m_edits.bytes.size();
+    const size_t poolEnds = m_edits.ends.size();
+    const qsizetype inUse = m_editsInUse;
+    m_compactionHeld = true;
+    try {
+        for (int i = 0; i < count; ++i) {
+            const CellWrite cell = write(i);
+            const int row = cell.cell.row;
+            if (row < 0 || row >= rowCount())
+                continue;
+            if (before.empty() || before.back().first != row)
+                before.emplace_back(row, m_rows[size_t(row)]);
+            setCell(cell.cell.column, row, cell.text);
+        }
+    } catch (...) {
+        for (auto kept = before.rbegin(); kept != before.rend(); ++kept)
+            m_rows[size_t(kept->first)] = kept->second;
+        if (m_edits.bytes.size() != poolBytes)
+            m_edits.bytes.truncate(poolBytes);
+        m_edits.ends.resize(poolEnds);
+        m_editsInUse = inUse;
+        m_compactionHeld = false;
+        throw;
+    }
+    m_compactionHeld = false;
     compactEditsIfMostlyDead();
 }
 
@@ -226,8 +279,18 @@ void CellTable::setColumnCount(int columns)
         keepFirstCells(row, quint32(m_columns));
 }
 
+void CellTable::makeRoomForRow(const RowCells &cells)
+{
+    if (!cells.ends.empty())
+        reserveEdits(cells.bytes.size(), quint32(cells.ends.size()));
+    // Doubling, as a growing vector does, so a run of insertions stays linear.
+    if (m_rows.size() == m_rows.capacity())
+        m_rows.reserve(std::max(m_rows.size() + 1, 2 * m_rows.capacity()));
+}
+
 void CellTable::insertRow(int at, const RowCells &cells)
 {
+    makeRoomForRow(cells);
     RowSlice row;
     if (!cells.ends.empty()) {
         const auto kept = quint32(std::min(cells.ends.size(), size_t(m_columns)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cellposition.h"
 #include "csvblock.h"
 #include "textcodec.h"
 
@@ -8,10 +9,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 namespace tabwick {
+
+// What ends each line of the document's file: a line feed, or a carriage
+// return and a line feed, as files made on Windows have.
+enum class LineEnd : quint8 { LineFeed, CarriageReturnLineFeed };
 
 // The document's cells. A row read from a file is only where its line lies
 // in the loaded bytes: it is split into cells when they are asked for, one
@@ -69,10 +75,25 @@ public:
     // through every edit: the bytes never change to suit it.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
+    // How the lines are ended when the table is saved; chosen and kept as
+    // the encoding is.
+    LineEnd lineEnd() const { return m_lineEnd; }
+    void setLineEnd(LineEnd lineEnd) { m_lineEnd = lineEnd; }
 
     // Valid until the table next changes. A cell never set is empty.
     QByteArrayView cell(int column, int row) const;
+    // Each change of the table either is made whole or, when it fails for
+    // want of memory, leaves the table as it was.
     void setCell(int column, int row, QByteArrayView text);
+    // The write number i of `count` that setCells() makes.
+    struct CellWrite
+    {
+        CellPosition cell;
+        QByteArrayView text;
+    };
+    using CellWrites = std::function<CellWrite(int i)>;
+    // Writes several cells as one change: all of them, or none.
+    void setCells(int count, const CellWrites &write);
     bool isRowEmpty(int row) const;
 
     // The cells of a row that hold bytes, in order; later cells are empty.
@@ -92,6 +113,9 @@ public:
     void setRowCount(int rows);
     void setColumnCount(int columns);
     void insertRow(int at, const RowCells &cells);
+    // Takes the memory that inserting or appending a row with these cells
+    // needs, so that the insertion itself cannot fail.
+    void makeRoomForRow(const RowCells &cells);
     RowCells rowCells(int row) const;
     void removeRow(int at);
     void appendCopyOfRow(int row);
@@ -137,8 +161,12 @@ private:
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
     int m_fixedRows = 0;
+    // While several cells are written as one change, the edit pool keeps
+    // its place: the rows' old bytes must stay where they are to go back to.
+    bool m_compactionHeld = false;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
+    LineEnd m_lineEnd = LineEnd::LineFeed;
 };
 
 template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit visit) const

@@ -3,9 +3,11 @@
 #include "gridmodel.h"
 #include "unitnamestrip.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -15,6 +17,18 @@ namespace tabwick {
 namespace {
 constexpr int DefaultColumnWidth = 128;
 constexpr int DefaultRowHeight = 24;
+
+// A key that types letters, digits or signs, not a shortcut: no Ctrl, Alt
+// or Meta, and no blank or control character.
+bool typesText(const QKeyEvent &event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isPrint() && !c.isSpace();
+    });
+}
 }
 
 StringGrid::StringGrid(QWidget *parent)
@@ -23,7 +37,16 @@ StringGrid::StringGrid(QWidget *parent)
     , m_model(new GridModel(m_table, this))
 {
     setModel(m_model);
-    m_unitNames = new UnitNameStrip(*this);
+    // The row header, shown only while column 0 is out of sight, is the
+    // unit-name strip.
+    m_unitNames = new UnitNameStrip(this);
+    setVerticalHeader(m_unitNames);
+    if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        m_unitNames->nameColumnZeroIn(*corner);
+    connect(
+        horizontalScrollBar(), &QScrollBar::valueChanged, this, &StringGrid::keepColumnZeroWhole);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this] { keepColumnZeroWhole(horizontalScrollBar()->value()); });
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
@@ -33,9 +56,8 @@ StringGrid::StringGrid(QWidget *parent)
     setWordWrap(false);
     setCornerButtonEnabled(false);
 
-    // One fixed height for every row and no row header: scrolling a million
-    // rows then costs nothing per row.
-    verticalHeader()->hide();
+    // One fixed height for every row: scrolling a million rows then costs
+    // nothing per row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
@@ -70,6 +92,17 @@ void StringGrid::setCell(int column, int row, QByteArrayView text)
         return;
     m_table.setCell(column, row, text);
     m_model->cellChanged(column, row);
+}
+
+void StringGrid::setCells(int count, const CellTable::CellWrites &write)
+{
+    m_table.setCells(count, write);
+    for (int i = 0; i < count; ++i) {
+        const CellPosition cell = write(i).cell;
+        if (cell.row >= 0 && cell.row < rowCount() && cell.column >= 0
+            && cell.column < columnCount())
+            m_model->cellChanged(cell.column, cell.row);
+    }
 }
 
 void StringGrid::setTextEncoding(TextEncoding encoding)
@@ -154,6 +187,8 @@ void StringGrid::selectCell(int column, int row)
 void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
 {
     at = m_table.insertionIndex(at);
+    // The views are told only of a row that can go in.
+    m_table.makeRoomForRow(cells);
     m_model->beginInsertTableRows(at, at);
     m_table.insertRow(at, cells);
     m_model->endInsertRows();
@@ -172,6 +207,7 @@ void StringGrid::appendCopyOfRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    m_table.makeRoomForRow({});
     m_model->beginInsertTableRows(rowCount(), rowCount());
     m_table.appendCopyOfRow(row);
     m_model->endInsertRows();
@@ -198,11 +234,14 @@ void StringGrid::runQuietly(const std::function<void()> &change)
 {
     const bool wasHidden = isHidden();
     const bool hadFocus = hasFocus();
+    // Also when the change fails: the grid never stays hidden by it.
+    const auto restore = qScopeGuard([&] {
+        setHidden(wasHidden);
+        if (hadFocus)
+            setFocus();
+    });
     hide();
     change();
-    setHidden(wasHidden);
-    if (hadFocus)
-        setFocus();
 }
 
 void StringGrid::moveCurrentCell(CellPosition cell)
@@ -233,8 +272,14 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
     const auto move = std::find_if(std::begin(Moves), std::end(Moves),
         [event](const auto &m) { return m.first == event->key(); });
     if (move == std::end(Moves)) {
-        // No cell editor and no type-to-find: other keys are left to the window.
-        event->ignore();
+        // No cell editor and no type-to-find: the edit line takes the typing,
+        // and other keys are left to the window.
+        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier)
+            Q_EMIT editRequested();
+        else if (typesText(*event))
+            Q_EMIT typingStarted(event->text());
+        else
+            event->ignore();
         return;
     }
     const QModelIndex target = moveCursor(move->second, event->modifiers());
@@ -263,30 +308,43 @@ void StringGrid::mouseMoveEvent(QMouseEvent *event)
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
-}
-
-void StringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    QTableView::scrollTo(index, hint);
-    if (!m_unitNames || !m_unitNames->isVisible() || !index.isValid() || index.column() == 0)
-        return;
-    const int covered = m_unitNames->width() - visualRect(index).left();
-    if (covered > 0)
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
-}
-
-void StringGrid::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
-    if (m_unitNames)
-        m_unitNames->follow();
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        Q_EMIT editRequested();
 }
 
 void StringGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (m_unitNames)
-        m_unitNames->follow();
+    if (!m_unitNames)
+        return;
+    // Whenever the columns are wider than the view, there is room to scroll
+    // column 0 wholly out, with the strip standing beside the rest.
+    const int fullWidth
+        = viewport()->width() + (m_unitNames->isHidden() ? 0 : m_unitNames->width());
+    const int overflow = horizontalHeader()->length() - fullWidth;
+    horizontalScrollBar()->setMaximum(
+        overflow > 0 ? std::max(overflow + unitNamesWidth(), columnWidth(0)) : 0);
+}
+
+// Column 0 is shown whole or not at all: a scroll that would cut it goes on
+// past it, or back to the left edge. Once it is out of sight the unit-name
+// strip stands where it was, as the grid's row header, and the other columns
+// scroll beside the strip, never under it.
+void StringGrid::keepColumnZeroWhole(int scrolled)
+{
+    const int columnZero = columnWidth(0);
+    if (scrolled > 0 && scrolled < columnZero) {
+        horizontalScrollBar()->setValue(scrolled > m_scrolled ? columnZero : 0);
+        return;
+    }
+    m_scrolled = scrolled;
+    if (m_unitNames->follow(scrolled > 0 ? unitNamesWidth() : 0))
+        updateGeometries();
+}
+
+int StringGrid::unitNamesWidth() const
+{
+    return std::min(columnWidth(0), UnitNameStrip::WidestStrip);
 }
 
 bool StringGrid::event(QEvent *event)

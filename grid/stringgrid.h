@@ -38,10 +38,13 @@ public:
 
     QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
     void setCell(int column, int row, QByteArrayView text) override;
+    void setCells(int count, const CellTable::CellWrites &write) override;
 
     // How every view of the document shows its cells; no cell changes.
     TextEncoding textEncoding() const { return m_table.encoding(); }
     void setTextEncoding(TextEncoding encoding);
+    // How the document's lines end when it is saved; no view shows it.
+    void setLineEnd(LineEnd lineEnd) { m_table.setLineEnd(lineEnd); }
 
     // Size changes raise cellSelecting for the current cell afterwards.
     void setRowCount(int rows);
@@ -69,12 +72,9 @@ public:
     void runQuietly(const std::function<void()> &change) override;
     void moveCurrentCell(CellPosition cell) override;
     void showCell(CellPosition cell) override { selectCell(cell.column, cell.row); }
-    // Scrolls the cell into view, clear of the unit-name strip.
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     const UnitNameStrip &unitNames() const { return *m_unitNames; }
 
-    // The current cell, when the table has one.
-    std::optional<CellPosition> currentCell() const;
+    std::optional<CellPosition> currentCell() const override;
 
     // Takes a whole new table; the current cell becomes the first cell below
     // its fixed rows. Raises nothing: callers hide the grid while they rebuild it.
@@ -87,6 +87,10 @@ Q_SIGNALS:
     // The context menu is about to be built from the grid's actions, which
     // a receiver may bring up to date first.
     void contextMenuOpening();
+    // The user asks to edit the current cell: F2, or a double click on a cell.
+    void editRequested();
+    // A key typed a letter, digit or sign while the grid had the focus.
+    void typingStarted(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,7 +100,6 @@ protected:
     void keyboardSearch(const QString &) override { }
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
 private:
@@ -106,6 +109,8 @@ private:
     void rowCountChanged();
     void showFixedRows();
     void showCurrentCell();
+    void keepColumnZeroWhole(int scrolled);
+    int unitNamesWidth() const;
 
     CellTable m_table;
     GridModel *m_model;
@@ -113,6 +118,8 @@ private:
     UnitNameStrip *m_unitNames = nullptr;
     int m_column = 0;
     int m_row = 0;
+    // The horizontal scroll last kept, to tell which way the user scrolls.
+    int m_scrolled = 0;
 };
 
 } // namespace tabwick

@@ -4,6 +4,7 @@
 #include "celltable.h"
 
 #include <functional>
+#include <optional>
 
 namespace tabwick {
 
@@ -17,6 +18,7 @@ public:
 
     virtual const CellTable &table() const = 0;
     virtual void setCell(int column, int row, QByteArrayView text) = 0;
+    virtual void setCells(int count, const CellTable::CellWrites &write) = 0;
     virtual void insertRow(int at, const CellTable::RowCells &cells) = 0;
     virtual void removeRow(int at) = 0;
     virtual void appendCopyOfRow(int row) = 0;
@@ -31,6 +33,8 @@ public:
     virtual void moveCurrentCell(CellPosition cell) = 0;
     // Makes the cell current and tells, as a selection by the user does.
     virtual void showCell(CellPosition cell) = 0;
+    // The current cell, when the table has one.
+    virtual std::optional<CellPosition> currentCell() const = 0;
 };
 
 // Changes a table that no one shows.
@@ -48,6 +52,10 @@ public:
     {
         m_table.setCell(column, row, text);
     }
+    void setCells(int count, const CellTable::CellWrites &write) override
+    {
+        m_table.setCells(count, write);
+    }
     void insertRow(int at, const CellTable::RowCells &cells) override
     {
         m_table.insertRow(at, cells);
@@ -63,6 +71,8 @@ public:
     void runQuietly(const std::function<void()> &change) override { change(); }
     void moveCurrentCell(CellPosition) override { }
     void showCell(CellPosition) override { }
+    // A table no one shows has no current cell.
+    std::optional<CellPosition> currentCell() const override { return std::nullopt; }
 
 private:
     CellTable m_table;

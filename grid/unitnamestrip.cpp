@@ -1,91 +1,88 @@
 #include "unitnamestrip.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
-#include <QTableView>
-
-#include <algorithm>
 
 namespace tabwick {
 
-UnitNameStrip::UnitNameStrip(QTableView &grid)
-    : QWidget(&grid)
-    , m_grid(grid)
+UnitNameStrip::UnitNameStrip(QWidget *parent)
+    : QHeaderView(Qt::Vertical, parent)
 {
     setAccessibleName(QStringLiteral("Unit names"));
     setFocusPolicy(Qt::NoFocus);
+    setSectionsClickable(false);
+    setHighlightSections(false);
     hide();
-    QAbstractItemModel *model = grid.model();
-    const auto repaint = [this] { update(); };
-    connect(model, &QAbstractItemModel::dataChanged, this, repaint);
-    connect(model, &QAbstractItemModel::layoutChanged, this, repaint);
-    connect(model, &QAbstractItemModel::rowsInserted, this, repaint);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, repaint);
-    connect(model, &QAbstractItemModel::modelReset, this, repaint);
-    connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, &UnitNameStrip::follow);
 }
 
-void UnitNameStrip::follow()
+bool UnitNameStrip::follow(int width)
 {
-    const bool columnZeroCut = m_grid.model()->columnCount() > 0
-        && m_grid.horizontalHeader()->sectionViewportPosition(0) < 0;
-    if (!columnZeroCut) {
-        hide();
-        return;
-    }
-    // Over the header too, where it names column 0 as a frozen column does.
-    const QRect viewport = m_grid.viewport()->geometry();
-    const QHeaderView &header = *m_grid.horizontalHeader();
-    const int top = header.isVisible() ? header.geometry().top() : viewport.top();
-    setGeometry(viewport.left(), top, std::min(m_grid.columnWidth(0), WidestStrip),
-        viewport.bottom() + 1 - top);
-    show();
-    raise();
-    update();
+    const bool shown = width > 0 && model() && model()->columnCount() > 0;
+    width = shown ? width : 0;
+    if (width == m_width && shown == !isHidden())
+        return false;
+    m_width = width;
+    setVisible(shown);
+    updateGeometry();
+    return true;
 }
 
-void UnitNameStrip::paintEvent(QPaintEvent *event)
+void UnitNameStrip::nameColumnZeroIn(QWidget &corner)
 {
-    QPainter painter(this);
-    const QHeaderView &header = *m_grid.horizontalHeader();
-    const auto drawSection = [&](const QRect &rect, int section, const QString &text) {
-        QStyleOptionHeader option;
-        option.initFrom(&header);
-        option.rect = rect;
-        option.orientation = Qt::Vertical;
-        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        option.section = section;
-        const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
-        // Text, never markup: a cell is data.
-        option.text = fontMetrics().elidedText(text, Qt::ElideRight, width() - margin);
-        header.style()->drawControl(QStyle::CE_Header, &option, &painter, &header);
+    m_corner = &corner;
+    corner.installEventFilter(this);
+    // A unit name or field name written since is painted anew.
+    const auto repaint = [this] {
+        viewport()->update();
+        m_corner->update();
     };
-    const QAbstractItemModel &model = *m_grid.model();
-    const int rowsTop = header.isVisible() ? header.height() : 0;
-    if (rowsTop > 0)
-        drawSection(
-            QRect(0, 0, width(), rowsTop), 0, model.headerData(0, Qt::Horizontal).toString());
+    connect(model(), &QAbstractItemModel::dataChanged, this, repaint);
+    connect(model(), &QAbstractItemModel::headerDataChanged, this, repaint);
+    connect(model(), &QAbstractItemModel::modelReset, this, repaint);
+}
 
-    // Only the rows in sight are asked for, however long the table.
-    const QRect rows = event->rect().adjusted(0, -rowsTop, 0, -rowsTop);
-    const int first = m_grid.rowAt(std::max(rows.top(), 0));
-    if (first < 0)
-        return;
-    int last = m_grid.rowAt(rows.bottom());
-    if (last < 0)
-        last = model.rowCount() - 1;
-    painter.setClipRect(0, rowsTop, width(), height() - rowsTop);
-    for (int row = first; row <= last; ++row) {
-        const QRect rect(
-            0, rowsTop + m_grid.rowViewportPosition(row), width(), m_grid.rowHeight(row));
-        drawSection(rect, row, model.index(row, 0).data().toString());
-    }
+void UnitNameStrip::paintSection(QPainter *painter, const QRect &rect, int row) const
+{
+    drawName(*painter, rect, row, model()->index(row, 0).data().toString());
+}
+
+bool UnitNameStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_corner || event->type() != QEvent::Paint)
+        return QHeaderView::eventFilter(watched, event);
+    QPainter painter(m_corner);
+    drawName(painter, m_corner->rect(), 0, model()->headerData(0, Qt::Horizontal).toString());
+    return true;
+}
+
+void UnitNameStrip::drawName(
+    QPainter &painter, const QRect &rect, int section, const QString &text) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = section;
+    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+    // Text, never markup: a cell is data.
+    option.text = fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - margin);
+    style()->drawControl(QStyle::CE_Header, &option, &painter, this);
 }
 
 void UnitNameStrip::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void UnitNameStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void UnitNameStrip::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
 }
@@ -97,8 +94,9 @@ void UnitNameStrip::mouseDoubleClickEvent(QMouseEvent *event)
 
 void UnitNameStrip::wheelEvent(QWheelEvent *event)
 {
-    // The strip lies over the viewport's corner: the wheel scrolls the grid.
-    QCoreApplication::sendEvent(m_grid.viewport(), event);
+    // The strip stands beside the rows: the wheel scrolls the grid.
+    if (auto *grid = qobject_cast<QAbstractItemView *>(parentWidget()))
+        QCoreApplication::sendEvent(grid->viewport(), event);
 }
 
 } // namespace tabwick

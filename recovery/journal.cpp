@@ -1,27 +1,258 @@
 #include "journal.h"
 
 #include "checksum.h"
+#include "fileerror.h"
+#include "journalsyncer.h"
+#include "memorycheck.h"
+#include "regularfile.h"
+#include "statefolder.h"
+#include "stepreplay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <map>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabwick {
 
+namespace {
+
+const QString JournalSuffix = QStringLiteral(".journal");
+const QString RecoveringSuffix = QStringLiteral(".recovering");
+const QString LockSuffix = QStringLiteral(".lock");
+
+// A document's journal names without their place: a hash of its path, or
+// "unnamed" for a blank table.
+QString journalBase(const QString &folder, const QString &path)
+{
+    if (path.isEmpty())
+        return folder + QStringLiteral("/unnamed");
+    const quint64 name = Hash64::of(QFileInfo(path).absoluteFilePath().toUtf8());
+    return folder + QStringLiteral("/%1").arg(name, 16, 16, QLatin1Char('0'));
+}
+
+// The first place takes the plain name, later ones a number.
+QString placeName(const QString &base, int number)
+{
+    return number == 1 ? base : base + QLatin1Char('-') + QString::number(number);
+}
+
+QString journalFile(const QString &base, int number)
+{
+    return placeName(base, number) + JournalSuffix;
+}
+
+// Locks live in a folder beside the journals', so that the journals' folder
+// holds nothing but work left to recover.
+QString lockFolder(const QString &folder)
+{
+    return QFileInfo(folder).path() + QStringLiteral("/locks");
+}
+
+QString lockFile(const QString &base, int number)
+{
+    const QFileInfo baseInfo(base);
+    return lockFolder(baseInfo.path()) + QLatin1Char('/') + placeName(baseInfo.fileName(), number)
+        + LockSuffix;
+}
+
+bool exists(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The place a file in the folders belongs to (0: none of `baseName`'s),
+// and whether it is a journal rather than a lock.
+int placeOfFile(QStringView file, QStringView baseName, bool &journal)
+{
+    if (!file.startsWith(baseName))
+        return 0;
+    QStringView rest = file.sliced(baseName.size());
+    int number = 1;
+    if (rest.startsWith(u'-')) {
+        qsizetype digits = 1;
+        while (digits < rest.size() && digits <= 9 && rest[digits].isDigit())
+            ++digits;
+        bool ok = false;
+        number = rest.sliced(1, digits - 1).toInt(&ok);
+        if (!ok || number < 2 || rest[1] == u'0')
+            return 0;
+        rest = rest.sliced(digits);
+    }
+    journal = rest == JournalSuffix || rest == JournalSuffix + RecoveringSuffix;
+    return journal || rest == LockSuffix ? number : 0;
+}
+
+// The places of a document's journals that have a file, each with whether
+// a journal is there (not only a lock).
+std::map<int, bool> placesOf(const QString &base)
+{
+    const QFileInfo baseInfo(base);
+    const QString baseName = baseInfo.fileName();
+    std::map<int, bool> places;
+    for (const QString &folder : { baseInfo.path(), lockFolder(baseInfo.path()) }) {
+        const QStringList files
+            = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        for (const QString &file : files) {
+            bool journal = false;
+            if (const int number = placeOfFile(file, baseName, journal))
+                places[number] = places[number] || journal;
+        }
+    }
+    return places;
+}
+
+// The folder for the user alone: made 0700, and never a link to elsewhere,
+// whose target would then be changed or written. Empty when it is fit.
+QString prepareFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).path());
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const int handle = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        return errno == ELOOP || errno == ENOTDIR
+            ? QStringLiteral("%1 is not a folder").arg(folder)
+            : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    struct stat info;
+    QString failure;
+    if (::fstat(handle, &info) != 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    else if (info.st_uid != ::geteuid())
+        failure = QStringLiteral("%1 belongs to another user").arg(folder);
+    // The folder itself, opened without following a link.
+    else if ((info.st_mode & 077) != 0 && ::fchmod(handle, 0700) != 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(handle);
+    return failure;
+}
+
+// A journal's bytes, when it is a file of ours that fits in memory.
+std::optional<QByteArray> readJournalFile(const QString &path, QStringList &leftAlone)
+{
+    const QString name = QFileInfo(path).fileName();
+    try {
+        // No pipe, device or link: one could block the start, lead out of
+        // the folder or never end.
+        const std::unique_ptr<QFile> file = openRegularFile(path, Links::Refuse);
+        // Read whole, then its records copied out: twice its size. One that
+        // does not fit in what the system can give would meet the
+        // out-of-memory killer, and the program with it.
+        const qint64 needed = 2 * file->size();
+        const std::optional<qint64> available = availableMemory();
+        if (available && needed > *available) {
+            leftAlone.append(notEnoughMemoryText(name, needed, *available));
+            return std::nullopt;
+        }
+        QByteArray bytes = file->readAll();
+        if (file->error() != QFileDevice::NoError)
+            throw FileError(file->errorString());
+        return bytes;
+    } catch (const FileError &error) {
+        leftAlone.append(QStringLiteral("The recovery journal %1 was left alone: %2")
+                             .arg(name, error.message()));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+JournalLock JournalLock::take(const QString &path)
+{
+    JournalLock lock;
+    const QByteArray name = QFile::encodeName(path);
+    // A lock file its holder removed meanwhile locks nothing: take the one
+    // at the name now.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int handle = ::open(
+            name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (handle < 0) {
+            lock.m_error = errno;
+            return lock;
+        }
+        struct stat opened;
+        struct stat named;
+        if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            lock.m_error = EINVAL;
+        } else if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            lock.m_error = errno;
+        } else if (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino
+            || named.st_dev != opened.st_dev) {
+            ::close(handle);
+            continue;
+        } else {
+            lock.m_path = path;
+            lock.m_file = handle;
+            lock.m_error = 0;
+            return lock;
+        }
+        ::close(handle);
+        return lock;
+    }
+    lock.m_error = EAGAIN;
+    return lock;
+}
+
+JournalLock::JournalLock(JournalLock &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_file(std::exchange(other.m_file, -1))
+    , m_error(other.m_error)
+{
+}
+
+JournalLock &JournalLock::operator=(JournalLock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_path = std::move(other.m_path);
+        m_file = std::exchange(other.m_file, -1);
+        m_error = other.m_error;
+    }
+    return *this;
+}
+
+JournalLock::~JournalLock()
+{
+    release();
+}
+
+bool JournalLock::heldElsewhere() const
+{
+    return m_error == EWOULDBLOCK;
+}
+
+void JournalLock::release()
+{
+    if (m_file < 0)
+        return;
+    // Removed while still held, so that no one takes the file being removed.
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(std::exchange(m_file, -1));
+}
+
 JournalWriter::JournalWriter(TableHistory &history, QString folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
-    , m_syncer([this] { syncLoop(); })
+    : JournalWriter(history, std::move(folder), std::make_unique<JournalSyncer>())
+{
+    setParent(parent);
+}
+
+JournalWriter::JournalWriter(
+    TableHistory &history, QString folder, std::unique_ptr<JournalSyncer> syncer)
+    : m_folder(std::move(folder))
+    , m_syncer(std::move(syncer))
 {
     connect(&history, &TableHistory::moved, this, &JournalWriter::record);
     // A new history drops the old one's work; a save puts it on disk.
@@ -32,64 +263,137 @@ JournalWriter::JournalWriter(TableHistory &history, QString folder, QObject *par
 JournalWriter::~JournalWriter()
 {
     // Closed, not deleted: a program that ends without a word from the user
-    // (a session that ends) leaves its work to be recovered.
+    // (a session that ends) leaves its work to be recovered. The syncer
+    // flushes it to the disk through its own descriptor.
     if (m_file >= 0)
         ::close(m_file);
-    {
-        std::lock_guard lock(m_syncLock);
-        m_stopping = true;
-    }
-    m_syncWake.notify_one();
-    m_syncer.join();
 }
 
 QString JournalWriter::defaultFolder()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/tabwick/recovery");
+    return stateFolder() + QStringLiteral("/recovery");
 }
 
 QString JournalWriter::journalPath(const QString &folder, const QString &path)
 {
-    if (path.isEmpty())
-        return folder + QStringLiteral("/unnamed.journal");
-    const quint64 name = Hash64::of(QFileInfo(path).absoluteFilePath().toUtf8());
-    return folder + QStringLiteral("/%1.journal").arg(name, 16, 16, QLatin1Char('0'));
+    return journalFile(journalBase(folder, path), 1);
 }
 
 void JournalWriter::setDocument(const JournalDocument &document)
 {
     discard();
     m_document = document;
-    m_path = journalPath(m_folder, document.path);
     m_broken = false;
+    const QString base = journalBase(m_folder, document.path);
+    if (base != m_base || !m_place.held())
+        takePlace(base);
 }
 
-void JournalWriter::closeFile()
+void JournalWriter::takePlace(const QString &base)
+{
+    m_place = JournalLock();
+    m_placeNumber = 0;
+    m_base = base;
+    for (const QString &folder : { m_folder, lockFolder(m_folder) }) {
+        m_placeFailure = prepareFolder(folder);
+        if (!m_placeFailure.isEmpty())
+            return;
+    }
+    // The first place that no one holds and no left journal is in: a left
+    // one waits to be offered, and is never written over.
+    const std::map<int, bool> places = placesOf(base);
+    for (int number = 1;; ++number) {
+        const auto place = places.find(number);
+        if (place != places.end() && place->second)
+            continue;
+        JournalLock lock = JournalLock::take(lockFile(base, number));
+        if (lock.held()) {
+            m_place = std::move(lock);
+            m_placeNumber = number;
+            m_path = journalFile(base, number);
+            return;
+        }
+        // A place with something else in it is skipped; one that cannot be
+        // made at all says why no journal can be written.
+        if (lock.heldElsewhere() || place != places.end())
+            continue;
+        m_placeFailure = QString::fromLocal8Bit(std::strerror(lock.error()));
+        return;
+    }
+}
+
+bool JournalWriter::sharesDocument() const
+{
+    for (const auto &[number, hasJournal] : placesOf(m_base)) {
+        if (number != m_placeNumber && JournalLock::take(lockFile(m_base, number)).heldElsewhere())
+            return true;
+    }
+    return false;
+}
+
+void JournalWriter::closeFile(bool flush)
 {
     if (m_file < 0)
         return;
-    ::close(m_file);
-    m_file = -1;
-    {
-        std::lock_guard lock(m_syncLock);
-        if (m_syncFile >= 0)
-            m_retired.push_back(std::exchange(m_syncFile, -1));
-    }
-    m_syncWake.notify_one();
+    ::close(std::exchange(m_file, -1));
+    m_syncer->retire(flush);
 }
 
 void JournalWriter::discard()
 {
-    closeFile();
+    // A deleted journal need not reach the disk.
+    closeFile(false);
     if (m_created)
         QFile::remove(m_path);
     m_created = false;
+    if (!m_recovering.isEmpty())
+        QFile::remove(std::exchange(m_recovering, QString()));
+}
+
+void JournalWriter::beginRecovery(LeftJournal &left)
+{
+    const QString aside = journalFile(m_base, left.placeNumber) + RecoveringSuffix;
+    if (left.file != aside
+        && ::rename(QFile::encodeName(left.file).constData(), QFile::encodeName(aside).constData())
+            != 0) {
+        throw FileError(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    left.file = aside;
+    // Its place becomes this writer's: no one else offers it meanwhile.
+    discard();
+    m_place = std::move(left.place);
+    m_placeNumber = left.placeNumber;
+    m_path = journalFile(m_base, m_placeNumber);
+    m_recovering = aside;
+}
+
+QString JournalWriter::endRecovery(bool whole)
+{
+    if (m_recovering.isEmpty())
+        return {};
+    if (!whole) {
+        LeftJournal kept;
+        kept.file = std::exchange(m_recovering, QString());
+        return kept.keepAside();
+    }
+    // Until then it is what a crash leaves to recover.
+    if (!m_broken && m_syncer->flushNow())
+        QFile::remove(std::exchange(m_recovering, QString()));
+    return {};
 }
 
 void JournalWriter::record(TableHistory::Move move, const TableStep &change)
+{
+    // The move is made: a journal that cannot keep it stops, and never lets
+    // the failure undo the history's step half way.
+    try {
+        recordMove(move, change);
+    } catch (const std::bad_alloc &) {
+        fail(ENOMEM);
+    }
+}
+
+void JournalWriter::recordMove(TableHistory::Move move, const TableStep &change)
 {
     if (m_broken || (m_file < 0 && !start()))
         return;
@@ -116,17 +420,23 @@ void JournalWriter::record(TableHistory::Move move, const TableStep &change)
         mark(JournalRecord::Move::Redo, m_redoable, m_undoable);
         break;
     }
+    // Cut to fit, it would replay as another change.
+    if (!journalRecordFits(record)) {
+        fail(QStringLiteral("a change of %1 bytes is larger than a journal record can hold")
+                 .arg(journalPayloadSize(record)));
+        return;
+    }
     append(encodeJournalRecord(record));
 }
 
 bool JournalWriter::start()
 {
-    // The user's data: readable by the user alone, as is the folder.
-    const QByteArray folder = QFile::encodeName(m_folder);
-    if (!QDir().mkpath(m_folder) || ::chmod(folder.constData(), 0700) != 0) {
-        fail(errno ? errno : EACCES);
+    if (!m_place.held()) {
+        fail(m_placeFailure);
         return false;
     }
+    // The user's data: readable by the user alone, as is the folder. The
+    // place is this writer's, so nothing left there is cut.
     m_file = ::open(QFile::encodeName(m_path).constData(),
         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_file < 0) {
@@ -137,10 +447,7 @@ bool JournalWriter::start()
     m_undoable = 0;
     m_redoable = 0;
     m_mirrored = true;
-    {
-        std::lock_guard lock(m_syncLock);
-        m_syncFile = ::dup(m_file);
-    }
+    m_syncer->follow(::dup(m_file));
     append(encodeJournalDocument(m_document));
     return !m_broken;
 }
@@ -160,19 +467,21 @@ void JournalWriter::append(const QByteArray &bytes)
         data += written;
         left -= written;
     }
-    {
-        std::lock_guard lock(m_syncLock);
-        m_dirty = true;
-    }
-    m_syncWake.notify_one();
+    m_syncer->markDirty();
 }
 
 void JournalWriter::fail(int error)
 {
+    fail(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void JournalWriter::fail(const QString &reason)
+{
     m_broken = true;
-    // What was written stays: its records up to the failure still count.
-    closeFile();
-    Q_EMIT failed(QString::fromLocal8Bit(std::strerror(error)));
+    // What was written stays, and reaches the disk: its records up to the
+    // failure still count.
+    closeFile(true);
+    Q_EMIT failed(reason);
 }
 
 void LeftJournal::discard() const
@@ -188,25 +497,47 @@ QString LeftJournal::keepAside() const
     return kept;
 }
 
-std::optional<LeftJournal> findLeftJournal(const JournalWriter &writer, const QString &path)
+JournalSearch findLeftJournal(const JournalWriter &writer, const QString &path)
 {
-    LeftJournal left;
-    left.file = JournalWriter::journalPath(writer.folder(), path);
-    QFile file(left.file);
-    if (writer.writes(left.file) || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    left.ended = QFileInfo(file).lastModified();
-    left.journal = readJournal(file.readAll());
-    file.close();
+    JournalSearch search;
+    const QString base = journalBase(writer.folder(), path);
     const QString absolutePath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-    // Another document's journal under the same name is not this one's to touch.
-    if (!left.journal.document || left.journal.document->path != absolutePath)
-        return std::nullopt;
-    if (left.journal.records.empty()) {
-        left.discard();
-        return std::nullopt;
+    for (const auto &[number, hasJournal] : placesOf(base)) {
+        if (!hasJournal)
+            continue;
+        // A live session's journal is never touched.
+        JournalLock place = JournalLock::take(lockFile(base, number));
+        if (!place.held())
+            continue;
+        const QString usual = journalFile(base, number);
+        const QString aside = usual + RecoveringSuffix;
+        // A journal moved aside for a recovery holds all its work until the
+        // new one holds it too, and then it is deleted.
+        const bool recovering = exists(aside);
+        const std::optional<QByteArray> bytes
+            = readJournalFile(recovering ? aside : usual, search.leftAlone);
+        if (!bytes)
+            continue;
+        LeftJournal left;
+        left.file = recovering ? aside : usual;
+        left.ended = QFileInfo(left.file).lastModified();
+        left.journal = readJournal(*bytes);
+        // Another document's journal under the same name is not this one's to touch.
+        if (!left.journal.document || left.journal.document->path != absolutePath)
+            continue;
+        // The recovery that crashed had copied part of it at most.
+        if (recovering && exists(usual))
+            LeftJournal { usual, {}, {}, {}, 0 }.keepAside();
+        if (left.journal.records.empty()) {
+            left.discard();
+            continue;
+        }
+        left.place = std::move(place);
+        left.placeNumber = number;
+        search.left = std::move(left);
+        break;
     }
-    return left;
+    return search;
 }
 
 qsizetype replayJournal(TableHistory &history, const std::vector<JournalRecord> &records)
@@ -233,32 +564,6 @@ qsizetype replayJournal(TableHistory &history, const std::vector<JournalRecord> 
         ++made;
     }
     return made;
-}
-
-void JournalWriter::syncLoop()
-{
-    using namespace std::chrono_literals;
-    std::unique_lock lock(m_syncLock);
-    for (;;) {
-        m_syncWake.wait(lock, [this] { return m_stopping || m_dirty || !m_retired.empty(); });
-        if (m_stopping)
-            break;
-        const int file = m_syncFile;
-        const bool dirty = std::exchange(m_dirty, false);
-        std::vector<int> retired = std::exchange(m_retired, {});
-        lock.unlock();
-        if (dirty && file >= 0)
-            ::fdatasync(file);
-        for (const int done : retired)
-            ::close(done);
-        lock.lock();
-        // At most once a second; records written meanwhile wait for the next.
-        m_syncWake.wait_for(lock, 1s, [this] { return m_stopping; });
-    }
-    if (m_syncFile >= 0)
-        ::close(m_syncFile);
-    for (const int done : m_retired)
-        ::close(done);
 }
 
 } // namespace tabwick

@@ -172,8 +172,19 @@ QByteArray encodeJournalDocument(const JournalDocument &document)
     return out.framed();
 }
 
+qint64 journalPayloadSize(const JournalRecord &record)
+{
+    if (record.move != JournalRecord::Move::Step)
+        return 1;
+    const TableStep &step = record.step;
+    // The move and kind, column, row and fixed rows, then three counted lists.
+    return 2 + 3 * 4 + 4 + step.bytes.size() + 4 + 4 * qint64(step.ends.size()) + 4
+        + 8 * qint64(step.cells.size());
+}
+
 QByteArray encodeJournalRecord(const JournalRecord &record)
 {
+    Q_ASSERT(journalRecordFits(record));
     Writer out;
     out.u8(quint8(record.move));
     if (record.move == JournalRecord::Move::Step) {

@@ -42,7 +42,17 @@ struct JournalRecord
 // its length and a checksum (Hash64) of its bytes, so a record that a crash
 // tore, and everything after it, is found and left out.
 QByteArray encodeJournalDocument(const JournalDocument &document);
+// Only for a record that fits the format (journalRecordFits).
 QByteArray encodeJournalRecord(const JournalRecord &record);
+
+// The longest payload a frame's 32-bit length can tell.
+constexpr qint64 MostJournalPayloadBytes = 0xffffffff;
+// The bytes of a record's payload, without building it.
+qint64 journalPayloadSize(const JournalRecord &record);
+inline bool journalRecordFits(const JournalRecord &record)
+{
+    return journalPayloadSize(record) <= MostJournalPayloadBytes;
+}
 
 struct Journal
 {

@@ -1,3 +1,4 @@
+#include "cellquoting.h"
 #include "checksum.h"
 #include "csvparser.h"
 #include "csvwriter.h"
@@ -19,6 +20,8 @@ using namespace tabwick;
 using Rows = QList<QByteArrayList>;
 
 Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(CellQuoting)
+Q_DECLARE_METATYPE(LineEnd)
 
 namespace {
 
@@ -199,6 +202,10 @@ private Q_SLOTS:
     void writesBackWhatWasRead();
     void rereadsEditedCells_data();
     void rereadsEditedCells();
+    void quotesCellsToReadBack_data();
+    void quotesCellsToReadBack();
+    void keepsLineEnds_data();
+    void keepsLineEnds();
     void readsLargeFilesSplitInTwoAsOne_data();
     void readsLargeFilesSplitInTwoAsOne();
     void roundTripsNormalFiles();
@@ -469,7 +476,10 @@ void CsvTest::writes()
     QFETCH(Rows, rows);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(tableOf(columns, rows)), expected);
+    const CellTable table = tableOf(columns, rows);
+    QCOMPARE(csvBytes(table), expected);
+    // What a save checks the free space against.
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::writesBackWhatWasRead_data()
@@ -480,7 +490,9 @@ void CsvTest::writesBackWhatWasRead_data()
     QTest::newRow("normal file unchanged")
         << QByteArrayLiteral("a,b\nc,d\n") << QByteArrayLiteral("a,b\nc,d\n");
     QTest::newRow("carriage returns gone")
-        << QByteArrayLiteral("a,b\r\nc,\rd\r\n") << QByteArrayLiteral("a,b\nc,d\n");
+        << QByteArrayLiteral("a,b\r\nc,\rd\n") << QByteArrayLiteral("a,b\nc,d\n");
+    QTest::newRow("a lone carriage return gone, CR LF line ends kept")
+        << QByteArrayLiteral("a,b\r\nc,\rd\r\n") << QByteArrayLiteral("a,b\r\nc,d\r\n");
     QTest::newRow("line feed added after the last line")
         << QByteArrayLiteral("a,b\nc,d") << QByteArrayLiteral("a,b\nc,d\n");
     QTest::newRow("short lines gain commas")
@@ -503,7 +515,9 @@ void CsvTest::writesBackWhatWasRead()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(csvBytes(parseCsv(file)), expected);
+    const CellTable table = parseCsv(file);
+    QCOMPARE(csvBytes(table), expected);
+    QCOMPARE(csvSize(table), expected.size());
 }
 
 void CsvTest::rereadsEditedCells_data()
@@ -534,6 +548,167 @@ void CsvTest::rereadsEditedCells()
     QCOMPARE(reread.rowCount(), 2);
     QCOMPARE(reread.columnCount(), int(rowAfterReading.size()));
     QCOMPARE(cellsOf(reread).at(1), rowAfterReading);
+}
+
+void CsvTest::quotesCellsToReadBack_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<CellQuoting>("quoting");
+
+    using Q = CellQuoting;
+    QTest::newRow("empty") << QByteArray() << Q::AsItIs;
+    QTest::newRow("plain") << QByteArrayLiteral("Fighter") << Q::AsItIs;
+    QTest::newRow("a comma") << QByteArrayLiteral("Fighter, light") << Q::Wrapped;
+    QTest::newRow("a comma alone") << QByteArrayLiteral(",") << Q::Wrapped;
+    QTest::newRow("a comma as the first byte") << QByteArrayLiteral(",a") << Q::Wrapped;
+    QTest::newRow("a comma as the last byte") << QByteArrayLiteral("a,") << Q::Wrapped;
+    QTest::newRow("two quotes") << QByteArrayLiteral("\"\"") << Q::AsItIs;
+    QTest::newRow("one quote") << QByteArrayLiteral("\"") << Q::OddQuotes;
+    QTest::newRow("a quote at the start") << QByteArrayLiteral("\"a") << Q::OddQuotes;
+    QTest::newRow("a quote at the end") << QByteArrayLiteral("5\" gun") << Q::OddQuotes;
+    QTest::newRow("a quote at each end") << QByteArrayLiteral("\"a\"") << Q::AsItIs;
+    QTest::newRow("quoted already") << QByteArrayLiteral("\"Light, fast\"") << Q::AsItIs;
+    QTest::newRow("a comma between two quotes")
+        << QByteArrayLiteral("5\" gun, 6\" gun") << Q::AsItIs;
+    QTest::newRow("quotes inside a wrapped text")
+        << QByteArrayLiteral("say \"hi\", then") << Q::Wrapped;
+    QTest::newRow("quotes at each end, then a comma") << QByteArrayLiteral("\"a\",b") << Q::Wrapped;
+    QTest::newRow("two quotes side by side and a comma")
+        << QByteArrayLiteral("a\"\"b,c") << Q::Wrapped;
+    QTest::newRow("a comma in quotes and one outside")
+        << QByteArrayLiteral("\"a,b\",c") << Q::CommasInAndOutOfQuotes;
+    QTest::newRow("a row as it is saved")
+        << QByteArrayLiteral("cafe,7,1,\"a, b\",3") << Q::CommasInAndOutOfQuotes;
+    QTest::newRow("a row without quotes") << QByteArrayLiteral("scout,2,,,") << Q::Wrapped;
+    QTest::newRow("a comma and an odd quote") << QByteArrayLiteral("a,\"") << Q::OddQuotes;
+    QTest::newRow("byte 26") << QByteArrayLiteral("a\x1A"
+                                                  "b")
+                             << Q::EndOfData;
+    QTest::newRow("byte 26 alone") << QByteArrayLiteral("\x1A") << Q::EndOfData;
+    QTest::newRow("byte 25") << QByteArrayLiteral("a\x19"
+                                                  "b")
+                             << Q::AsItIs;
+    QTest::newRow("byte 27") << QByteArrayLiteral("a\x1B"
+                                                  "b")
+                             << Q::AsItIs;
+    QTest::newRow("a line feed") << QByteArrayLiteral("a\nb") << Q::LineBreak;
+    QTest::newRow("a carriage return") << QByteArrayLiteral("a\rb") << Q::LineBreak;
+    QTest::newRow("bytes 9 and 11 beside the line feed") << QByteArrayLiteral("a\x09\x0B"
+                                                                              "b")
+                                                         << Q::AsItIs;
+    QTest::newRow("bytes 12 and 14 beside the carriage return") << QByteArrayLiteral("a\x0C\x0E"
+                                                                                     "b")
+                                                                << Q::AsItIs;
+    // Across the blocks the scan reads: bytes 63 and 64, and a last block of one byte.
+    const QByteArray block(63, 'x');
+    QTest::newRow("a quote in the first block, its partner in the second")
+        << "\"" + block + "\"" << Q::AsItIs;
+    QTest::newRow("a comma as byte 64 inside quotes opened in byte 0")
+        << "\"" + block.first(62) + ",\"" << Q::AsItIs;
+    QTest::newRow("a comma as byte 65, after the quotes closed")
+        << "\"" + block + "\"," << Q::Wrapped;
+    QTest::newRow("quoting open over two blocks") << "\"" + block + block << Q::OddQuotes;
+    QTest::newRow("byte 26 as byte 64") << block + "\x1A" << Q::EndOfData;
+    QTest::newRow("a line feed as byte 129") << block + block + "xx\n" << Q::LineBreak;
+}
+
+// The bytes quoteForReading() writes read back as the text's one cell, in
+// any place of a row; a refused text has no such bytes, quoted or not.
+void CsvTest::quotesCellsToReadBack()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(CellQuoting, quoting);
+
+    const auto readsBack = [](const QByteArray &cell) {
+        const Rows rows = cellsOf(parseCsv("x," + cell + ',' + cell + "\nnext"));
+        return rows == Rows { { "x", cell, cell }, { "next", "", "" } };
+    };
+    QByteArray written = text;
+    QCOMPARE(quoteForReading(written), quoting);
+    QCOMPARE(cellQuoting(text), quoting);
+    switch (quoting) {
+    case CellQuoting::AsItIs:
+        QCOMPARE(written, text);
+        QVERIFY(readsBack(written));
+        break;
+    case CellQuoting::Wrapped:
+        QCOMPARE(written, '"' + text + '"');
+        QVERIFY(readsBack(written));
+        QVERIFY(!readsBack(text));
+        break;
+    default:
+        QCOMPARE(written, text);
+        QVERIFY(isRefused(quoting));
+        QVERIFY(!readsBack(text));
+        QVERIFY(!readsBack('"' + text + '"'));
+    }
+}
+
+void CsvTest::keepsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<LineEnd>("lineEnd");
+    QTest::addColumn<QByteArray>("saved");
+
+    using L = LineEnd;
+    QTest::newRow("line feeds") << QByteArrayLiteral("a,b\nc,d\n") << L::LineFeed
+                                << QByteArrayLiteral("a,b\nc,d\n");
+    QTest::newRow("CR LF after every line")
+        << QByteArrayLiteral("a,b\r\nc,d\r\n") << L::CarriageReturnLineFeed
+        << QByteArrayLiteral("a,b\r\nc,d\r\n");
+    QTest::newRow("CR LF, the last line without a line end") << QByteArrayLiteral(
+        "a,b\r\nc,d") << L::CarriageReturnLineFeed << QByteArrayLiteral("a,b\r\nc,d\r\n");
+    QTest::newRow("CR LF, one line with a line feed alone") << QByteArrayLiteral(
+        "a,b\r\nc,d\ne,f\r\n") << L::LineFeed << QByteArrayLiteral("a,b\nc,d\ne,f\n");
+    QTest::newRow("CR LF, the first line with a line feed alone")
+        << QByteArrayLiteral("a,b\nc,d\r\n") << L::LineFeed << QByteArrayLiteral("a,b\nc,d\n");
+    QTest::newRow("CR LF, the last line with a line feed alone")
+        << QByteArrayLiteral("a,b\r\nc,d\n") << L::LineFeed << QByteArrayLiteral("a,b\nc,d\n");
+    QTest::newRow("one line with CR LF")
+        << QByteArrayLiteral("a,b\r\n") << L::CarriageReturnLineFeed
+        << QByteArrayLiteral("a,b\r\n");
+    QTest::newRow("one line, a carriage return alone")
+        << QByteArrayLiteral("a,b\r") << L::LineFeed << QByteArrayLiteral("a,b\n");
+    QTest::newRow("one line, no line end")
+        << QByteArrayLiteral("a,b") << L::LineFeed << QByteArrayLiteral("a,b\n");
+    QTest::newRow("CR CR LF") << QByteArrayLiteral("a\r\r\nb\r\r\n") << L::CarriageReturnLineFeed
+                              << QByteArrayLiteral("a\r\nb\r\n");
+    QTest::newRow("LF CR") << QByteArrayLiteral("a\n\rb\n\r") << L::LineFeed
+                           << QByteArrayLiteral("a\nb\n");
+    QTest::newRow("CR LF, a line feed alone after byte 26") << QByteArrayLiteral(
+        "a\r\nb\r\n\x1A"
+        "c\nd\n") << L::CarriageReturnLineFeed << QByteArrayLiteral("a\r\nb\r\n");
+    QTest::newRow("CR LF, quoting open over a line end")
+        << QByteArrayLiteral("x,\"a\r\nb\",c\r\n") << L::CarriageReturnLineFeed
+        << QByteArrayLiteral("x,\"a\r\nb\",c\r\n");
+    QTest::newRow("empty") << QByteArray() << L::LineFeed << QByteArray();
+    // The reader looks at 64 bytes at a time: a line end across two of them.
+    const QByteArray line(63, 'x');
+    QTest::newRow("CR as byte 63, LF as byte 64") << line + "\r\n" + line
+            + "\r\n" << L::CarriageReturnLineFeed << line + "\r\n" + line + "\r\n";
+    QTest::newRow("LF alone as byte 64 after CR LF lines") << "a\r\n" + line.first(61) + "\n" + line
+            + "\r\n" << L::LineFeed << "a\n" + line.first(61) + "\n" + line + "\n";
+    QTest::newRow("LF alone in the last bytes after CR LF blocks") << line + "\r\n" + "b\n"
+                                                                   << L::LineFeed << line + "\nb\n";
+}
+
+// A file whose every line ends in CR LF is saved so; any other file with
+// line feeds alone. A row copied alone has no line end either way.
+void CsvTest::keepsLineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(LineEnd, lineEnd);
+    QFETCH(QByteArray, saved);
+
+    CellTable table = parseCsv(file);
+    QCOMPARE(table.lineEnd(), lineEnd);
+    QCOMPARE(csvBytes(table), saved);
+    QCOMPARE(csvSize(table), saved.size());
+    QVERIFY(!csvLine(table, 0).contains('\r') && !csvLine(table, 0).contains('\n'));
+    // Kept through edits, and read back from what was saved.
+    table.setCell(0, 0, "edited");
+    QCOMPARE(table.lineEnd(), lineEnd);
+    QCOMPARE(parseCsv(csvBytes(table)).lineEnd(), saved.isEmpty() ? LineEnd::LineFeed : lineEnd);
 }
 
 void CsvTest::readsLargeFilesSplitInTwoAsOne_data()

@@ -2,10 +2,14 @@
 // with scripted dialogs, what they leave in the grid and the controls around
 // it, the document status in panel 0, and what Save leaves on disk.
 
+#include "failingallocations.h"
 #include "mainwindowfixture.h"
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
+#include "cellwrite.h"
+#include "journal.h"
+#include "journalformat.h"
 #include "memorycheck.h"
 #include "tablehistory.h"
 
@@ -37,6 +41,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -47,7 +52,6 @@ using Table = QList<QByteArrayList>;
 namespace {
 
 const QString Unsaved = QStringLiteral(" File has unsaved changes");
-const QString Reading = QStringLiteral(" Reading File");
 const QString NoChanges = QStringLiteral(" File has no changes");
 const QString Saved = QStringLiteral(" File has been saved");
 const QString NoMatches = QStringLiteral(" No matches found");
@@ -239,9 +243,14 @@ bool isFailureBox(const QString &text)
     return text.endsWith(FailureTail) && text.size() > FailureTail.size();
 }
 
+// Where a child run of a test row finds its small file system, when it has one.
+const char SmallDiskVariable[] = "TABWICK_TEST_SMALL_DISK";
+
 // Permission checks mean nothing to root: the current test row is run again
-// in a child process as the unprivileged user "nobody".
-void runCurrentRowUnprivileged()
+// in a child process as the unprivileged user "nobody". With `smallDisk`,
+// the child first gets a file system of 64 KB of its own (a tmpfs in a
+// mount namespace of its own), which it finds in SmallDiskVariable.
+void runCurrentRowUnprivileged(bool smallDisk = false)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
@@ -262,14 +271,32 @@ void runCurrentRowUnprivileged()
     QString row = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         row += u':' + QString::fromLatin1(QTest::currentDataTag());
-    child.start(setpriv,
-        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), row });
+    QStringList command { setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(), row };
+    if (smallDisk) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("unshare is not available to mount a small file system");
+        const QString disk = scratch.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkdir(disk));
+        environment.insert(QString::fromLatin1(SmallDiskVariable), disk);
+        child.setProcessEnvironment(environment);
+        command = QStringList { unshare, QStringLiteral("--mount"),
+            QStringLiteral("--propagation=private"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=64k,mode=0777 tmpfs \"$0\" "
+                           "|| exit 1; exec \"$@\""),
+            disk }
+            + command;
+    }
+    child.start(command.takeFirst(), command);
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     QVERIFY(child.waitForFinished(-1));
     const QByteArray output = child.readAll();
     if (output.startsWith("setpriv: "))
         QSKIP(qPrintable(QStringLiteral("Cannot run as an unprivileged user: ")
+            + QString::fromLocal8Bit(output.trimmed())));
+    if (output.startsWith("unshare: ") || output.startsWith("mount: "))
+        QSKIP(qPrintable(QStringLiteral("Cannot mount a small file system: ")
             + QString::fromLocal8Bit(output.trimmed())));
     QVERIFY2(
         child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
@@ -419,6 +446,7 @@ class tst_Documents : public QObject
 private Q_SLOTS:
     void statusFollowsCommands();
     void encodingChosenByEachRead();
+    void lineEndChosenByEachRead();
     void readDescribesFirstUnit_data();
     void readDescribesFirstUnit();
     void dialogsRememberTheirOwnNames();
@@ -440,6 +468,8 @@ private Q_SLOTS:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void saveInReadOnlyFolderWritesFileInPlace();
+    void saveInPlaceKeepsTheOldFileFirst_data();
+    void saveInPlaceKeepsTheOldFileFirst();
     void saveThroughSymlinkWritesTarget_data();
     void saveThroughSymlinkWritesTarget();
     void saveKeepsPermissions_data();
@@ -455,12 +485,24 @@ private Q_SLOTS:
     void questionOnlyWithUnsavedWork();
     void saveAsksBeforeReplacingChangedFile_data();
     void saveAsksBeforeReplacingChangedFile();
+    void saveKnowsTheFileByAnyName_data();
+    void saveKnowsTheFileByAnyName();
     void readNeedsRoomInMemory_data();
     void readNeedsRoomInMemory();
     void availableMemoryFromSystemFigures_data();
     void availableMemoryFromSystemFigures();
     void workLeftByACrashIsRecovered_data();
     void workLeftByACrashIsRecovered();
+    void stepWithoutMemoryLeavesWindowAsItWas();
+    void crashDuringARecoveryLosesNothing_data();
+    void crashDuringARecoveryLosesNothing();
+    void replayThatStopsEarlySaysSoAndKeepsTheJournal();
+    void windowsOnOneFileKeepTheirOwnJournals();
+    void windowsWithoutAFileKeepTheirOwnJournals();
+    void newOffersBlankTableWorkLeftByACrash_data();
+    void newOffersBlankTableWorkLeftByACrash();
+    void journalsThatAreNotOursAreLeftAlone_data();
+    void journalsThatAreNotOursAreLeftAlone();
 };
 
 void tst_Documents::statusFollowsCommands()
@@ -564,6 +606,40 @@ void tst_Documents::encodingChosenByEachRead()
     QCOMPARE(prompter.messages, QStringList { NewWarning });
     // Nothing was turned into another encoding on the way out.
     QCOMPARE(readBytes(saved), "unit\n\xE9\n");
+}
+
+// A file of CR LF lines is saved with them until the next Open, Revert or
+// New; every other document with line feeds alone.
+void tst_Documents::lineEndChosenByEachRead()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QByteArray crLf = "unit,cost\r\nx,1\r\n";
+    const QByteArray lf = "unit,cost\nx,1\n";
+    f.writeFile(QStringLiteral("crlf.csv"), crLf);
+    f.writeFile(QStringLiteral("lf.csv"), lf);
+    const auto saved = [&](int n) { return f.path(QStringLiteral("saved%1.csv").arg(n)); };
+    queueFiles(prompter,
+        { f.path(QStringLiteral("crlf.csv")), saved(1), saved(2), f.path(QStringLiteral("lf.csv")),
+            saved(3), saved(4) });
+    prompter.modalAnswer = confirmColumns(2);
+    Ui::TForm1 &ui = f.ui();
+
+    ui.Button_O->click();
+    writeThroughEditLine(ui, QStringLiteral("y"));
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(1)), "unit,cost\r\ny,1\r\n");
+    ui.Button_N->click();
+    writeThroughEditLine(ui, QStringLiteral("z"));
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(2)), "z,\n");
+    ui.Button_O->click();
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(3)), lf);
+    f.writeFile(QStringLiteral("lf.csv"), crLf);
+    ui.Button_R->click();
+    ui.Button_S->click();
+    QCOMPARE(readBytes(saved(4)), crLf);
 }
 
 void tst_Documents::readDescribesFirstUnit_data()
@@ -1030,7 +1106,7 @@ void tst_Documents::failedReadLeavesGrid()
     QVERIFY2(isFailureBox(failure), qPrintable(failure));
     if (!reason.isEmpty())
         QCOMPARE(failure, reason + FailureTail);
-    before.status = Reading;
+    // The status too: the table is the one it described.
     compareStates(stateOf(f), before);
     // The dialog still names the file, so Revert tries it again.
     QCOMPARE(f.window->OpenD.FileName, path);
@@ -1152,7 +1228,7 @@ void tst_Documents::onlyRegularFilesAreRead()
     const QString refusal
         = QFileInfo(path).fileName() + QStringLiteral(" is not a regular file") + FailureTail;
     QCOMPARE(prompter.failures, QStringList { refusal });
-    before.status = Reading;
+    // The status too: the table is the one it described.
     compareStates(stateOf(f), before);
     f.ui().Button_R->click();
     QCOMPARE(prompter.failures, QStringList({ refusal, refusal }));
@@ -1261,6 +1337,127 @@ void tst_Documents::saveInReadOnlyFolderWritesFileInPlace()
     QCOMPARE(folderListing(sub),
         QStringList({ QStringLiteral("old.csv=") + QString::fromLatin1(UnitsFile.toHex()) }));
     QCOMPARE(uint(modeOf(f.path(QStringLiteral("sub/old.csv")))), 0640u);
+}
+
+void tst_Documents::saveInPlaceKeepsTheOldFileFirst_data()
+{
+    QTest::addColumn<bool>("inPlace"); // in a folder that refuses new files
+    QTest::addColumn<bool>("smallDisk"); // on a file system of 64 KB
+    QTest::addColumn<qint64>(
+        "beyondRoom"); // table bytes past the free room; none without a small disk
+    QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to; 0 for no limit
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("in place, written whole") << true << false << qint64(0) << 0 << true;
+    // The system refuses the write after the first bytes, as on a full disk.
+    QTest::newRow("in place, write cut short part-way")
+        << true << false << qint64(0) << 40 << false;
+    QTest::newRow("small disk, exactly the free room") << false << true << qint64(0) << 0 << true;
+    QTest::newRow("small disk, one byte more than the free room")
+        << false << true << qint64(1) << 0 << false;
+    QTest::newRow("small disk, in place, exactly the free room")
+        << true << true << qint64(0) << 0 << true;
+    QTest::newRow("small disk, in place, one byte more than the free room")
+        << true << true << qint64(1) << 0 << false;
+}
+
+// A save that must write the file in place keeps a copy of the old file in
+// the state folder first: when the write fails, the failure box names it,
+// and a later save that succeeds removes it. A table that the file system
+// says will not fit is refused before anything is touched.
+void tst_Documents::saveInPlaceKeepsTheOldFileFirst()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, smallDisk);
+    QFETCH(qint64, beyondRoom);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, written);
+    const QByteArray disk = qgetenv(SmallDiskVariable);
+    if (smallDisk && disk.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("Needs root to mount a small file system");
+        runCurrentRowUnprivileged(true);
+        return;
+    }
+    if (needsUnprivilegedRun(inPlace)) {
+        runCurrentRowUnprivileged();
+        return;
+    }
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString sub = smallDisk ? QFile::decodeName(disk) + QStringLiteral("/sub")
+                                  : f.path(QStringLiteral("sub"));
+    QVERIFY(QDir().mkpath(sub));
+    const QString old = sub + QStringLiteral("/old.csv");
+    const QByteArray oldBytes = "old,file\nmust,stay\n";
+    QVERIFY(writeBytes(old, oldBytes));
+    QByteArray table = UnitsFile;
+    if (smallDisk) {
+        // One cell that fills the free room, the old file's own room included
+        // when it is written in place, and `beyondRoom` more.
+        struct statvfs system;
+        QCOMPARE(::statvfs(QFile::encodeName(sub).constData(), &system), 0);
+        qint64 room = qint64(system.f_bavail) * qint64(system.f_frsize);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(old).constData(), &status), 0);
+        if (inPlace)
+            room += qint64(status.st_blocks) * 512;
+        table = QByteArray(room + beyondRoom - 1, 'x') + '\n';
+    }
+    f.writeFile(QStringLiteral("a.csv"), table);
+    if (inPlace)
+        QVERIFY(setMode(sub, 0555));
+    const auto restore = qScopeGuard([&] { setMode(sub, 0755); });
+    const QDir kept(f.path(QStringLiteral("state/tabwick/kept")));
+    const auto keptCopies = [&] { return kept.entryList(QDir::Files | QDir::Hidden); };
+
+    queueFiles(prompter, { f.path(QStringLiteral("a.csv")), old });
+    f.ui().Button_O->click();
+    {
+        const FileSizeLimit limit(sizeLimit);
+        f.ui().Button_S->click();
+    }
+
+    if (written) {
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(prompter.messages, QStringList());
+        QCOMPARE(f.status(), Saved);
+        QCOMPARE(readBytes(old), table);
+        QCOMPARE(keptCopies(), QStringList());
+        return;
+    }
+    if (sizeLimit == 0) {
+        // Refused before the file was touched: no box of failure, no copy.
+        QCOMPARE(prompter.failures, QStringList());
+        QCOMPARE(prompter.messages.size(), 1);
+        const QString refusal = prompter.messages.constFirst();
+        QVERIFY2(refusal.startsWith(QStringLiteral("old.csv needs "))
+                && refusal.endsWith(
+                    QStringLiteral(" are free there.\r\rNothing has been written.")),
+            qPrintable(refusal));
+        QCOMPARE(readBytes(old), oldBytes);
+        QCOMPARE(keptCopies(), QStringList());
+        QCOMPARE(f.status(), NoChanges);
+        return;
+    }
+    // The write failed part way: the file is cut, the copy keeps it whole.
+    QCOMPARE(keptCopies().size(), 1);
+    const QString copy = kept.filePath(keptCopies().constFirst());
+    QCOMPARE(readBytes(copy), oldBytes);
+    QCOMPARE(uint(modeOf(copy)), 0600u);
+    QCOMPARE(uint(modeOf(kept.path())), 0700u);
+    QCOMPARE(prompter.failures,
+        QStringList { QStringLiteral("File too large.\r\rold.csv as it was before this save is "
+                                     "kept in %1")
+                          .arg(copy)
+            + FailureTail });
+    // A save that succeeds leaves no copy behind.
+    queueFiles(prompter, { old });
+    f.ui().Button_S->click();
+    QCOMPARE(prompter.failures.size(), 1);
+    QCOMPARE(readBytes(old), table);
+    QCOMPARE(keptCopies(), QStringList());
 }
 
 void tst_Documents::saveThroughSymlinkWritesTarget_data()
@@ -1732,6 +1929,69 @@ void tst_Documents::saveAsksBeforeReplacingChangedFile()
     }
 }
 
+void tst_Documents::saveKnowsTheFileByAnyName_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("otherProgramAppends");
+    QTest::addColumn<bool>("asks");
+    const QString units = QStringLiteral("units.csv");
+    const QString link = QStringLiteral("link.csv");
+    const QString hardLink = QStringLiteral("hard.csv");
+    QTest::newRow("opened through a link, saved by the file's name")
+        << link << units << true << true;
+    QTest::newRow("opened by the file's name, saved through a link")
+        << units << link << true << true;
+    QTest::newRow("opened by the file's name, saved by a hard link")
+        << units << hardLink << true << true;
+    QTest::newRow("opened through a link, unchanged, saved by the file's name")
+        << link << units << false << false;
+}
+
+// The file last read or saved is the same file under any name: a symbolic
+// link to it or a hard link. Another program's bytes there are never
+// overwritten without the question, and Cancel keeps them.
+void tst_Documents::saveKnowsTheFileByAnyName()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, saved);
+    QFETCH(bool, otherProgramAppends);
+    QFETCH(bool, asks);
+
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.writeFile(QStringLiteral("units.csv"), UnitsFile);
+    QVERIFY(QFile::link(QStringLiteral("units.csv"), f.path(QStringLiteral("link.csv"))));
+    QCOMPARE(::link(QFile::encodeName(f.path(QStringLiteral("units.csv"))).constData(),
+                 QFile::encodeName(f.path(QStringLiteral("hard.csv"))).constData()),
+        0);
+    queueFiles(prompter, { f.path(opened) });
+    f.ui().Button_O->click();
+    f.ui().Button_D->click();
+    if (otherProgramAppends) {
+        QFile file(f.path(QStringLiteral("units.csv")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("Bike,90,none\n") > 0);
+    }
+    const QByteArray onDisk = f.readFile(QStringLiteral("units.csv"));
+
+    prompter.replaceAnswers.enqueue(false);
+    queueFiles(prompter, { f.path(saved) });
+    f.ui().Button_S->click();
+    const QString question = saved
+        + QStringLiteral(" was changed by another program after it was read.\r\r"
+                         "Replace it with this table?");
+    QCOMPARE(prompter.replaceQuestions, asks ? QStringList { question } : QStringList());
+    QVERIFY(prompter.failures.isEmpty());
+    if (asks) {
+        QCOMPARE(f.readFile(QStringLiteral("units.csv")), onDisk);
+        QCOMPARE(f.status(), Unsaved);
+    } else {
+        QCOMPARE(f.readFile(QStringLiteral("units.csv")), UnitsFile + "name,int,list\n");
+        QCOMPARE(f.status(), Saved);
+    }
+}
+
 void tst_Documents::readNeedsRoomInMemory_data()
 {
     QTest::addColumn<QByteArray>("available");
@@ -1925,5 +2185,378 @@ void tst_Documents::workLeftByACrashIsRecovered()
     QVERIFY(prompter.failures.isEmpty());
 }
 
+namespace {
+
+// A window started again in the fixture's folder, as after a crash.
+void startAgain(MainWindowFixture &f)
+{
+    f.window = std::make_unique<TForm1>();
+    Unit2::Form2 = new TForm2(f.window.get());
+    f.window->show();
+}
+
+QString journalFolder(const MainWindowFixture &f)
+{
+    return f.path(QStringLiteral("state/tabwick/recovery"));
+}
+
+// The folder's files as a crash leaves them, copied to `to`.
+void copyFiles(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QVERIFY(QDir().mkpath(to));
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(from + u'/' + name, to + u'/' + name));
+}
+
+// Edits of several kinds in the window's table, some undone.
+void makeSteps(MainWindowFixture &f, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        f.grid().selectCell(1 + i % 2, 2 + i % 2);
+        writeThroughEditLine(f.ui(), QStringLiteral("step%1").arg(i));
+        if (i % 3 == 1)
+            f.ui().Button_D->click();
+        if (i % 4 == 3)
+            f.window->history().stack().undo();
+    }
+}
+
+} // namespace
+
+void tst_Documents::crashDuringARecoveryLosesNothing_data()
+{
+    QTest::addColumn<int>("crashAfter"); // replayed moves; 0: once the recovery is done
+    QTest::newRow("after the first move made again") << 1;
+    QTest::newRow("half way") << 7;
+    QTest::newRow("after the last move, before the aside copy goes") << 15;
+    QTest::newRow("once the recovery is done") << 0;
+}
+
+// The program killed at any moment of a recovery: the next start offers
+// all the work the first crash had kept, and recovers it whole.
+void tst_Documents::crashDuringARecoveryLosesNothing()
+{
+    QFETCH(int, crashAfter);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 10);
+    const Table left = cellsOf(f.grid());
+    f.window.reset();
+    const Journal written = readJournal(f.readFile(QStringLiteral("state/tabwick/recovery/")
+        + QFileInfo(JournalWriter::journalPath(journalFolder(f), a)).fileName()));
+    QCOMPARE(qsizetype(written.records.size()), 15);
+
+    startAgain(f);
+    const QString crash = f.path(QStringLiteral("crash"));
+    int moves = 0;
+    connect(&f.window->history(), &TableHistory::moved, this, [&] {
+        if (++moves == crashAfter)
+            copyFiles(journalFolder(f), crash);
+    });
+    f.window->openFile(a);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    if (crashAfter == 0)
+        copyFiles(journalFolder(f), crash);
+    f.window.reset();
+    QVERIFY(QDir(journalFolder(f)).removeRecursively());
+    QVERIFY(QDir().rename(crash, journalFolder(f)));
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(prompter.recoveryOffers.size(), 2);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    f.window->history().stack().setIndex(0);
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    // The part the crashed recovery had copied is kept aside, never offered.
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.kept-*") }).size(),
+        crashAfter == 0 ? 0 : 1);
+    QVERIFY(prompter.messages.isEmpty());
+    QVERIFY(prompter.failures.isEmpty());
+}
+
+// A journal whose later moves do not fit the table: the moves before are
+// made, the box says how many, and the journal is kept aside whole.
+void tst_Documents::replayThatStopsEarlySaysSoAndKeepsTheJournal()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 2);
+    const Table left = cellsOf(f.grid());
+    f.window.reset();
+    const QString journal = JournalWriter::journalPath(journalFolder(f), a);
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::Append));
+    // A row far below the table's last, then one that would fit.
+    file.write(encodeJournalRecord(
+        { JournalRecord::Move::Step, { TableStep::Kind::EditCell, 0, 999, 0, "far", {}, {} } }));
+    file.write(encodeJournalRecord(
+        { JournalRecord::Move::Step, { TableStep::Kind::EditCell, 0, 2, 0, "near", {}, {} } }));
+    file.close();
+    const QByteArray bytes = readBytes(journal);
+    QCOMPARE(qsizetype(readJournal(bytes).records.size()), 5);
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(render(cellsOf(f.grid())), render(left));
+    const QStringList kept = QDir(journalFolder(f)).entryList({ QStringLiteral("*.kept-*") });
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = journalFolder(f) + u'/' + kept.constFirst();
+    QCOMPARE(readBytes(keptPath), bytes);
+    QCOMPARE(prompter.messages,
+        QStringList(QStringLiteral("Recovered 3 of 5 changes; the rest could not be applied. "
+                                   "The journal was kept as %1.")
+                        .arg(keptPath)));
+}
+
+// Two windows on one file: the second is told once and journals apart; the
+// first one's Discard leaves the second one's journal, whose work a crash
+// then leaves to be offered.
+void tst_Documents::windowsOnOneFileKeepTheirOwnJournals()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    f.grid().selectCell(1, 2);
+    writeThroughEditLine(f.ui(), QStringLiteral("first"));
+
+    auto second = std::make_unique<TForm1>();
+    second->show();
+    second->openFile(a);
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    QCOMPARE(prompter.messages,
+        QStringList(QStringLiteral(
+            "a.csv is also open in another window of tabwick.\r\rEach window keeps its own "
+            "unsaved changes.")));
+    second->ui().csv->selectCell(2, 3);
+    writeThroughEditLine(second->ui(), QStringLiteral("second"));
+    const Table secondTable = cellsOf(*second->ui().csv);
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.journal") }).size(), 2);
+
+    bool canClose = false;
+    f.window->FormCloseQuery(nullptr, canClose);
+    QVERIFY(canClose);
+    f.window.reset();
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("*.journal") }).size(), 1);
+    second.reset();
+
+    startAgain(f);
+    f.window->openFile(a);
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QCOMPARE(render(cellsOf(f.grid())), render(secondTable));
+    QCOMPARE(prompter.messages.size(), 1);
+}
+
+// Two windows without a file each journal their own blank table: both are
+// offered after a crash, one to each window started again.
+void tst_Documents::windowsWithoutAFileKeepTheirOwnJournals()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    auto second = std::make_unique<TForm1>();
+    second->show();
+    f.grid().selectCell(0, 1);
+    writeThroughEditLine(f.ui(), QStringLiteral("first"));
+    second->ui().csv->selectCell(0, 1);
+    writeThroughEditLine(second->ui(), QStringLiteral("second"));
+    QCOMPARE(QDir(journalFolder(f)).entryList({ QStringLiteral("unnamed*.journal") }).size(), 2);
+    const QSet<QByteArray> tables { render(cellsOf(f.grid())), render(cellsOf(*second->ui().csv)) };
+    QCOMPARE(tables.size(), 2);
+    second.reset();
+    f.window.reset();
+
+    startAgain(f);
+    second = std::make_unique<TForm1>();
+    second->show();
+    f.window->recoverBlankTable();
+    second->recoverBlankTable();
+    QCOMPARE(prompter.recoveryOffers.size(), 2);
+    QCOMPARE((QSet<QByteArray> { render(cellsOf(f.grid())), render(cellsOf(*second->ui().csv)) }),
+        tables);
+    QVERIFY(prompter.messages.isEmpty());
+}
+
+void tst_Documents::newOffersBlankTableWorkLeftByACrash_data()
+{
+    QTest::addColumn<bool>("recover");
+    QTest::newRow("Recover") << true;
+    QTest::newRow("Discard") << false;
+}
+
+// Typed into the blank table at start-up, then a crash; started with a
+// file, New offers that work before its own blank table takes its place.
+void tst_Documents::newOffersBlankTableWorkLeftByACrash()
+{
+    QFETCH(bool, recover);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    f.grid().selectCell(0, 1);
+    writeThroughEditLine(f.ui(), QStringLiteral("typed"));
+    const Table typed = cellsOf(f.grid());
+    f.window.reset();
+
+    startAgain(f);
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(f.path(QStringLiteral("a.csv")));
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    prompter.modalAnswer = confirmColumns(3);
+    prompter.recoveryAnswers.enqueue(recover);
+    f.ui().Button_N->click();
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QVERIFY(prompter.recoveryOffers.constFirst().startsWith(
+        QStringLiteral("The new table has unsaved changes from a session that ended on ")));
+    if (recover) {
+        QCOMPARE(render(cellsOf(f.grid())), render(typed));
+        QVERIFY(f.window->history().holdsUnsavedWork());
+    } else {
+        QCOMPARE(f.grid().columnCount(), 3);
+        QCOMPARE(QDir(journalFolder(f)).entryList(QDir::Files), QStringList());
+    }
+}
+
+void tst_Documents::journalsThatAreNotOursAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("leftAlone"); // the message's end; empty: offered
+    const QString notRegular = QStringLiteral(" is not a regular file.");
+    QTest::newRow("a link to a journal outside the folder") << "link" << notRegular;
+    QTest::newRow("a link to /dev/zero") << "zero" << notRegular;
+    QTest::newRow("a named pipe") << "pipe" << notRegular;
+    QTest::newRow("twice its size is the memory there is") << "1024" << QString();
+    QTest::newRow("one byte longer") << "1025" << QStringLiteral(" MB are available.\r\rThe table has not been changed.");
+}
+
+// Only a regular file in the folder is read as a journal, and only when
+// the memory can hold it; anything else is told and stays as it is.
+void tst_Documents::journalsThatAreNotOursAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, leftAlone);
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    makeSteps(f, 1);
+    f.window.reset();
+    const QString journal = JournalWriter::journalPath(journalFolder(f), a);
+    const QString elsewhere = f.path(QStringLiteral("elsewhere.journal"));
+    QVERIFY(QFile::rename(journal, elsewhere));
+    const QByteArray journalBytes = readBytes(elsewhere);
+    const auto restoreMemoryInfo
+        = qScopeGuard([] { setMemoryInfoFile(QStringLiteral("/proc/meminfo")); });
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, journal));
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), journal));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    } else {
+        // Read whole and its records copied out: twice its size, here 2 kB.
+        QVERIFY(journalBytes.size() <= 1024);
+        QVERIFY(writeBytes(journal, journalBytes + QByteArray(kind.toInt() - journalBytes.size(), 0)));
+        f.writeFile(QStringLiteral("meminfo"), "MemAvailable: 2 kB\n");
+        setMemoryInfoFile(f.path(QStringLiteral("meminfo")));
+    }
+    QFileInfo before(journal);
+
+    startAgain(f);
+    f.window->openFile(a);
+    if (leftAlone.isEmpty()) {
+        QCOMPARE(prompter.recoveryOffers.size(), 1);
+        QVERIFY(prompter.messages.isEmpty());
+        return;
+    }
+    QVERIFY(prompter.recoveryOffers.isEmpty());
+    QCOMPARE(prompter.messages.size(), 1);
+    const QString name = QFileInfo(journal).fileName();
+    QVERIFY2(prompter.messages.constFirst().startsWith(name) || prompter.messages.constFirst().startsWith(QStringLiteral("The recovery journal ") + name),
+        qPrintable(prompter.messages.constFirst()));
+    QVERIFY2(prompter.messages.constFirst().endsWith(leftAlone), qPrintable(prompter.messages.constFirst()));
+    QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
+    const QFileInfo after(journal);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+    QCOMPARE(readBytes(elsewhere), journalBytes);
+}
+
 QTEST_MAIN(tst_Documents)
+// A step that runs out of memory, made from the edit line or while a journal
+// is recovered with the grid hidden, ends in the failure box with the grid
+// shown and the table, the history and the journal as they were before it:
+// the steps before it stay made.
+void tst_Documents::stepWithoutMemoryLeavesWindowAsItWas()
+{
+    if (!FailingAllocations::Available)
+        QSKIP("Allocations cannot be made to fail under AddressSanitizer");
+    // The first cell's bytes fill the table's pool of written rows; the next
+    // write needs a pool twice as big, which is not there.
+    const QByteArray filling(16 * 1024 * 1024, 'f');
+    constexpr std::size_t Refused = 24 * 1024 * 1024;
+    const QString notEnoughMemory = QStringLiteral("Not enough memory") + FailureTail;
+    ScriptedPrompter prompter;
+    MainWindowFixture f;
+    const QString a = f.path(QStringLiteral("a.csv"));
+    f.writeFile(QStringLiteral("a.csv"), UnitsFile);
+    f.window->openFile(a);
+    const QString journal = JournalWriter::journalPath(JournalWriter::defaultFolder(), a);
+    writeCell(f.window->history(), 1, 2, filling);
+    f.grid().selectCell(2, 3);
+    const WindowState before = stateOf(f);
+    const QByteArray journalBefore = readBytes(journal);
+    QVERIFY(!journalBefore.isEmpty());
+    {
+        FailingAllocations failing(0, Refused);
+        writeThroughEditLine(f.ui(), QStringLiteral("edited"));
+        QVERIFY(failing.failed());
+    }
+    QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
+    // The edit line keeps the typed text, to be written again.
+    WindowState typed = before;
+    typed.edit = QStringLiteral("edited");
+    compareStates(stateOf(f), typed);
+    QCOMPARE(f.window->history().stack().count(), 1);
+    QCOMPARE(QFileInfo(journal).size(), journalBefore.size());
+
+    // Steps left by a crash, each in a row of its own that holds a long cell,
+    // so the pool of written rows grows with them, much faster than the
+    // journal, until one step needs more than there is.
+    const QByteArray longCell(100'000, 'l');
+    QByteArray rows = "unit,speed,mounts\n";
+    for (int row = 1; row <= 200; ++row)
+        rows += "u" + QByteArray::number(row) + ",1," + longCell + '\n';
+    f.writeFile(QStringLiteral("b.csv"), rows);
+    const QString b = f.path(QStringLiteral("b.csv"));
+    f.window->openFile(b);
+    const auto text = [](int step) { return "e" + QByteArray::number(step); };
+    constexpr int Steps = 190;
+    for (int step = 0; step < Steps; ++step)
+        writeCell(f.window->history(), 1, 2 + step, text(step));
+    f.window.reset();
+    f.window = std::make_unique<TForm1>();
+    Unit2::Form2 = new TForm2(f.window.get());
+    f.window->show();
+    prompter.failures.clear();
+    {
+        FailingAllocations failing(0, Refused);
+        f.window->openFile(b);
+        QVERIFY(failing.failed());
+    }
+    QCOMPARE(prompter.recoveryOffers.size(), 1);
+    QCOMPARE(prompter.failures, QStringList { notEnoughMemory });
+    QVERIFY(f.grid().isVisible());
+    const int made = f.window->history().stack().count();
+    QVERIFY2(made > 0 && made < Steps, qPrintable(QString::number(made)));
+    QCOMPARE(f.grid().cell(1, 2 + made - 1), text(made - 1));
+    QCOMPARE(f.grid().cell(1, 2 + made), "1");
+}
+
 #include "tst_documents.moc"

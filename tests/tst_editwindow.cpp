@@ -2,8 +2,10 @@
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
+#include "typedcell.h"
 #include "editline.h"
 #include "referencefiles.h"
+#include "tablehistory.h"
 #include "textcodec.h"
 
 #include <QAbstractItemView>
@@ -13,7 +15,9 @@
 #include <QClipboard>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace tabwick;
 using namespace Qt::StringLiterals;
@@ -171,6 +175,60 @@ void pressKey(QWidget *mainWindow, Qt::Key key, char typed = 0)
         QTest::keyClick(window, key);
 }
 
+// A move or command that leaves the current cell or changes the table, as
+// the user starts it.
+struct LeavingCommand
+{
+    const char *name;
+    std::function<void(EditWindow &)> run;
+    bool needsStep; // does nothing, and so refuses nothing, on an empty history
+};
+
+const std::vector<LeavingCommand> &leavingCommands()
+{
+    using Answer = Prompter::UnsavedChangesAnswer;
+    static const std::vector<LeavingCommand> commands {
+        { "click on another cell", [](EditWindow &w) { w.clickCell(1, 2); }, false },
+        { "Up in the grid", [](EditWindow &w) { QTest::keyClick(&w.grid(), Qt::Key_Up); }, false },
+        { "Duplicate", [](EditWindow &w) { w.ui().Button_D->click(); }, false },
+        { "Insert", [](EditWindow &w) { w.ui().Button_I->click(); }, false },
+        { "Delete", [](EditWindow &w) { w.ui().Button_C->click(); }, false },
+        { "Paste",
+            [](EditWindow &w) {
+                QGuiApplication::clipboard()->setText(u"pasted"_s);
+                w.window->PasteAction->trigger();
+            },
+            false },
+        { "Sort", [](EditWindow &w) { w.window->SortDescendingAction->trigger(); }, false },
+        { "Undo", [](EditWindow &w) { w.window->UndoAction->trigger(); }, true },
+        { "Find",
+            [](EditWindow &w) {
+                w.ui().search->setText(u"m1"_s);
+                w.ui().Button_F->click();
+            },
+            false },
+        { "Save",
+            [](EditWindow &w) {
+                w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
+                w.ui().Button_S->click();
+            },
+            false },
+        { "Revert, cancelled",
+            [](EditWindow &w) {
+                w.prompter.unsavedChangesAnswers.enqueue(Answer::Cancel);
+                w.ui().Button_R->click();
+            },
+            false },
+        { "Exit, cancelled",
+            [](EditWindow &w) {
+                w.prompter.unsavedChangesAnswers.enqueue(Answer::Cancel);
+                w.ui().Button_Q->click();
+            },
+            false },
+    };
+    return commands;
+}
+
 // What a label draws, as a screen reader gets it: markup drawn as formatting
 // is missing from it.
 QString drawnText(QLabel *label)
@@ -189,16 +247,25 @@ class TestEditWindow : public QObject
 private Q_SLOTS:
     void selectingShowsCell_data();
     void selectingShowsCell();
-    void reselectingReloads();
+    void reselectingKeepsTyping();
     void markupShownAsText_data();
     void markupShownAsText();
     void enterInGrid_data();
     void enterInGrid();
     void keysThatAreNotEnter_data();
     void keysThatAreNotEnter();
-    void typingInGridChangesNothing();
+    void typingInGrid_data();
+    void typingInGrid();
+    void f2AndDoubleClickGoToTheEditLine();
+    void typedTextIsWrittenBeforeLeaving_data();
+    void typedTextIsWrittenBeforeLeaving();
+    void refusedTextStopsTheMove_data();
+    void refusedTextStopsTheMove();
+    void controlsShowTheCellAfterAChange_data();
+    void controlsShowTheCellAfterAChange();
     void enterInEditLine_data();
     void enterInEditLine();
+    void editLineWritesWhatReadsBack();
     void picker_data();
     void picker();
     void pickerKeepsReferenceBytes_data();
@@ -297,18 +364,25 @@ void TestEditWindow::selectingShowsCell()
     QCOMPARE(w.status(), NoChanges);
 }
 
-void TestEditWindow::reselectingReloads()
+void TestEditWindow::reselectingKeepsTyping()
 {
     EditWindow w;
     w.open(Units);
 
-    // Clicking the current cell again throws away what was typed.
+    // Clicking the current cell again keeps what was typed, unwritten;
+    // Escape gives it up.
     w.clickCell(2, 2);
     QTest::keyClicks(w.ui().Edit, QStringLiteral(" and more"));
     QCOMPARE(w.ui().Edit->text(), u"c1 and more"_s);
     w.clickCell(2, 2);
-    QCOMPARE(w.ui().Edit->text(), u"c1"_s);
+    QCOMPARE(w.ui().Edit->text(), u"c1 and more"_s);
     QCOMPARE(w.cell(2, 2), "c1");
+    QTest::keyClick(w.ui().Edit, Qt::Key_Escape);
+    QCOMPARE(w.ui().Edit->text(), u"c1"_s);
+    QVERIFY(w.grid().hasFocus());
+    w.clickCell(2, 3);
+    QCOMPARE(w.cell(2, 2), "c1");
+    QCOMPARE(w.status(), NoChanges);
 
     // Within a list column the drop-down is filled again with nothing
     // picked; an ordinary column empties it.
@@ -485,23 +559,245 @@ void TestEditWindow::keysThatAreNotEnter()
     QCOMPARE(w.cell(1, 2), "m1");
 }
 
-void TestEditWindow::typingInGridChangesNothing()
+void TestEditWindow::typingInGrid_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("starts");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("letter") << int(Qt::Key_X) << none << u"x"_s << true;
+    QTest::newRow("capital letter")
+        << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ShiftModifier) << u"Q"_s << true;
+    QTest::newRow("accented letter") << int(Qt::Key_Eacute) << none << u"\u00E9"_s << true;
+    QTest::newRow("digit") << int(Qt::Key_7) << none << u"7"_s << true;
+    QTest::newRow("keypad digit") << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << u"5"_s << true;
+    QTest::newRow("minus sign") << int(Qt::Key_Minus) << none << u"-"_s << true;
+    QTest::newRow("quote") << int(Qt::Key_QuoteDbl) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                           << u"\""_s << true;
+    QTest::newRow("space") << int(Qt::Key_Space) << none << u" "_s << false;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << u"\x7f"_s << false;
+    QTest::newRow("Ctrl+letter") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                 << u"\x0b"_s << false;
+    QTest::newRow("Alt+letter") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::AltModifier)
+                                << u"k"_s << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << u"\x1b"_s << false;
+}
+
+// A letter, digit or sign typed in the grid begins the cell's new text in
+// the edit line, which goes on taking the typing; other keys do nothing there.
+void TestEditWindow::typingInGrid()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(bool, starts);
+
     EditWindow w;
     w.open(Units);
     w.clickCell(2, 2);
     const QStringList before = w.shown();
     const QList<QByteArray> rows = w.rows();
 
-    // Letters that begin other cells of the row and of the column.
-    QTest::keyClicks(&w.grid(), QStringLiteral("c2 ship tank"));
-    QTest::keyClick(&w.grid(), Qt::Key_Delete);
-    QTest::keyClick(&w.grid(), Qt::Key_F2);
+    QTest::sendKeyEvent(QTest::Press, &w.grid(), Qt::Key(key), keyText, modifiers);
+    QTest::sendKeyEvent(QTest::Release, &w.grid(), Qt::Key(key), keyText, modifiers);
     QCOMPARE(w.current(), QPoint(2, 2));
-    QCOMPARE(w.shown(), before);
     QCOMPARE(w.rows(), rows);
     QCOMPARE(w.status(), NoChanges);
+    if (!starts) {
+        QCOMPARE(w.shown(), before);
+        QVERIFY(w.grid().hasFocus());
+        return;
+    }
+    QLineEdit *edit = w.ui().Edit;
+    QCOMPARE(edit->text(), keyText);
+    QVERIFY(edit->hasFocus());
+    // A quote that starts the text needs its pair, or the cell would not read back.
+    const QString typed = keyText == u"\""_s ? u"yz\""_s : u"yz"_s;
+    QTest::keyClicks(edit, typed);
+    pressEnter(edit);
+    QCOMPARE(w.cell(2, 2), (keyText + typed).toUtf8());
     QVERIFY(w.grid().hasFocus());
+}
+
+void TestEditWindow::f2AndDoubleClickGoToTheEditLine()
+{
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(2, 2);
+    QLineEdit *edit = w.ui().Edit;
+    QTest::keyClick(&w.grid(), Qt::Key_F2);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), u"c1"_s);
+    QCOMPARE(edit->cursorPosition(), 2);
+    QTest::keyClicks(edit, u"0"_s);
+    pressEnter(edit);
+    QCOMPARE(w.cell(2, 2), "c10");
+
+    const QModelIndex index = w.indexOf(3, 3);
+    QTest::mouseDClick(
+        w.grid().viewport(), Qt::LeftButton, {}, w.grid().visualRect(index).center());
+    QCOMPARE(w.current(), QPoint(3, 3));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), u"ci2"_s);
+    QCOMPARE(edit->cursorPosition(), 3);
+    QCOMPARE(w.cell(3, 3), "ci2");
+}
+
+void TestEditWindow::typedTextIsWrittenBeforeLeaving_data()
+{
+    QTest::addColumn<int>("command");
+    for (size_t i = 0; i < leavingCommands().size(); ++i)
+        QTest::newRow(leavingCommands()[i].name) << int(i);
+    QTest::newRow("the picker's entry, then a click on another cell") << -1;
+}
+
+// Text typed into the edit line, or an entry the picker put there, goes into
+// the cell it was taken from, as a step of its own, before anything moves.
+void TestEditWindow::typedTextIsWrittenBeforeLeaving()
+{
+    QFETCH(int, command);
+
+    EditWindow w;
+    w.open(Units);
+    QLineEdit *edit = w.ui().Edit;
+    QUndoStack &steps = w.window->history().stack();
+    if (command >= 0 && leavingCommands()[size_t(command)].needsStep) {
+        w.clickCell(3, 2);
+        edit->setText(u"earlier"_s);
+        pressEnter(edit);
+    }
+    const int earlierSteps = steps.count();
+    QByteArray written = "c1 typed";
+    if (command < 0) {
+        w.clickCell(1, 2);
+        w.ui().Elements->setCurrentIndex(0);
+        w.ui().ElemIns->click();
+        written = "m1mounts=1";
+    } else {
+        w.clickCell(2, 2);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, u" typed"_s);
+    }
+    const QPoint cell = w.current();
+    const QByteArray before = w.cell(cell.x(), cell.y());
+
+    if (command < 0)
+        w.clickCell(2, 2);
+    else
+        leavingCommands()[size_t(command)].run(w);
+
+    QVERIFY(steps.count() > earlierSteps);
+    QCOMPARE(steps.text(earlierSteps), u"Edit Cell"_s);
+    steps.setIndex(earlierSteps + 1);
+    QCOMPARE(w.cell(cell.x(), cell.y()), written);
+    steps.setIndex(earlierSteps);
+    QCOMPARE(w.cell(cell.x(), cell.y()), before);
+    QVERIFY(w.window->isVisible());
+}
+
+void TestEditWindow::refusedTextStopsTheMove_data()
+{
+    QTest::addColumn<int>("command");
+    for (size_t i = 0; i < leavingCommands().size(); ++i) {
+        if (!leavingCommands()[i].needsStep)
+            QTest::newRow(leavingCommands()[i].name) << int(i);
+    }
+}
+
+// Text the cell cannot take is refused with a box, and the move or command
+// does not go on: the text stays in the edit line to be put right.
+void TestEditWindow::refusedTextStopsTheMove()
+{
+    QFETCH(int, command);
+
+    EditWindow w;
+    w.open(Legacy);
+    w.clickCell(2, 3);
+    QLineEdit *edit = w.ui().Edit;
+    edit->setFocus();
+    edit->end(false);
+    typeText(edit, QStringLiteral(u"\u0142"));
+    const QList<QByteArray> rows = w.rows();
+
+    leavingCommands()[size_t(command)].run(w);
+
+    QCOMPARE(w.prompter.messages,
+        QStringList { unencodableMessage(U'\u0142', TextEncoding::Windows1252) });
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.current(), QPoint(2, 3));
+    QCOMPARE(edit->text(), QStringLiteral(u"c2\u0142"));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(w.window->history().stack().count(), 0);
+    QCOMPARE(w.status(), NoChanges);
+    QVERIFY(w.prompter.unsavedChangesQuestions.isEmpty());
+    QVERIFY(w.window->isVisible());
+    QVERIFY(!QFile::exists(w.path(u"saved.csv"_s)));
+
+    // Put right, it goes in with the next move.
+    edit->backspace();
+    QTest::keyClicks(edit, u"x"_s);
+    w.clickCell(1, 2);
+    QCOMPARE(w.cell(2, 3), "c2x");
+    QCOMPARE(w.current(), QPoint(1, 2));
+}
+
+enum class Change { Paste, Undo, Redo, Sort, Revert };
+Q_DECLARE_METATYPE(Change)
+
+void TestEditWindow::controlsShowTheCellAfterAChange_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("Paste") << Change::Paste;
+    QTest::newRow("Undo") << Change::Undo;
+    QTest::newRow("Redo") << Change::Redo;
+    QTest::newRow("Sort") << Change::Sort;
+    QTest::newRow("Revert") << Change::Revert;
+}
+
+// After any change of the table the controls show the current cell as it
+// now is, as selecting it shows it; Enter then writes back what it holds.
+void TestEditWindow::controlsShowTheCellAfterAChange()
+{
+    QFETCH(Change, change);
+
+    EditWindow w;
+    w.open(Units);
+    w.clickCell(2, 2);
+    QUndoStack &steps = w.window->history().stack();
+    w.ui().Edit->setText(u"written"_s);
+    pressEnter(w.ui().Edit);
+    switch (change) {
+    case Change::Paste:
+        QGuiApplication::clipboard()->setText(u"pasted"_s);
+        w.window->PasteAction->trigger();
+        break;
+    case Change::Undo:
+        w.window->UndoAction->trigger();
+        break;
+    case Change::Redo:
+        w.window->UndoAction->trigger();
+        w.window->RedoAction->trigger();
+        break;
+    case Change::Sort:
+        w.window->SortAscendingAction->trigger();
+        break;
+    case Change::Revert:
+        w.ui().Button_R->click();
+        break;
+    }
+    const QStringList after = w.shown();
+    const QPoint current = w.current();
+    const QList<QByteArray> rows = w.rows();
+    const int stepCount = steps.count();
+    w.clickCell(current.x(), current.y());
+    QCOMPARE(after, w.shown());
+    pressEnter(w.ui().Edit);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(steps.count(), stepCount);
 }
 
 enum class Fill { Keep, Type, Paste, Clear };
@@ -598,11 +894,64 @@ void TestEditWindow::enterInEditLine()
     QCOMPARE(w.cell(column, row), cell);
     QVERIFY(w.grid().hasFocus());
     QCOMPARE(w.current(), QPoint(column, row));
-    // Nothing is selected anew; the document status tells whether bytes changed.
-    QCOMPARE(w.shown(), before);
+    // The controls show the cell as it now is, as selecting it shows it; the
+    // document status tells whether bytes changed.
+    const QStringList after = w.shown();
+    w.clickCell(column, row);
+    QCOMPARE(after, w.shown());
     QCOMPARE(w.status(), cell == original ? NoChanges : Unsaved);
     // The grid shows the new text.
     QCOMPARE(w.indexOf(column, row).data().toString(), bytesToText(cell, TextEncoding::Utf8));
+}
+
+// A typed comma is written in quotes, and the edit line shows them; a lone
+// quote is refused with its reason, the edit line keeping the text. An entry
+// the picker adds goes the same way. Saved, each row reads back as it was.
+void TestEditWindow::editLineWritesWhatReadsBack()
+{
+    EditWindow w({ { u"mounts.txt"_s, "\"Twin\",\"gun,2\",\n" } });
+    w.open(Units);
+    QLineEdit *edit = w.ui().Edit;
+    const auto typeInto = [&](int column, int row, const QString &text) {
+        w.clickCell(column, row);
+        edit->setFocus();
+        edit->selectAll();
+        typeText(edit, text);
+        pressEnter(edit);
+    };
+
+    typeInto(2, 2, u"Fighter, light"_s);
+    QCOMPARE(w.cell(2, 2), "\"Fighter, light\"");
+    QCOMPARE(edit->text(), u"\"Fighter, light\""_s);
+    QVERIFY(w.grid().hasFocus());
+    QCOMPARE(w.status(), Unsaved);
+
+    typeInto(3, 2, u"5\" gun"_s);
+    QCOMPARE(w.cell(3, 2), "ci1");
+    QCOMPARE(edit->text(), u"5\" gun"_s);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(w.prompter.messages,
+        QStringList { unreadableMessage(w.grid().table(), { 3, 2 }, CellQuoting::OddQuotes) });
+    QCOMPARE(w.window->history().stack().count(), 1);
+    // Given up, the cell's text comes back and the cell can be left.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), u"ci1"_s);
+
+    w.clickCell(1, 2);
+    w.ui().Elements->setCurrentIndex(0);
+    w.ui().ElemIns->click();
+    QCOMPARE(edit->text(), u"m1gun,2"_s);
+    pressEnter(edit);
+    QCOMPARE(w.cell(1, 2), "\"m1gun,2\"");
+    QCOMPARE(edit->text(), u"\"m1gun,2\""_s);
+
+    const QList<QByteArray> rows = w.rows();
+    w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
+    w.ui().Button_S->click();
+    w.open(w.readFile(u"saved.csv"_s));
+    // All but the empty last row, which is never saved.
+    QCOMPARE(w.rows(), rows.first(rows.size() - 1));
+    QCOMPARE(w.prompter.messages.size(), 1);
 }
 
 void TestEditWindow::picker_data()
@@ -878,8 +1227,6 @@ void TestEditWindow::rowCommands()
     w.open(csv);
     w.clickCell(start.x(), start.y());
     QCOMPARE(w.current(), start);
-    w.ui().Edit->setText(QStringLiteral("typed"));
-    const QStringList before = w.shown();
 
     for (const QChar command : commands) {
         QPushButton *button = command == u'D' ? w.ui().Button_D
@@ -892,22 +1239,23 @@ void TestEditWindow::rowCommands()
     QCOMPARE(w.grid().columnCount(), 2);
     QCOMPARE(w.grid().fixedRows(), fixedRows);
     QCOMPARE(w.grid().model()->rowCount(), rows.size() - fixedRows);
-    // The commands select nothing: the controls still describe the cell
-    // selected before them.
-    QCOMPARE(w.shown(), before);
     QVERIFY(w.grid().isVisible());
     if (rows.isEmpty()) {
         QVERIFY(!w.grid().hasCurrentCell());
         QVERIFY(!w.grid().currentIndex().isValid());
+        QCOMPARE(w.ui().Edit->text(), QString());
         return;
     }
     QCOMPARE(w.current(), current);
     QCOMPARE(w.grid().currentIndex(), w.indexOf(current.x(), current.y()));
 
-    // Text typed before the commands goes into whatever cell is current now.
+    // The controls describe the cell current now, as selecting it does, so
+    // Enter in the edit line writes back no other cell's text.
+    const QStringList after = w.shown();
+    w.clickCell(current.x(), current.y());
+    QCOMPARE(after, w.shown());
     pressEnter(w.ui().Edit);
-    QCOMPARE(w.cell(current.x(), current.y()), "typed");
-    QCOMPARE(w.status(), Unsaved);
+    QCOMPARE(w.rows(), rows);
 }
 
 void TestEditWindow::emptyTable()
@@ -952,11 +1300,12 @@ void TestEditWindow::emptyTable()
     w.ui().Button_I->click();
     QCOMPARE(w.status(), Unsaved);
     QCOMPARE(w.rows(), QList<QByteArray> { "," });
-    // The current column stays, as with every Insert.
+    // The current column stays, as with every Insert; the edit line shows
+    // the new row's cell, so Enter writes back no text from before.
     QCOMPARE(w.current(), QPoint(1, 0));
-    QCOMPARE(w.shown(), shown);
+    QCOMPARE(edit->text(), QString());
     pressEnter(edit);
-    QCOMPARE(w.rows(), QList<QByteArray> { ",typed" });
+    QCOMPARE(w.rows(), QList<QByteArray> { "," });
 }
 
 void TestEditWindow::headerOnlyTable()
@@ -1308,6 +1657,9 @@ void TestEditWindow::windows1252Document()
     QCOMPARE(w.prompter.messages,
         QStringList { unencodableMessage(U'\u0142', TextEncoding::Windows1252) });
     QCOMPARE(w.status(), status);
+    // Escape gives the typed text up; the cell's text comes back.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), u"plain"_s);
 
     // Search compares the code page's bytes, ASCII letters in any case.
     w.ui().search->setText(QStringLiteral(u"CAFé"));

@@ -1,8 +1,12 @@
+#include "cellmatcher.h"
 #include "cellwrite.h"
+#include "typedcell.h"
 #include "clipboardcells.h"
+#include "editline.h"
 #include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
+#include "stepreplay.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "tablestep.h"
@@ -144,6 +148,7 @@ int textOrder(QByteArrayView a, QByteArrayView b)
 
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(TableStep)
+Q_DECLARE_METATYPE(CellQuoting)
 
 class TestHistory : public QObject
 {
@@ -162,6 +167,11 @@ private Q_SLOTS:
     void replaceAllIsOneStep();
     void replaceThatChangesNothingAddsNoStep_data();
     void replaceThatChangesNothingAddsNoStep();
+    void userTextReadsBackAsItself_data();
+    void userTextReadsBackAsItself();
+    void refusalNamesTheCellInPlainWords();
+    void replaceAllRefusedByItsLastCellChangesNothing();
+    void replacementsAreQuotedToReadBack();
     void replayedStepsMustFitTheTable_data();
     void replayedStepsMustFitTheTable();
     void sortOrder_data();
@@ -498,7 +508,7 @@ void TestHistory::replaceAllIsOneStep()
         bytes.replace(text.toLower().toLatin1(), "<>");
     }
     QCOMPARE(outcome.cells, changed.size());
-    QVERIFY(!outcome.unencodable);
+    QCOMPARE(outcome.refusal, QString());
     QUndoStack &stack = editor.history.stack();
     QCOMPARE(stack.count(), 1);
     QCOMPARE(stack.text(0), stepName);
@@ -550,11 +560,222 @@ void TestHistory::replaceThatChangesNothingAddsNoStep()
             ? replaceInCell(editor.history, matcher, replacement, { 1, 2 })
             : replaceAll(editor.history, matcher, replacement);
         QCOMPARE(outcome.cells, 0);
-        QCOMPARE(outcome.unencodable, unencodable);
+        QCOMPARE(
+            outcome.refusal, unencodable ? unencodableMessage(*unencodable, encoding) : QString());
         QCOMPARE(editor.history.stack().count(), 0);
         QCOMPARE(editor.plain(), before);
         QCOMPARE(editor.status, NoChanges);
     }
+}
+
+namespace {
+
+// A unit table whose cells hold what a file may hold: quoted commas and a
+// lone quote, which only a file that read the rest of its row into the cell
+// can give.
+const QByteArrayList QuotingUnits { "name|class|gun", "Fighter|light|laser",
+    "Cruiser|\"heavy, slow\"|5\" gun", "Scout|fast|none", "|slow|" };
+
+struct CellText
+{
+    int column;
+    int row;
+    QByteArray bytes;
+};
+
+} // namespace
+
+void TestHistory::userTextReadsBackAsItself_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("text");
+    // The cells written, the step's name, and the cell refused with why.
+    QTest::addColumn<QList<CellText>>("written");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QPoint>("refusedAt");
+    QTest::addColumn<CellQuoting>("refusal");
+
+    const QPoint none(-1, -1);
+    const auto ok = CellQuoting::AsItIs;
+    const auto cell = [](int column, int row, const QByteArray &bytes) {
+        return QList<CellText> { { column, row, bytes } };
+    };
+    QTest::newRow("a comma: wrapped in quotes")
+        << QPoint(1, 1) << u"Fighter, light"_s << cell(1, 1, "\"Fighter, light\"") << u"Edit Cell"_s
+        << none << ok;
+    QTest::newRow("a comma as the last byte")
+        << QPoint(1, 1) << u"light,"_s << cell(1, 1, "\"light,\"") << u"Edit Cell"_s << none << ok;
+    QTest::newRow("quotes pairing up round a comma: as it is")
+        << QPoint(2, 1) << u"5\" gun, 6\" gun"_s << cell(2, 1, "5\" gun, 6\" gun") << u"Edit Cell"_s
+        << none << ok;
+    QTest::newRow("a lone quote: refused") << QPoint(2, 1) << u"5\" gun"_s << QList<CellText>()
+                                           << u""_s << QPoint(2, 1) << CellQuoting::OddQuotes;
+    QTest::newRow("the lone quote the cell holds already: no step, no refusal")
+        << QPoint(2, 2) << u"5\" gun"_s << QList<CellText>() << u""_s << none << ok;
+    QTest::newRow("the text of a quoted cell without its quotes: the same bytes")
+        << QPoint(1, 2) << u"heavy, slow"_s << QList<CellText>() << u""_s << none << ok;
+    QTest::newRow("byte 26: refused") << QPoint(1, 3) << u"a\x1A"_s << QList<CellText>() << u""_s
+                                      << QPoint(1, 3) << CellQuoting::EndOfData;
+    QTest::newRow("bytes 25 and 27 written")
+        << QPoint(1, 3) << u"a\x19\x1B"_s << cell(1, 3, "a\x19\x1B") << u"Edit Cell"_s << none
+        << ok;
+    QTest::newRow("a final line break dropped, then wrapped")
+        << QPoint(1, 3) << u"a,b\r\n"_s << cell(1, 3, "\"a,b\"") << u"Edit Cell"_s << none << ok;
+    QTest::newRow("Copy Row of a row without quotes, pasted into one cell")
+        << QPoint(1, 3) << u"Scout,fast,none"_s << cell(1, 3, "\"Scout,fast,none\"")
+        << u"Edit Cell"_s << none << ok;
+    QTest::newRow("Copy Row of a row with a quoted comma, pasted into one cell")
+        << QPoint(1, 3) << u"Cruiser,\"heavy, slow\",5"_s << QList<CellText>() << u""_s
+        << QPoint(1, 3) << CellQuoting::CommasInAndOutOfQuotes;
+    QTest::newRow("no text: no step")
+        << QPoint(1, 1) << u""_s << QList<CellText>() << u""_s << none << ok;
+
+    QTest::newRow("a block whose last cell needs quotes")
+        << QPoint(1, 1) << u"a\tb\nc\td,e"_s
+        << QList<CellText> { { 1, 1, "a" }, { 2, 1, "b" }, { 1, 2, "c" }, { 2, 2, "\"d,e\"" } }
+        << u"Paste 2 x 2 cells"_s << none << ok;
+    QTest::newRow("a block with two cells refused: the first named, nothing written")
+        << QPoint(1, 1) << u"a\tb\"\nc\"\td"_s << QList<CellText>() << u""_s << QPoint(2, 1)
+        << CellQuoting::OddQuotes;
+    QTest::newRow("a block refused by its last cell")
+        << QPoint(1, 3) << u"a\tb\nc\t\"x,y\",z"_s << QList<CellText>() << u""_s << QPoint(2, 4)
+        << CellQuoting::CommasInAndOutOfQuotes;
+    QTest::newRow("a block keeping the lone quote a cell holds already")
+        << QPoint(1, 2) << u"slow\t5\" gun"_s << cell(1, 2, "slow") << u"Paste 2 x 1 cells"_s
+        << none << ok;
+    QTest::newRow("lines ended by a carriage return alone")
+        << QPoint(1, 1) << u"a\tb\rc\td"_s
+        << QList<CellText> { { 1, 1, "a" }, { 2, 1, "b" }, { 1, 2, "c" }, { 2, 2, "d" } }
+        << u"Paste 2 x 2 cells"_s << none << ok;
+    QTest::newRow("lines ended each way, a final carriage return no row")
+        << QPoint(1, 1) << u"a\r\nb\nc\rd\r"_s
+        << QList<CellText> { { 1, 1, "a" }, { 1, 2, "b" }, { 1, 3, "c" }, { 1, 4, "d" } }
+        << u"Paste 1 x 4 cells"_s << none << ok;
+}
+
+// Typed or pasted text is written so that the cell reads back as itself:
+// as it is, in double quotes, or not at all, with the first refused cell
+// named and the table as it was.
+void TestHistory::userTextReadsBackAsItself()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, text);
+    QFETCH(QList<CellText>, written);
+    QFETCH(QString, step);
+    QFETCH(QPoint, refusedAt);
+    QFETCH(CellQuoting, refusal);
+
+    SmallTable units(QuotingUnits, true);
+    const PlainTable before = PlainTable::of(units.editor.table());
+    const PasteOutcome outcome = pasteText(units.history, { at.x(), at.y() }, text);
+
+    PlainTable after = before;
+    for (const CellText &cell : written)
+        after.rows[size_t(cell.row)][size_t(cell.column)] = cell.bytes;
+    QCOMPARE(PlainTable::of(units.editor.table()), after);
+    QUndoStack &stack = units.history.stack();
+    QCOMPARE(stack.count(), step.isEmpty() ? 0 : 1);
+    if (!step.isEmpty())
+        QCOMPARE(stack.text(0), step);
+    const QString message = refusedAt.x() < 0
+        ? QString()
+        : unreadableMessage(units.editor.table(), { refusedAt.x(), refusedAt.y() }, refusal);
+    QCOMPARE(outcome.refusal, message);
+    QVERIFY(leftOutMessage(outcome).isEmpty());
+    if (!step.isEmpty()) {
+        stack.undo();
+        QCOMPARE(PlainTable::of(units.editor.table()), before);
+    }
+}
+
+// The box names the cell by its unit and field, or their numbers where
+// they have no name, and says why in words.
+void TestHistory::refusalNamesTheCellInPlainWords()
+{
+    SmallTable units(QuotingUnits, true);
+    QCOMPARE(pasteText(units.history, { 2, 1 }, u"5\" gun").refusal,
+        u"The text for the cell of unit \"Fighter\", field \"gun\" cannot be written so that it "
+        "reads back as that one cell:\rit has an odd number of double quotes (\"), so the cells "
+        "after it would be read as part of it.\r\rNothing has been changed."_s);
+    QCOMPARE(pasteText(units.history, { 0, 4 }, u"\"a,b\",c").refusal,
+        u"The text for the cell of row 4, field \"name\" cannot be written so that it reads back "
+        "as that one cell:\rit has commas both inside and outside double quotes (\"), and no "
+        "quoting keeps them all in one cell.\r\rNothing has been changed."_s);
+    units.editor.table().setCell(2, 0, {});
+    QCOMPARE(pasteText(units.history, { 2, 1 }, u"\x1A").refusal,
+        u"The text for the cell of unit \"Fighter\", column 2 cannot be written so that it "
+        "reads back as that one cell:\rit holds the control character 26 (Ctrl+Z), which ends "
+        "the data of a file read.\r\rNothing has been changed."_s);
+    QCOMPARE(units.history.stack().count(), 0);
+}
+
+// 99,999 cells would be quoted, the 100,000th cannot be: none changes.
+void TestHistory::replaceAllRefusedByItsLastCellChangesNothing()
+{
+    Editor editor(100000);
+    CellTable &table = editor.editor.table();
+    for (int row = 1; row <= 100000; ++row)
+        table.setCell(1, row, "x");
+    table.setCell(1, 100000, "\"a,b\"x");
+    editor.history.startAfterRead();
+    const PlainTable before = editor.plain();
+    const CellMatcher matcher(FindQuery { u"x"_s, {} }, TextEncoding::Utf8);
+
+    const ReplaceOutcome outcome = replaceAll(editor.history, matcher, u",");
+    QCOMPARE(outcome.cells, 0);
+    QCOMPARE(outcome.refusal,
+        unreadableMessage(table, { 1, 100000 }, CellQuoting::CommasInAndOutOfQuotes));
+    QVERIFY(outcome.refusal.contains(u"unit \"r100000c0\", field \"r0c1\""));
+    QCOMPARE(editor.history.stack().count(), 0);
+    QCOMPARE(editor.status, NoChanges);
+    QVERIFY(editor.plain() == before);
+
+    // Without that cell every one is written, quoted.
+    table.setCell(1, 100000, "x");
+    QCOMPARE(replaceAll(editor.history, matcher, u",").cells, 100000);
+    QCOMPARE(table.cell(1, 1), "\",\"");
+    QCOMPARE(table.cell(1, 100000), "\",\"");
+}
+
+void TestHistory::replacementsAreQuotedToReadBack()
+{
+    SmallTable units(QuotingUnits, true);
+    QUndoStack &stack = units.history.stack();
+    const auto replace = [&](const QString &text, const QString &with, CellPosition cell) {
+        const CellMatcher matcher(FindQuery { text, {} }, TextEncoding::Utf8);
+        return replaceInCell(units.history, matcher, with, cell);
+    };
+    // Quotes taken away and put back: the cell's own bytes, no change.
+    ReplaceOutcome outcome = replace(u"\""_s, QString(), { 1, 2 });
+    QCOMPARE(outcome.cells, 0);
+    QCOMPARE(outcome.refusal, QString());
+    QCOMPARE(stack.count(), 0);
+    // A comma brought in is quoted.
+    outcome = replace(u"laser"_s, u"laser, twin"_s, { 2, 1 });
+    QCOMPARE(outcome.cells, 1);
+    QCOMPARE(units.column(2).at(1), "\"laser, twin\"");
+    QCOMPARE(stack.count(), 1);
+    // A quote brought in alone is refused.
+    outcome = replace(u"fast"_s, u"fast\""_s, { 1, 3 });
+    QCOMPARE(outcome.cells, 0);
+    QCOMPARE(
+        outcome.refusal, unreadableMessage(units.editor.table(), { 1, 3 }, CellQuoting::OddQuotes));
+    QCOMPARE(units.column(1).at(3), "fast");
+    QCOMPARE(stack.count(), 1);
+
+    // Replace All quotes each cell that needs it and keeps the rest as they are.
+    const CellMatcher matcher(FindQuery { u"s"_s, {} }, TextEncoding::Utf8);
+    FindScope classes;
+    classes.column = 1;
+    outcome = replaceAll(units.history, matcher, u"s,", classes);
+    QCOMPARE(outcome.refusal, QString());
+    QCOMPARE(outcome.cells, 3);
+    QCOMPARE(units.column(1),
+        (QByteArrayList { "class", "light", "\"heavy, s,low\"", "\"fas,t\"", "\"s,low\"" }));
+    QCOMPARE(stack.text(1), u"Replace All (3 cells)"_s);
+    stack.undo();
+    QCOMPARE(
+        units.column(1), (QByteArrayList { "class", "light", "\"heavy, slow\"", "fast", "slow" }));
 }
 
 void TestHistory::replayedStepsMustFitTheTable_data()

@@ -2,15 +2,19 @@
 // and the journal a history writes, replayed on the table it began at,
 // giving the table the history left.
 
+#include "failingallocations.h"
+
 #include "cellwrite.h"
 #include "clipboardcells.h"
 #include "journal.h"
 #include "journalformat.h"
+#include "journalsyncer.h"
 #include "replacecells.h"
 #include "rowcommands.h"
 #include "sortrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "writecells.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +27,13 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <vector>
 
 using namespace tabwick;
+
+using HistoryMove = std::function<void(TableHistory &)>;
 
 namespace {
 
@@ -111,7 +118,50 @@ private Q_SLOTS:
     void journalIsTheUsersAlone();
     void discardedAndSavedWorkLeavesNoJournal();
     void failureIsToldOnceAndEditingGoesOn();
+    void stepWithoutMemoryChangesNothing_data();
+    void stepWithoutMemoryChangesNothing();
+    void recoveryFolderIsNeverALink();
+    void recordSizeAtTheFormatsLimit_data();
+    void recordSizeAtTheFormatsLimit();
+    void recordTooLongIsRefusedNotCut();
+    void recordsReachTheDisk();
 };
+
+namespace {
+
+// Bytes that read as zeros and take no memory: the zero page, mapped.
+class ZeroBytes
+{
+public:
+    explicit ZeroBytes(qint64 size)
+        : m_size(size)
+        , m_data(::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+              -1, 0))
+    {
+    }
+    ~ZeroBytes() { ::munmap(m_data, size_t(m_size)); }
+    // The first `size` of them, not copied.
+    QByteArray bytes(qint64 size) const
+    {
+        Q_ASSERT(size <= m_size);
+        return QByteArray::fromRawData(static_cast<const char *>(m_data), qsizetype(size));
+    }
+
+private:
+    qint64 m_size;
+    void *m_data;
+};
+
+// A step of `payload` bytes in its journal record.
+JournalRecord editOfPayload(const ZeroBytes &zeros, qint64 payload)
+{
+    const qint64 head = journalPayloadSize({ JournalRecord::Move::Step,
+        { TableStep::Kind::EditCell, 0, 1, 0, QByteArray(), {}, {} } });
+    return { JournalRecord::Move::Step,
+        { TableStep::Kind::EditCell, 0, 1, 0, zeros.bytes(payload - head), {}, {} } };
+}
+
+} // namespace
 
 void TestRecovery::recordsReadBackAsWritten()
 {
@@ -348,5 +398,279 @@ void TestRecovery::failureIsToldOnceAndEditingGoesOn()
     QCOMPARE(editor.table().cell(0, 1), "x");
 }
 
+// A recovery folder that is a link to a shared folder: nothing is changed
+// or written there, and the journal's failure is told.
+void TestRecovery::recoveryFolderIsNeverALink()
+{
+    QTemporaryDir folder;
+    const QString shared = folder.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString recovery = folder.filePath(QStringLiteral("state/recovery"));
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("state"))));
+    QVERIFY(QFile::link(shared, recovery));
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    JournalWriter writer(history, recovery);
+    QSignalSpy failures(&writer, &JournalWriter::failed);
+    writer.setDocument({ QString(), 0, 0, 0, 3 });
+    writeCell(history, 0, 1, "x");
+    QCOMPARE(failures.size(), 1);
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(shared).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, 01777u);
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
+}
+
+void TestRecovery::recordSizeAtTheFormatsLimit_data()
+{
+    QTest::addColumn<qint64>("payload");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("the longest a length can tell") << MostJournalPayloadBytes << true;
+    QTest::newRow("one byte longer") << MostJournalPayloadBytes + 1 << false;
+}
+
+void TestRecovery::recordSizeAtTheFormatsLimit()
+{
+    QFETCH(qint64, payload);
+    QFETCH(bool, fits);
+    const ZeroBytes zeros(payload);
+    const JournalRecord record = editOfPayload(zeros, payload);
+    QCOMPARE(journalPayloadSize(record), payload);
+    QCOMPARE(journalRecordFits(record), fits);
+    // The size is the payload's, byte for byte, for every kind of record.
+    for (const JournalRecord &small : everyKindOfRecord())
+        QCOMPARE(journalPayloadSize(small) + 12, encodeJournalRecord(small).size());
+}
+
+// A change longer than a record can hold is refused with the failure, not
+// written with its length cut (which would read as another change).
+void TestRecovery::recordTooLongIsRefusedNotCut()
+{
+    QTemporaryDir folder;
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    JournalWriter writer(history, folder.filePath(QStringLiteral("recovery")));
+    writer.setDocument({ QString(), 0, 0, 0, 3 });
+    QSignalSpy failures(&writer, &JournalWriter::failed);
+    writeCell(history, 0, 1, "x");
+    const ZeroBytes zeros(MostJournalPayloadBytes + 1);
+    Q_EMIT history.moved(TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
+    writeCell(history, 0, 1, "y");
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.constFirst().constFirst().toString().contains(QStringLiteral("larger than a journal record can hold")),
+        qPrintable(failures.constFirst().constFirst().toString()));
+    const Journal journal = readJournal(readFile(writer.path()));
+    QVERIFY(journal.document);
+    QCOMPARE(journal.records.size(), size_t(1));
+    QCOMPARE(QFileInfo(writer.path()).size(), encodeJournalDocument(*journal.document).size()
+            + encodeJournalRecord(journal.records.front()).size());
+}
+
+// The flushes, counted through the syncer's seam, one round at a time as
+// its thread would run them.
+void TestRecovery::recordsReachTheDisk()
+{
+    QTemporaryDir folder;
+    CellTableEditor editor(unitsTable(2));
+    TableHistory history(editor);
+    std::vector<int> flushed;
+    auto syncer = std::make_unique<JournalSyncer>(
+        [&](int file) {
+            flushed.push_back(file);
+            return true;
+        },
+        JournalSyncer::Rounds::Manual);
+    JournalSyncer &rounds = *syncer;
+    auto writer = std::make_unique<JournalWriter>(
+        history, folder.filePath(QStringLiteral("recovery")), std::move(syncer));
+    writer->setDocument({ QString(), 0, 0, 0, 3 });
+    QSignalSpy failures(writer.get(), &JournalWriter::failed);
+
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(0)); // nothing written yet
+    writeCell(history, 0, 1, "a");
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(1)); // a round after a record
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(1)); // a round without one
+    writeCell(history, 0, 1, "b");
+    history.stack().undo();
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(2)); // once for all the records since
+
+    // A journal that stops on a failure is retired: its last records reach
+    // the disk in the next round, and its descriptor is closed.
+    writeCell(history, 0, 1, "c");
+    const ZeroBytes zeros(MostJournalPayloadBytes + 1);
+    Q_EMIT history.moved(TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
+    QCOMPARE(failures.size(), 1);
+    const int retired = flushed.back();
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(3));
+    QCOMPARE(::fcntl(retired, F_GETFD), -1);
+
+    // A saved journal is deleted: nothing of it need reach the disk.
+    writer->setDocument({ QString(), 0, 0, 0, 3 });
+    writeCell(history, 0, 1, "d");
+    history.markSaved();
+    rounds.runRound();
+    QCOMPARE(flushed.size(), size_t(3));
+
+    // Stopping flushes what the last round left.
+    writer->setDocument({ QString(), 0, 0, 0, 3 });
+    writeCell(history, 0, 1, "e");
+    writer.reset();
+    QCOMPARE(flushed.size(), size_t(4));
+}
+
 QTEST_GUILESS_MAIN(TestRecovery)
+namespace {
+
+// A table with its history and journal, the journal begun by a first step.
+struct JournalledTable
+{
+    explicit JournalledTable(const CellTable &table)
+        : editor(table)
+    {
+        history.startAfterRead();
+        writer.setDocument({ QString(), 0, 0, 0, table.columnCount() });
+        writeCell(history, 0, 1, "journal begun");
+    }
+
+    // Everything a step may change.
+    struct State
+    {
+        QByteArrayList rows;
+        int steps;
+        int index;
+        QByteArray journal;
+        friend bool operator==(const State &, const State &) = default;
+    };
+    State state() const
+    {
+        QUndoStack &stack = const_cast<TableHistory &>(history).stack();
+        return { rowsOf(editor.table()), stack.count(), stack.index(),
+            readFile(JournalWriter::journalPath(writer.folder(), QString())) };
+    }
+
+    QTemporaryDir folder;
+    CellTableEditor editor;
+    TableHistory history { editor };
+    JournalWriter writer { history, folder.filePath(QStringLiteral("recovery")) };
+};
+
+// Rows enough that the row handles, and cells long enough that their bytes,
+// take allocations of the size that FailingAllocations makes fail.
+CellTable tableWithBigCells()
+{
+    CellTable table = unitsTable(2000);
+    table.setCell(2, 5, QByteArray(20000, 'b'));
+    table.setCell(1, 9, QByteArray(20000, 'c'));
+    return table;
+}
+
+constexpr std::size_t BigAllocation = 16 * 1024;
+
+} // namespace
+
+void TestRecovery::stepWithoutMemoryChangesNothing_data()
+{
+    QTest::addColumn<HistoryMove>("before");
+    QTest::addColumn<HistoryMove>("step");
+    const HistoryMove nothing = [](TableHistory &) {};
+    const QByteArray longText(30000, 'x');
+    QTest::newRow("edit a cell") << nothing << HistoryMove([longText](TableHistory &history) {
+        writeCell(history, 1, 7, longText);
+    });
+    QTest::newRow("replace in cells of several rows")
+        << nothing << HistoryMove([longText](TableHistory &history) {
+               CellChanges changes;
+               for (int row = 3; row < 12; ++row)
+                   changes.add({ row % 3, row }, longText.left(6000 + row));
+               writeCells(history, QStringLiteral("Replace All"), std::move(changes));
+           });
+    QTest::newRow("insert a row") << nothing << HistoryMove([](TableHistory &history) {
+        insertRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("duplicate a row") << nothing << HistoryMove([](TableHistory &history) {
+        duplicateRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("delete a row") << nothing << HistoryMove([](TableHistory &history) {
+        deleteRow(history, { { 1, 5 } });
+    });
+    QTest::newRow("sort") << nothing << HistoryMove([](TableHistory &history) {
+        sortRows(history, 2, SortOrder::Descending, { { 0, 1 } });
+    });
+    const HistoryMove replace = [longText](TableHistory &history) {
+        CellChanges changes;
+        changes.add({ 0, 4 }, longText);
+        changes.add({ 2, 8 }, longText);
+        writeCells(history, QStringLiteral("Replace All"), std::move(changes));
+    };
+    QTest::newRow("undo a replacement")
+        << replace << HistoryMove([](TableHistory &history) { history.stack().undo(); });
+    QTest::newRow("redo a replacement") << HistoryMove([replace](TableHistory &history) {
+        replace(history);
+        history.stack().undo();
+    }) << HistoryMove([](TableHistory &history) { history.stack().redo(); });
+}
+
+// A step that runs out of memory at any of its big allocations either fails
+// with the table, the history and the journal as before it, or is made
+// whole; a journal that has no memory for the step's record stops, and says
+// so, behind a table that has the step.
+void TestRecovery::stepWithoutMemoryChangesNothing()
+{
+    if (!FailingAllocations::Available)
+        QSKIP("Allocations cannot be made to fail under AddressSanitizer");
+    QFETCH(HistoryMove, before);
+    QFETCH(HistoryMove, step);
+    const CellTable table = tableWithBigCells();
+
+    JournalledTable done(table);
+    before(done.history);
+    step(done.history);
+    const JournalledTable::State afterStep = done.state();
+
+    int failures = 0;
+    for (long failAt = 0;; ++failAt) {
+        JournalledTable f(table);
+        before(f.history);
+        const JournalledTable::State start = f.state();
+        QSignalSpy journalFailed(&f.writer, &JournalWriter::failed);
+        bool thrown = false;
+        bool failed = false;
+        {
+            FailingAllocations failing(failAt, BigAllocation);
+            try {
+                step(f.history);
+            } catch (const std::bad_alloc &) {
+                thrown = true;
+            }
+            failed = failing.failed();
+        }
+        if (!failed)
+            break;
+        ++failures;
+        const JournalledTable::State now = f.state();
+        if (thrown) {
+            QVERIFY2(now == start, qPrintable(QStringLiteral("allocation %1").arg(failAt)));
+            QCOMPARE(journalFailed.size(), 0);
+            continue;
+        }
+        QCOMPARE(now.rows, afterStep.rows);
+        QCOMPARE(now.steps, afterStep.steps);
+        QCOMPARE(now.index, afterStep.index);
+        if (now.journal != afterStep.journal) {
+            QCOMPARE(now.journal, start.journal);
+            QCOMPARE(journalFailed.size(), 1);
+        }
+    }
+    // The step has big allocations of its own, each of which was made to fail.
+    QVERIFY(failures > 0);
+}
+
 #include "tst_recovery.moc"

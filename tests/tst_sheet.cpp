@@ -2,6 +2,7 @@
 #include "scriptedprompter.h"
 
 #include "captionfit.h"
+#include "typedcell.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
@@ -13,6 +14,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void clipboard_data();
     void clipboard();
     void clipboardKeysBelongToTheGrid();
+    void pasteNeedsText();
+    void copiedRowPastedIntoOneCell();
     void contextMenu();
     void sortKeepsTheCurrentUnit();
     void goToColumn_data();
@@ -142,6 +146,18 @@ void TestSheet::clipboard_data()
     QTest::newRow("paste one cell: line breaks removed, a final one no row")
         << Keys::Paste << QPoint(1, 2) << u"4\r\n"_s << u"4\r\n"_s
         << withCells(same, { { 1, 2, "4" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste one cell with a comma: quoted")
+        << Keys::Paste << QPoint(3, 3) << u"Fighter, light"_s << u"Fighter, light"_s
+        << withCells(same, { { 3, 3, "\"Fighter, light\"" } }) << u"Edit Cell"_s << u""_s;
+    QTest::newRow("paste one cell with a lone quote: refused")
+        << Keys::Paste << QPoint(3, 3) << u"5\" gun"_s << u"5\" gun"_s << same << u""_s
+        << u"The text for the cell of unit \"jeep\", field \"r&d\" cannot be written so that "
+           "it reads back as that one cell:\rit has an odd number of double quotes (\"), so the "
+           "cells after it would be read as part of it.\r\rNothing has been changed."_s;
+    QTest::newRow("paste a block whose last cell needs quotes")
+        << Keys::Paste << QPoint(2, 4) << u"a\tb\nc\td,e\n"_s << u"a\tb\nc\td,e\n"_s
+        << withCells(same, { { 2, 4, "a" }, { 3, 4, "b" }, { 2, 5, "c" }, { 3, 5, "\"d,e\"" } })
+        << u"Paste 2 x 2 cells"_s << u""_s;
     QTest::newRow("paste the text a cell holds: no step")
         << Keys::Paste << QPoint(1, 2) << u"10"_s << u"10"_s << same << u""_s << u""_s;
     QTest::newRow("paste a character the encoding cannot hold")
@@ -242,6 +258,52 @@ void TestSheet::clipboardKeysBelongToTheGrid()
     QCOMPARE(w.ui().Edit->text(), u"10"_s);
     QCOMPARE(w.rows(), unitRows());
     QCOMPARE(w.steps().count(), 0);
+}
+
+// Ctrl+V with nothing on the clipboard, or only an image, changes nothing.
+void TestSheet::pasteNeedsText()
+{
+    SheetWindow w;
+    w.grid().selectCell(1, 2);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const bool withImage : { false, true }) {
+        QApplication::clipboard()->clear();
+        if (withImage)
+            QApplication::clipboard()->setImage(image);
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+        QCOMPARE(w.rows(), unitRows());
+        QCOMPARE(w.steps().count(), 0);
+        QCOMPARE(w.status(), u" File has no changes"_s);
+        QVERIFY(w.prompter.messages.isEmpty());
+    }
+}
+
+// A row copied whole and pasted into one cell never splits that cell's row
+// when saved: quoted where quotes keep it whole, refused where none can.
+void TestSheet::copiedRowPastedIntoOneCell()
+{
+    SheetWindow w;
+    const auto copyRowInto = [&](int row, QPoint at) {
+        w.grid().selectCell(0, row);
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+Shift+C"_s));
+        w.grid().selectCell(at.x(), at.y());
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+    };
+    copyRowInto(4, { 3, 2 });
+    QCOMPARE(w.rows(), withCells(unitRows(), { { 3, 2, "\"scout,2,,,\"" } }));
+    copyRowInto(5, { 3, 3 });
+    QCOMPARE(w.rows(), withCells(unitRows(), { { 3, 2, "\"scout,2,,,\"" } }));
+    QCOMPARE(w.prompter.messages,
+        QStringList {
+            unreadableMessage(w.grid().table(), { 3, 3 }, CellQuoting::CommasInAndOutOfQuotes) });
+
+    const QByteArrayList rows = w.rows();
+    w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
+    w.ui().Button_S->click();
+    w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
+    w.ui().Button_O->click();
+    QCOMPARE(w.rows(), rows);
 }
 
 void TestSheet::contextMenu()
@@ -382,28 +444,41 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
     SheetWindow w;
     StringGrid &grid = w.grid();
     const UnitNameStrip &strip = grid.unitNames();
+    QScrollBar &scroll = *grid.horizontalScrollBar();
     QVERIFY(!strip.isVisible());
     // Wide columns, so that column 0 can be scrolled out of sight.
     for (int column = 0; column < grid.columnCount(); ++column)
         grid.setColumnWidth(column, 400);
     QCoreApplication::processEvents();
-    grid.horizontalScrollBar()->setValue(1);
+    const int viewportLeft = grid.viewport()->geometry().left();
+
+    // A scroll that would cut column 0 goes past it: the strip then stands
+    // where it was, beside the rows, and the viewport with the other columns
+    // and their header begins right of it.
+    scroll.setValue(1);
+    QCOMPARE(scroll.value(), 400);
     QVERIFY(strip.isVisible());
-    // From the top of the header row down over the viewport.
     const QRect viewport = grid.viewport()->geometry();
-    const int top = grid.horizontalHeader()->geometry().top();
-    QVERIFY(top < viewport.top());
+    QCOMPARE(viewport.left(), viewportLeft + UnitNameStrip::WidestStrip);
     QCOMPARE(strip.geometry(),
-        QRect(viewport.left(), top, UnitNameStrip::WidestStrip, viewport.bottom() + 1 - top));
+        QRect(viewportLeft, viewport.top(), UnitNameStrip::WidestStrip, viewport.height()));
+    QCOMPARE(grid.horizontalHeader()->geometry().left(), viewport.left());
+    // Column 1 begins at the strip's edge, whole.
+    QCOMPARE(grid.columnViewportPosition(1), 0);
     grid.setColumnWidth(0, 150);
     QCOMPARE(strip.width(), 150);
+    QCOMPARE(grid.viewport()->geometry().left(), viewportLeft + 150);
     grid.setColumnWidth(0, 400);
 
-    // The current cell is kept clear of the strip.
-    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    // The last column can be scrolled wholly into view beside the strip.
+    scroll.setValue(scroll.maximum());
+    const int last = grid.columnCount() - 1;
+    QCOMPARE(grid.columnViewportPosition(last) + grid.columnWidth(last), grid.viewport()->width());
+
+    // Selecting a cell scrolls it into view beside the strip.
     grid.selectCell(1, 2);
     QVERIFY(strip.isVisible());
-    QCOMPARE(grid.visualRect(grid.currentIndex()).left(), UnitNameStrip::WidestStrip);
+    QCOMPARE(grid.visualRect(grid.currentIndex()).left(), 0);
 
     // No part of the grid: no selection, no cell.
     const QPoint current = w.current();
@@ -411,8 +486,11 @@ void TestSheet::unitNamesWhileColumnZeroIsOutOfSight()
     QCOMPARE(w.current(), current);
     QCOMPARE(grid.columnCount(), 5);
 
-    grid.horizontalScrollBar()->setValue(0);
+    // Scrolling back into column 0 shows it whole, without the strip.
+    scroll.setValue(399);
+    QCOMPARE(scroll.value(), 0);
     QVERIFY(!strip.isVisible());
+    QCOMPARE(grid.viewport()->geometry().left(), viewportLeft);
 }
 
 // At the design size the buttons and labels keep their places and sizes,

@@ -771,7 +771,8 @@ void TestShell::openMenuIsAnAccessibleChild()
     QCOMPARE(application->childCount(), windows);
 }
 
-// The grid has no cell editor: letters typed into it change nothing.
+// The grid has no cell editor: a letter typed into it goes to the edit
+// line, and no cell changes until the edit line is written.
 void TestShell::gridTakesNoTyping()
 {
     MainWindowFixture fixture;
@@ -780,14 +781,14 @@ void TestShell::gridTakesNoTyping()
     const int column = grid.currentColumn();
     const int row = grid.currentRow();
 
-    QTest::keyClicks(&grid, QStringLiteral("abc"));
-    QTest::keyClick(&grid, Qt::Key_F2);
+    QTest::keyClick(&grid, Qt::Key_A);
 
     QCOMPARE(grid.cell(0, 0), QByteArrayView());
     QCOMPARE(grid.cell(0, 1), QByteArrayView());
     QCOMPARE(grid.currentColumn(), column);
     QCOMPARE(grid.currentRow(), row);
-    QVERIFY(fixture.ui().Edit->text().isEmpty());
+    QCOMPARE(fixture.ui().Edit->text(), QStringLiteral("a"));
+    QVERIFY(fixture.ui().Edit->hasFocus());
 }
 
 void TestShell::dialogSettings()
@@ -1446,8 +1447,8 @@ void TestShell::startWithFile_data()
     QTest::newRow("a file that cannot be read: the failure box once the window is up")
         << 6 << 0 << QStringLiteral("missing.csv")
         << QStringList { shown, failureLine(QStringLiteral("No such file or directory")),
-               QStringLiteral("opened file=missing.csv status= Reading File rows=2 cell=0,0 "
-                              "mounts=Here"),
+               QStringLiteral("opened file=missing.csv status= File has unsaved changes rows=2 "
+                              "cell=0,0 mounts=Here"),
                returned };
 }
 

@@ -25,13 +25,13 @@ high_bytes() {
 } >"$E2E_DIR/units.csv"
 cp "$E2E_DIR/units.csv" "$E2E_DIR/units.orig"
 
-# What must come back: LF line ends, every line as wide as the widest, the
-# quoted field and the high bytes unchanged, nothing from the byte 26 on.
+# What must come back: the CR LF line ends, every line as wide as the widest,
+# the quoted field and the high bytes unchanged, nothing from the byte 26 on.
 {
-    printf 'name,cost,notes\n'
-    printf 'text,number,\n'
-    printf '"Crew, Mk2",12,'; high_bytes; printf '\n'
-    printf 'solo,,\n'
+    printf 'name,cost,notes\r\n'
+    printf 'text,number,\r\n'
+    printf '"Crew, Mk2",12,'; high_bytes; printf '\r\n'
+    printf 'solo,,\r\n'
 } >"$E2E_DIR/expected.csv"
 
 # The save goes over an existing file, which is replaced without a question.

@@ -32,6 +32,8 @@ wait_active "$WINDOW_ID"
 keys Return
 wait_window_gone tabwick
 wait_active "$TABWICK_WINDOW"
+# The edit line kept "étéř" for correcting; Escape gives it up.
+keys Escape
 
 # "CAFé" finds "café" in the first column, which then gets a "!".
 click_control SEARCH_BOX

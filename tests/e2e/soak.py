@@ -12,7 +12,14 @@ and saves through the save dialog, each save to a new file name, and the
 question before unsaved changes are dropped, answered at random. Beside the
 program runs a small model of the table, its header row, the undo history
 with the state last read or saved, the current cell and the keyboard focus;
-every saved file must hold exactly the bytes that the model says. The command sequence depends only on --seed,
+every saved file must hold exactly the bytes that the model says, a CR LF
+file's line ends included. Typed text the reader would split is written in
+double quotes; text no quoting keeps whole is refused with a box, and then
+mended. Text is also left typed in the edit line without Enter (or typed into
+the grid, which starts it there, or given up with Escape); the program writes
+it into its cell as a step of its own before the current cell moves or a
+command reads or changes the table, and so does the model. The command
+sequence depends only on --seed,
 so a failure is reproduced by running the same seed again.
 
 The short run is registered with CTest (e2e_soak_short). A long run:
@@ -58,6 +65,9 @@ FIND_BUTTON = (696, 486)
 SEARCH_BOX = (792, 487)
 EXIT_BUTTON = (892, 486)
 EDIT_LINE = (476, 515)
+
+# Longer than Qt's double-click time (400 ms unless the desktop says otherwise).
+DOUBLE_CLICK_SECONDS = 0.6
 
 MAIN_TITLE = "Tabwick"
 QUESTION_TITLE = "tabwick"
@@ -136,14 +146,42 @@ def read_table(data):
     return [row + [b""] * (width - len(row)) for row in rows]
 
 
-def write_table(rows):
+def write_table(rows, line_end=b"\n"):
     """The bytes that saving the table writes: every row but the last, and the
-    last only when one of its cells holds text; cells joined by commas, a line
-    feed after each line."""
+    last only when one of its cells holds text; cells joined by commas, the
+    file's line end after each line."""
     if not rows:
         return b""
     count = len(rows) if any(rows[-1]) else len(rows) - 1
-    return b"".join(b",".join(row) + b"\n" for row in rows[:count])
+    return b"".join(b",".join(row) + line_end for row in rows[:count])
+
+
+def file_line_end(data):
+    """CR LF when the file (up to a byte 26) has line feeds and a carriage
+    return before each; else a line feed alone."""
+    end = data.find(b"\x1a")
+    if end >= 0:
+        data = data[:end]
+    feeds = [index for index, byte in enumerate(data) if byte == 10]
+    if feeds and all(index > 0 and data[index - 1] == 13 for index in feeds):
+        return b"\r\n"
+    return b"\n"
+
+
+def reads_back(text):
+    """A row holding the text twice reads back as those two cells."""
+    return read_table(text + b"," + text + b"\n") == [[text, text]]
+
+
+def written_cell(text):
+    """The bytes a cell gets for typed text: the text, or the text in double
+    quotes when only they make it read back as itself; None when neither
+    does and the program refuses it."""
+    if reads_back(text):
+        return text
+    if reads_back(b'"' + text + b'"'):
+        return b'"' + text + b'"'
+    return None
 
 
 def ascii_lower(data):
@@ -165,6 +203,7 @@ class Model:
         self.row = 0
         self.focus = "other"    # "grid", "edit" or "other"
         self.open_path = None   # what Revert reads
+        self.line_end = b"\n"   # the open file's, kept for saving
         self.loaded = False
         # The undo history: each step keeps the state (table, header row,
         # current cell) from before and after it ran; undo goes back to the
@@ -176,6 +215,9 @@ class Model:
         # The value of `done` at the state last read or saved; None once a
         # new step has dropped that state from the history.
         self.clean = 0
+        # Text typed into the edit line for the current cell and not yet
+        # written, or None.
+        self.pending = None
 
     @property
     def unsaved(self):
@@ -195,8 +237,9 @@ class Model:
     def first_row(self):
         return 1 if self.fixed else 0
 
-    def load(self, rows, path):
+    def load(self, rows, path, line_end):
         self.rows = [list(row) for row in rows]
+        self.line_end = line_end
         self.fixed = len(rows) > 1
         self.column = 0
         self.row = 1 if len(rows) > 1 else 0
@@ -206,6 +249,7 @@ class Model:
         self.steps = []
         self.done = 0
         self.clean = 0
+        self.pending = None
 
     def cell(self):
         return self.rows[self.row][self.column]
@@ -263,32 +307,59 @@ class Model:
 
     def move(self, key):
         last_row, last_column = self.row_count - 1, self.column_count - 1
+        column, row = self.column, self.row
         if key == "Up":
-            self.row = max(self.first_row, self.row - 1)
+            row = max(self.first_row, row - 1)
         elif key == "Down":
-            self.row = min(last_row, self.row + 1)
+            row = min(last_row, row + 1)
         elif key == "Left":
-            self.column = max(0, self.column - 1)
+            column = max(0, column - 1)
         elif key == "Right":
-            self.column = min(last_column, self.column + 1)
+            column = min(last_column, column + 1)
         elif key == "Home":
-            self.column = 0
+            column = 0
         elif key == "End":
-            self.column = last_column
+            column = last_column
         elif key == "ctrl+Home":
-            self.column, self.row = 0, self.first_row
+            column, row = 0, self.first_row
         elif key == "ctrl+End":
-            self.column, self.row = last_column, last_row
+            column, row = last_column, last_row
         else:
             raise ValueError(key)
+        self.go_to(column, row)
+
+    # -- text typed into the edit line and not yet written
+
+    def go_to(self, column, row):
+        """A move of the current cell by the user: leaving the cell writes
+        the text typed for it first; selecting the same cell keeps it."""
+        if (column, row) != (self.column, self.row):
+            self.write_pending()
+        self.column, self.row = column, row
+
+    def write_pending(self):
+        """What the program does before the current cell moves or a command
+        reads or changes the table: the typed text goes into the current cell,
+        as a step of its own when the bytes differ."""
+        if self.pending is not None:
+            text, self.pending = self.pending, None
+            self.write_cell(written_cell(text))
+
+    def shown_in_edit_line(self):
+        """What Enter in the grid leaves in the edit line: the typed text
+        while there is one, else the cell's text."""
+        return self.pending if self.pending is not None else self.cell()
 
     def duplicate(self):
+        self.write_pending()
         self.step(self._duplicate)
 
     def insert(self):
+        self.write_pending()
         self.step(self._insert)
 
     def delete(self):
+        self.write_pending()
         self.step(self._delete)
 
     def _duplicate(self):
@@ -307,6 +378,7 @@ class Model:
 
     def search(self, text):
         """Moves the current cell as a search for text does; True if found."""
+        self.write_pending()
         wanted = ascii_lower(text)
         start = (self.column, self.row)
         column, row = start
@@ -328,7 +400,7 @@ class Model:
                 wrapped = True
 
     def saved_bytes(self):
-        return write_table(self.rows)
+        return write_table(self.rows, self.line_end)
 
 
 # --------------------------------------------------------------------------
@@ -407,9 +479,9 @@ def random_typed_text(rng):
             text = swap_case(rng, text)
     else:
         text = "".join(rng.choice(TYPED_CHARS) for _ in range(rng.randrange(1, 10)))
-    if rng.random() < 0.08:
+    if rng.random() < 0.2:
         cut = rng.randrange(0, len(text) + 1)
-        text = text[:cut] + rng.choice([",", '"']) + text[cut:]
+        text = text[:cut] + rng.choice([",", '"', ", ", '"a,b"']) + text[cut:]
     return text
 
 
@@ -437,6 +509,7 @@ class Program:
         self.window = None
         self.hang = None
         self.log_path = os.path.join(folder, "tabwick.log")
+        self.last_cell_click = None
 
     def start(self):
         # Recovery journals stay in the soak's folder.
@@ -539,7 +612,13 @@ class Program:
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 1)
 
     def click_cell(self, column, row):
-        self.click(cell_place(column, row))
+        """A single click: a second one on the same cell waits out the
+        double-click time, as a double click goes on to the edit line."""
+        place = cell_place(column, row)
+        if self.last_cell_click and self.last_cell_click[0] == place:
+            time.sleep(max(0.0, self.last_cell_click[1] + DOUBLE_CLICK_SECONDS - time.monotonic()))
+        self.click(place)
+        self.last_cell_click = (place, time.monotonic())
 
     def popups(self):
         """The program's visible windows other than the main window: an open
@@ -621,6 +700,7 @@ class Soak:
                                args.wait, args.type_delay)
         self.files = []          # paths that may be opened, with their tables
         self.tables = {}
+        self.line_ends = {}
 
     # -- bookkeeping
 
@@ -638,6 +718,7 @@ class Soak:
         if table and len(table) <= MAX_ROWS and len(table[0]) <= MAX_COLUMNS:
             self.files.append(path)
             self.tables[path] = table
+            self.line_ends[path] = file_line_end(data)
 
     # -- commands
 
@@ -671,14 +752,16 @@ class Soak:
         path = self.rng.choice(self.files)
         self.note("open %s" % os.path.basename(path))
         self.program.click(OPEN_BUTTON)
+        self.model.write_pending()
         if not self.settle_unsaved():
             return
         self.program.file_dialog(OPEN_TITLE, path)
-        self.model.load(self.tables[path], path)
+        self.model.load(self.tables[path], path, self.line_ends[path])
 
     def cmd_open_cancel(self):
         self.note("open, cancelled")
         self.program.click(OPEN_BUTTON)
+        self.model.write_pending()
         if not self.settle_unsaved():
             return
         self.program.file_dialog(OPEN_TITLE, None)
@@ -690,13 +773,15 @@ class Soak:
         self.note("revert (%s)" % (os.path.basename(path) if path else "no file"))
         self.program.click(REVERT_BUTTON)
         if path:
+            self.model.write_pending()
             if self.settle_unsaved():
-                self.model.load(self.tables[path], path)
+                self.model.load(self.tables[path], path, self.line_ends[path])
         else:
             self.model.focus = "other"
 
     def cmd_save(self):
         self.program.click(SAVE_BUTTON)
+        self.model.write_pending()
         self.save_in_dialog(back_to_main=True)
 
     def save_in_dialog(self, back_to_main):
@@ -731,6 +816,7 @@ class Soak:
     def cmd_save_cancel(self):
         self.note("save, cancelled")
         self.program.click(SAVE_BUTTON)
+        self.model.write_pending()
         self.program.file_dialog(SAVE_TITLE, None)
         self.model.focus = "other"
 
@@ -749,13 +835,13 @@ class Soak:
         row = self.rng.randrange(self.model.first_row, self.model.row_count)
         self.note("click cell (%d,%d)" % (column, row))
         self.program.click_cell(column, row)
-        self.model.column, self.model.row = column, row
+        self.model.go_to(column, row)
         self.model.focus = "grid"
 
     def cmd_edit(self):
         """Enter in the grid, then a change in the edit line, then Enter."""
         how = self.rng.choice(["replace"] * 5 + ["append"] * 2 + ["keep", "clear"])
-        old = self.model.cell()
+        old = self.model.shown_in_edit_line()
         self.program.keys("Return")
         if how == "replace":
             text = random_typed_text(self.rng)
@@ -775,8 +861,7 @@ class Soak:
         self.program.keys("Return")
         self.note("edit cell (%d,%d), %s: %r -> %r"
                   % (self.model.column, self.model.row, how, old, new))
-        self.model.write_cell(new)
-        self.model.focus = "grid"
+        self.entered_in_edit_line(new)
 
     def cmd_edit_line(self):
         """A click into the edit line, new text, Enter: written into the
@@ -787,8 +872,7 @@ class Soak:
         self.program.keys("ctrl+a")
         self.program.type_text(text)
         self.program.keys("Return")
-        self.model.write_cell(text.encode())
-        self.model.focus = "grid"
+        self.entered_in_edit_line(text.encode())
 
     def cmd_edit_line_undo(self):
         """Enter in the grid, typing in the edit line, then Ctrl+Z there and
@@ -807,7 +891,33 @@ class Soak:
         self.program.keys("ctrl+a")
         self.program.type_text(text)
         self.program.keys("Return")
-        self.model.write_cell(text.encode())
+        self.entered_in_edit_line(text.encode())
+
+    def entered_in_edit_line(self, text):
+        """Return has been pressed in the edit line holding `text`: the cell
+        gets it as it is or in double quotes, and the grid the focus. Text no
+        quoting makes read back is refused with a box, after which the user
+        types a plain word over it, and that is written."""
+        if text == self.model.cell():
+            self.model.focus = "grid"
+            return
+        written = written_cell(text)
+        if written is None:
+            word = self.rng.choice(WORDS)
+            self.note("  refused, then %r typed over it" % word)
+            box = self.program.wait_for_window(QUESTION_TITLE)
+            self.program.wait_active(box)
+            self.program.keys("Return")
+            self.program.wait_until(lambda: box not in self.program.windows(QUESTION_TITLE),
+                                    "the refusal to close")
+            self.program.wait_active(self.program.window)
+            self.program.keys("ctrl+a")
+            self.program.type_text(word.decode())
+            self.program.keys("Return")
+            written = word
+        elif written != text:
+            self.note("  written in quotes: %r" % written)
+        self.model.write_cell(written)
         self.model.focus = "grid"
 
     def history_note(self, what, moved):
@@ -825,9 +935,15 @@ class Soak:
             keys = ["ctrl+z"] * count
         else:
             keys = [self.rng.choice(["ctrl+y", "ctrl+shift+z"]) for _ in range(count)]
-        moved = sum(getattr(self.model, direction)() for _ in keys)
+        moved = sum(self.history_move(direction) for _ in keys)
         self.history_note("keys %s (focus on %s)" % (" ".join(keys), self.model.focus), moved)
         self.program.keys(*keys)
+
+    def cmd_history_keys_undo(self):
+        self.cmd_history_keys("undo")
+
+    def cmd_history_keys_redo(self):
+        self.cmd_history_keys("redo")
 
     def cmd_history_menu(self, direction):
         """Undo or Redo from the grid's context menu. The right click gives
@@ -838,7 +954,7 @@ class Soak:
         row = self.rng.randrange(self.model.first_row, self.model.row_count)
         # Undo and Redo are the menu's first items; a disabled Undo is passed by.
         downs = 1 if direction == "undo" or not self.model.can_undo else 2
-        moved = int(getattr(self.model, direction)())
+        moved = int(self.history_move(direction))
         self.model.focus = "grid"
         self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
                           moved)
@@ -890,6 +1006,49 @@ class Soak:
             self.program.keys("Return")
         self.model.focus = "grid"
 
+    # -- text left typed in the edit line
+
+    def history_move(self, direction):
+        """An undo or redo as the window's action makes it: only while the
+        action is enabled, and then after the typed text is written."""
+        if not getattr(self.model, "can_" + direction):
+            return False
+        self.model.write_pending()
+        return getattr(self.model, direction)()
+
+    def cmd_type_pending(self):
+        """Text typed for the current cell and left there without Enter:
+        into the edit line after a click there, or typed with the grid focused,
+        which starts the cell's new text in the edit line (a blank does not
+        start it, so the text begins with a letter). Text the program would
+        refuse is not left: a refusal stops the move that writes it, which
+        entered_in_edit_line covers for Enter."""
+        text = random_typed_text(self.rng)
+        while written_cell(text.encode()) is None:
+            text = random_typed_text(self.rng)
+        in_grid = self.model.focus == "grid" and self.rng.random() < 0.5
+        if in_grid:
+            text = self.rng.choice("abcxyzQ") + text
+            # Starting anew writes what was typed before.
+            self.model.write_pending()
+            self.program.type_text(text)
+        else:
+            self.program.click(EDIT_LINE)
+            self.program.keys("ctrl+a")
+            self.program.type_text(text)
+        self.note("typed %r for cell (%d,%d)%s, not written"
+                  % (text, self.model.column, self.model.row, " in the grid" if in_grid else ""))
+        self.model.pending = text.encode()
+        self.model.focus = "edit"
+
+    def cmd_escape_pending(self):
+        """Escape in the edit line gives the typed text up; the focus goes
+        back to the grid."""
+        self.note("escape in the edit line at cell (%d,%d)" % (self.model.column, self.model.row))
+        self.program.keys("Escape")
+        self.model.pending = None
+        self.model.focus = "grid"
+
     def give_grid_focus(self):
         """Brings the keyboard focus back to the grid in a way the user would:
         a click on a cell, or a search that finds nothing (which leaves the
@@ -921,12 +1080,19 @@ class Soak:
             (3, self.cmd_revert, False),
             (0.5, self.cmd_open_cancel, False),
             (0.5, self.cmd_save_cancel, False),
-            (7 if m.can_undo else 1, lambda: self.cmd_history_keys("undo"), False),
-            (5 if m.can_redo else 1, lambda: self.cmd_history_keys("redo"), False),
+            (7 if m.can_undo else 1, self.cmd_history_keys_undo, False),
+            (5 if m.can_redo else 1, self.cmd_history_keys_redo, False),
             (2 if m.can_undo else 0, lambda: self.cmd_history_menu("undo"), False),
             (2 if m.can_redo else 0, lambda: self.cmd_history_menu("redo"), False),
             (2, self.cmd_edit_line_undo, True),
+            (6, self.cmd_type_pending, False),
+            (15 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
         ]
+        # Undo and redo keys in the edit line are its own.
+        choices = [(weight, command, needs_grid or (m.focus == "edit" and command in
+                                                     (self.cmd_history_keys_undo,
+                                                      self.cmd_history_keys_redo)))
+                   for weight, command, needs_grid in choices]
         pick = self.rng.uniform(0, sum(weight for weight, _, _ in choices))
         for weight, command, needs_grid in choices:
             if pick < weight:

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "cellposition.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace tabwick {
+
+// A change to the table as a value: what a step of the history does when it
+// runs forward or back, enough to make that change again as a step of its
+// own. Recovery after a crash replays these.
+struct TableStep
+{
+    enum class Kind : quint8 {
+        EditCell = 1, // `bytes` into the cell (column, row)
+        Duplicate, // a copy of `row` at the end, as Duplicate makes it
+        Insert, // an empty row at `row`, as Insert makes it
+        Delete, // `row` taken out, as Delete does it
+        PutRow, // a row of cells back at `row` (bytes joined, ends), header `fixedRows`
+        EditCells, // into each of `cells`, in table order, its text: `bytes` one after another,
+                   // each to its end
+        PasteBlock, // as EditCells, `cells` a whole block row by row from (column, row)
+        Reorder, // the rows sorted by `column`: new row i is old row `ends`[i], both
+                 // counted from the first row a sort moves; (column, row) stays current
+    };
+
+    Kind kind = Kind::EditCell;
+    qint32 column = 0;
+    qint32 row = 0;
+    qint32 fixedRows = 0;
+    QByteArray bytes;
+    std::vector<quint32> ends;
+    std::vector<CellPosition> cells;
+
+    friend bool operator==(const TableStep &, const TableStep &) = default;
+};
+
+} // namespace tabwick

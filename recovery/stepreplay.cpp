@@ -1,0 +1,159 @@
+#include "stepreplay.h"
+
+#include "cellchanges.h"
+#include "cellwrite.h"
+#include "clipboardcells.h"
+#include "findtexts.h"
+#include "rowcommands.h"
+#include "sortrows.h"
+#include "tableeditor.h"
+#include "tablehistory.h"
+#include "tablestep.h"
+#include "writecells.h"
+
+#include <algorithm>
+
+namespace tabwick {
+
+namespace {
+
+// Cell ends as a row taken out of a table has them: each cell ends after the
+// one before it and its comma, the last at the end of the bytes.
+bool endsFit(const std::vector<quint32> &ends, qsizetype bytes)
+{
+    if (ends.empty())
+        return bytes == 0;
+    qint64 earliest = 0;
+    for (const quint32 end : ends) {
+        if (qint64(end) < earliest)
+            return false;
+        earliest = qint64(end) + 1;
+    }
+    return qint64(ends.back()) == bytes;
+}
+
+// Texts one after another, as several cells' are: each ends at or after the
+// one before it, the last at the end of the bytes.
+bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
+{
+    return std::is_sorted(ends.begin(), ends.end())
+        && (ends.empty() ? bytes == 0 : qint64(ends.back()) == bytes);
+}
+
+// Cells inside the table, each named once, in table order: a step that
+// writes a cell twice could not be undone by putting back what each cell had.
+bool cellsFit(const TableStep &step, const CellTable &table)
+{
+    const auto inTableOrder = [](CellPosition a, CellPosition b) {
+        return a.row < b.row || (a.row == b.row && a.column < b.column);
+    };
+    return !step.cells.empty() && step.ends.size() == step.cells.size()
+        && textEndsFit(step.ends, step.bytes.size())
+        && std::adjacent_find(step.cells.begin(), step.cells.end(),
+               [&](CellPosition a, CellPosition b) { return !inTableOrder(a, b); })
+        == step.cells.end()
+        && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
+               return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
+                   && cell.row < table.rowCount();
+           });
+}
+
+// The width of the block the cells make, row by row from (column, row), or 0
+// when they make none.
+int blockWidth(const TableStep &step)
+{
+    int width = 1;
+    while (size_t(width) < step.cells.size() && step.cells[size_t(width)].row == step.row)
+        ++width;
+    if (step.cells.size() % size_t(width) != 0)
+        return 0;
+    for (size_t i = 0; i < step.cells.size(); ++i) {
+        const CellPosition expected { step.column + int(i % size_t(width)),
+            step.row + int(i / size_t(width)) };
+        if (step.cells[i] != expected)
+            return 0;
+    }
+    return width;
+}
+
+// Whether the step's place lies in the table, and its cells add up.
+bool fits(const TableStep &step, const CellTable &table)
+{
+    // The column is where the step leaves the current cell; several cells
+    // each have their own.
+    const bool columnInside = step.column >= 0 && step.column < table.columnCount();
+    const bool onRow = step.row >= 0 && step.row < table.rowCount();
+    // A new row may also go at the end: a table without rows gets its first one there.
+    const bool atPlace = step.row >= 0 && step.row <= table.rowCount();
+    switch (step.kind) {
+    case TableStep::Kind::EditCell:
+    case TableStep::Kind::Duplicate:
+    case TableStep::Kind::Delete:
+        return columnInside && onRow;
+    case TableStep::Kind::Insert:
+        return columnInside && atPlace;
+    case TableStep::Kind::PutRow:
+        return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
+            && endsFit(step.ends, step.bytes.size());
+    case TableStep::Kind::EditCells:
+        return columnInside && cellsFit(step, table);
+    case TableStep::Kind::PasteBlock:
+        return cellsFit(step, table) && blockWidth(step) > 0;
+    case TableStep::Kind::Reorder:
+        return columnInside && onRow && step.bytes.isEmpty() && step.cells.empty()
+            && step.ends.size() == size_t(table.rowCount() - firstSortedRow(table))
+            && RowOrder::isPermutation(step.ends);
+    }
+    return false;
+}
+
+CellChanges cellChanges(const TableStep &step)
+{
+    CellChanges changes;
+    quint32 start = 0;
+    for (size_t i = 0; i < step.cells.size(); ++i) {
+        changes.add(step.cells[i], QByteArrayView(step.bytes).sliced(start, step.ends[i] - start));
+        start = step.ends[i];
+    }
+    return changes;
+}
+
+} // namespace
+
+bool replayStep(TableHistory &history, const TableStep &step)
+{
+    if (!fits(step, history.editor().table()))
+        return false;
+    const CellPosition at { step.column, step.row };
+    switch (step.kind) {
+    case TableStep::Kind::EditCell:
+        writeCell(history, step.column, step.row, step.bytes);
+        break;
+    case TableStep::Kind::Duplicate:
+        duplicateRow(history, at);
+        break;
+    case TableStep::Kind::Insert:
+        insertRow(history, at);
+        break;
+    case TableStep::Kind::Delete:
+        deleteRow(history, at);
+        break;
+    case TableStep::Kind::PutRow:
+        putRow(history, at, { step.bytes, step.ends }, step.fixedRows);
+        break;
+    case TableStep::Kind::EditCells: {
+        CellChanges changes = cellChanges(step);
+        writeCells(history, FindTexts::replaceAllStep(changes.count()), std::move(changes));
+        break;
+    }
+    case TableStep::Kind::PasteBlock:
+        pasteBlock(history, blockWidth(step), cellChanges(step));
+        break;
+    case TableStep::Kind::Reorder:
+        reorderRows(history, step.column, RowOrder::copyOf(step.ends), at);
+        break;
+    }
+    return true;
+}
+
+} // namespace tabwick
