@@ -1,11 +1,15 @@
 #include "typedcell.h"
 
+#include "cellchanges.h"
 #include "cellwrite.h"
 #include "editline.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
 #include <QStringList>
+
+#include <optional>
+#include <utility>
 
 namespace tabwick {
 
@@ -71,6 +75,34 @@ QString unreadableMessage(const CellTable &table, CellPosition cell, CellQuoting
     return QStringLiteral("The text for the cell of %1 cannot be written so that it reads back "
                           "as that one cell:\r%2.\r\rNothing has been changed.")
         .arg(cellName(table, cell), unreadableReason(quoting));
+}
+
+QString quoteCellsToReadBack(const CellTable &table, CellChanges &changes)
+{
+    std::optional<int> firstWrapped;
+    for (int i = 0; i < changes.count(); ++i) {
+        const CellQuoting quoting = cellQuoting(changes.text(i));
+        if (isRefused(quoting))
+            return unreadableMessage(table, changes.cell(i), quoting);
+        if (quoting == CellQuoting::Wrapped && !firstWrapped)
+            firstWrapped = i;
+    }
+    if (!firstWrapped)
+        return {};
+    CellChanges quoted;
+    for (int i = 0; i < changes.count(); ++i) {
+        const CellPosition cell = changes.cell(i);
+        if (i < *firstWrapped) {
+            quoted.add(cell, changes.text(i));
+            continue;
+        }
+        QByteArray text = changes.text(i).toByteArray();
+        quoteForReading(text);
+        if (text != table.cell(cell.column, cell.row))
+            quoted.add(cell, text);
+    }
+    changes = std::move(quoted);
+    return {};
 }
 
 } // namespace tabwick

@@ -8,6 +8,7 @@
 
 namespace tabwick {
 
+class CellChanges;
 class CellTable;
 class TableHistory;
 
@@ -29,5 +30,11 @@ TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStrin
 // Tells the user why a cell's new text was refused, naming the cell by its
 // unit and field: no writing of it would read back as that one cell.
 QString unreadableMessage(const CellTable &table, CellPosition cell, CellQuoting quoting);
+
+// Puts each new text of a step that writes many cells in double quotes where
+// only that makes it read back as itself; a text that then equals its cell's
+// bytes is no change. Returns the message naming the first cell no quoting
+// helps, with `changes` left as they were, or nothing.
+QString quoteCellsToReadBack(const CellTable &table, CellChanges &changes);
 
 } // namespace tabwick
