@@ -1,6 +1,6 @@
 #include "entrychecksession.h"
 
-#include "findtexts.h"
+#include "countedtext.h"
 #include "problemlistmodel.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
@@ -35,8 +35,8 @@ QString EntryCheckSession::checkedStatus() const
             "No field is named mounts, sub_units, light, upgrades, cargo_import or cargo");
     if (check.count() == 0)
         return QStringLiteral("All entries are known");
-    return FindTexts::count(check.count(), u"problem", u"problems") + QStringLiteral(" in ")
-        + FindTexts::count(check.units(), u"unit", u"units");
+    return counted(check.count(), u"problem", u"problems") + QStringLiteral(" in ")
+        + counted(check.units(), u"unit", u"units");
 }
 
 void EntryCheckSession::fix(std::span<const int> lines)
@@ -52,7 +52,7 @@ void EntryCheckSession::fixLines(std::span<const int> lines, const QString &noth
         return;
     }
     check();
-    showStatus(QStringLiteral("Fixed ") + FindTexts::count(fixed, u"entry", u"entries")
+    showStatus(QStringLiteral("Fixed ") + counted(fixed, u"entry", u"entries")
         + QStringLiteral("; ") + checkedStatus());
 }
 
