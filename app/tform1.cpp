@@ -3,9 +3,11 @@
 #include "ui_tform1.h"
 
 #include "captionfit.h"
+#include "checkentriesdialog.h"
 #include "columnkeywords.h"
 #include "currentcellpanels.h"
 #include "documentsession.h"
+#include "entrychecksession.h"
 #include "failures.h"
 #include "findcommands.h"
 #include "gridcommands.h"
@@ -64,6 +66,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireHistory();
     wireGridCommands();
     wireFind();
+    wireCheckEntries();
     wireShortcuts();
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -483,4 +486,25 @@ void TForm1::findNext()
 void TForm1::findPrevious()
 {
     m_findCommands->findAgain(FindDirection::Previous);
+}
+
+void TForm1::wireCheckEntries()
+{
+    CheckEntriesAction = new QAction(QStringLiteral("Check Entries..."), this);
+    connect(CheckEntriesAction, &QAction::triggered, this,
+        handled([this](auto &&...) { showCheckEntries(); }));
+    m_ui->csv->addAction(CheckEntriesAction);
+}
+
+void TForm1::showCheckEntries()
+{
+    // Made at first use, when the reference lists are loaded; it reads them once.
+    if (!m_checkDialog) {
+        auto *session = new EntryCheckSession(*m_history, Unit1::References->lists, this);
+        session->forgetOnMovesOf(*m_ui->csv->model());
+        m_checkDialog = new CheckEntriesDialog(*session, this);
+        connect(m_checkDialog, &CheckEntriesDialog::cellActivated, this,
+            handled([this](CellPosition cell) { m_ui->csv->selectCell(cell.column, cell.row); }));
+    }
+    m_checkDialog->showAndCheck();
 }

@@ -18,6 +18,7 @@ class PendingEdit;
 class TableHistory;
 }
 
+class CheckEntriesDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -68,6 +69,11 @@ public:
     void findPrevious();
     FindReplaceDialog &findReplaceDialog();
 
+    // Check Entries: its window, made when first shown, also in the grid's context menu.
+    QAction *CheckEntriesAction = nullptr;
+    void showCheckEntries();
+    CheckEntriesDialog *checkEntriesDialog() { return m_checkDialog; }
+
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -105,6 +111,7 @@ private:
     void startTyping(const QString &text);
     void search();
     void wireFind();
+    void wireCheckEntries();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
+    CheckEntriesDialog *m_checkDialog = nullptr;
 
 public:
     // The session's file dialogs; the open one names the file Revert reads.

@@ -1,16 +1,20 @@
 // Measures the program's own code paths on generated units files: open,
 // save, search, row commands with their undo and redo, Find and Replace,
-// cell selection and sorting, each against the floor of
+// cell selection, sorting and Check Entries, each against the floor of
 // reading the file and one memchr pass over it.
 
 #include "cellwrite.h"
+#include "checkentriesdialog.h"
 #include "csvparser.h"
 #include "datagenerator.h"
 #include "documentfile.h"
+#include "entrycheck.h"
+#include "entrychecksession.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
 #include "journal.h"
 #include "matchlistmodel.h"
+#include "problemlistmodel.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
 #include "tform1.h"
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -164,7 +169,11 @@ int main(int argc, char *argv[])
     const QString small = folder.filePath(QStringLiteral("small.csv"));
     writeFile(small, "a,b\nc,d\n");
 
+    // --check-entries alone measures Check Entries and nothing else.
+    const bool checkEntriesOnly = app.arguments().contains(QStringLiteral("--check-entries"));
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
+        if (checkEntriesOnly)
+            break;
         // Only opening is measured on the 1.3 GB file.
         const bool openOnly = rows >= 10000000;
         const QString tag = QString::number(rows);
@@ -504,6 +513,82 @@ int main(int argc, char *argv[])
         tabwick::readCsvFile(grid, numbers);
         window.history().startAfterRead();
         measureSort("numbers", 5);
+    }
+
+    // Check Entries on 1,000,000 units whose six keyword columns hold 0 to 6
+    // entries each, against six lists of 10,000 values; 100,000 entries are
+    // typos, each one edit from a known name.
+    {
+        tabwick::ReferenceLists lists;
+        std::array<QList<QByteArray>, tabwick::ReferenceFileCount> names;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            lists[i] = tabwick::parseReferenceList(generateEntryReferenceFile(10000, quint32(i)));
+            for (const QByteArray &value : lists[i].Values)
+                names[i].append(value.sliced(1, value.indexOf(';') - 1));
+        }
+        const QString path = folder.filePath(QStringLiteral("entries-1000000.csv"));
+        writeFile(path, generateEntriesFile(1000000, names, 100000, 20261217));
+        tabwick::readCsvFile(grid, path);
+        window.history().startAfterRead();
+        const int runs = 5;
+
+        tabwick::EntryCheckSession session(window.history(), lists);
+        // The first check also builds each list's index for suggestions.
+        const double first = measure(1, [&] { session.check(); });
+        report.add(QStringLiteral("check_entries_first_1000000"), first,
+            QStringLiteral("the first check: %1").arg(session.status()));
+        const double check = measure(runs, [&] { session.check(); });
+        report.add(QStringLiteral("check_entries_1000000"), check, session.status());
+
+        CheckEntriesDialog dialog(session);
+        dialog.show();
+        const double list = measure(
+            runs, [&] { dialog.grab(); }, [&] { session.check(); });
+        report.add(QStringLiteral("check_entries_list_shown"), list,
+            QStringLiteral("the window painted with %1 lines")
+                .arg(session.problemList().rowCount()));
+        dialog.hide();
+
+        // Fix All's step on the problems found, then its undo and redo.
+        const tabwick::KnownEntries known(lists);
+        const tabwick::EntryCheck found = tabwick::checkEntries(grid.table(), known);
+        std::vector<int> lines(size_t(found.count()));
+        std::iota(lines.begin(), lines.end(), 0);
+        QUndoStack &steps = window.history().stack();
+        const auto backToRead = [&] {
+            while (steps.canUndo())
+                steps.undo();
+        };
+        int fixed = 0;
+        const double fix = measure(
+            runs, [&] { fixed = tabwick::fixEntries(window.history(), found, lines, known); },
+            backToRead);
+        report.add(QStringLiteral("fix_all_entries_1000000"), fix,
+            QStringLiteral("the step %1").arg(steps.undoText()));
+        const double undo = measure(
+            runs, [&] { steps.undo(); },
+            [&] {
+                if (steps.canRedo())
+                    steps.redo();
+            });
+        report.add(QStringLiteral("undo_fix_all_entries_1000000"), undo,
+            QStringLiteral("Undo %1 entries fixed").arg(fixed));
+        const double redo = measure(
+            runs, [&] { steps.redo(); },
+            [&] {
+                if (!steps.canRedo())
+                    steps.undo();
+            });
+        report.add(QStringLiteral("redo_fix_all_entries_1000000"), redo, QStringLiteral("Redo"));
+        backToRead();
+        session.check();
+        const double fixAll = measure(
+            runs, [&] { session.fixAll(); },
+            [&] {
+                backToRead();
+                session.check();
+            });
+        report.add(QStringLiteral("fix_all_and_check_again_1000000"), fixAll, session.status());
     }
     report.finish();
     return 0;

@@ -1,6 +1,7 @@
 #include "datagenerator.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 QByteArray generateUnitsFile(int rows, int columns, quint32 seed, int numberColumn)
 {
@@ -48,5 +49,63 @@ QByteArray generateReferenceFile(int entries)
     QByteArray out;
     for (int i = 0; i < entries; ++i)
         out += "\"mount " + QByteArray::number(i) + "\",\"{m" + QByteArray::number(i) + ";1}\",\n";
+    return out;
+}
+
+QByteArray generateEntryReferenceFile(int entries, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QSet<QByteArray> made;
+    QByteArray out;
+    while (made.size() < entries) {
+        QByteArray name;
+        const int length = 6 + int(random.bounded(7));
+        for (int i = 0; i < length; ++i)
+            name.append(char('a' + random.bounded(26)));
+        if (made.contains(name))
+            continue;
+        made.insert(name);
+        out += "\"" + name + "\",\"{" + name + ";1;1}\",\n";
+    }
+    return out;
+}
+
+QByteArray generateEntriesFile(
+    int rows, const std::array<QList<QByteArray>, 6> &names, int typos, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray out = "name,mounts,speed,sub_units,light,upgrades,cost,cargo_import,cargo\n"
+                     "Unit name,Weapon mounts,m/s,Turrets,Lights,Upgrades,Price,Bought,Carried\n";
+    out.reserve(qsizetype(rows) * 220);
+    // Every so many entries one is a typo.
+    qint64 entries = 0;
+    const qint64 typoEvery = qint64(rows) * 6 * 3 / std::max(typos, 1);
+    int typosMade = 0;
+    const auto entriesFrom = [&](const QList<QByteArray> &list) {
+        const int count = int(random.bounded(7));
+        for (int i = 0; i < count; ++i) {
+            QByteArray name = list[qsizetype(random.bounded(int(list.size())))];
+            if (++entries % typoEvery == 0 && typosMade < typos) {
+                const qsizetype at = qsizetype(random.bounded(int(name.size())));
+                name[at] = char('a' + (name[at] - 'a' + 1 + int(random.bounded(25))) % 26);
+                ++typosMade;
+            }
+            out += '{' + name + ";1;1}";
+        }
+    };
+    for (int row = 2; row < rows; ++row) {
+        out += "unit" + QByteArray::number(row) + ',';
+        entriesFrom(names[0]);
+        out += "," + QByteArray::number(random.bounded(500)) + ',';
+        for (int list = 1; list <= 3; ++list) {
+            entriesFrom(names[size_t(list)]);
+            out += ',';
+        }
+        out += QByteArray::number(random.bounded(100000)) + ',';
+        entriesFrom(names[4]);
+        out += ',';
+        entriesFrom(names[5]);
+        out += '\n';
+    }
     return out;
 }

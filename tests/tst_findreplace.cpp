@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tabwick;
 using namespace Qt::StringLiterals;
 
@@ -129,8 +131,10 @@ void TestFindReplace::opensWithTheSearchBoxText()
     w.control<QPushButton>(u"Close"_s)->click();
     QVERIFY(!w.dialog().isVisible());
     w.ui().search->setText(u"other"_s);
-    QAction *findReplace = w.grid().actions().constLast();
-    QCOMPARE(findReplace->text(), u"Find and Replace..."_s);
+    const QList<QAction *> menu = w.grid().actions();
+    QAction *findReplace = *std::find_if(menu.begin(), menu.end(),
+        [](const QAction *action) { return action->text() == u"Find and Replace..."_s; });
+    QCOMPARE(findReplace, w.window->FindReplaceAction);
     QCOMPARE(findReplace->shortcut(), QKeySequence(u"Ctrl+H"_s));
     findReplace->trigger();
     QVERIFY(w.dialog().isVisible());

@@ -1,11 +1,12 @@
 """Reads the program's accessible tree over the AT-SPI bus, as a screen reader does, walking
-down from the application object. Used by screen_reader.sh; waits up to E2E_WAIT seconds for
-the tree to show what is asked, then fails naming what it found.
+down from the application object. Used by screen_reader.sh and check_entries.sh; waits up to
+E2E_WAIT seconds for the tree to show what is asked, then fails naming what it found.
 
     atspi_tree.py PID window TITLE        a top-level window with that name
     atspi_tree.py PID menu ENTRY...       an open popup menu holding exactly these entries, in
                                           order (separators aside), each a menu item
     atspi_tree.py PID closed              no popup menu any more
+    atspi_tree.py PID label WINDOW TEXT   a label reading TEXT in the window titled WINDOW
 """
 
 import os
@@ -68,6 +69,26 @@ def check_menu(app, expected):
     return None
 
 
+def labels(accessible, depth=0):
+    found = []
+    for child in children(accessible):
+        if child is None:
+            continue
+        if child.get_role() == Atspi.Role.LABEL:
+            found.append(child.get_name())
+        if depth < 8:
+            found += labels(child, depth + 1)
+    return found
+
+
+def check_label(app, title, text):
+    windows = [c for c in children(app) if c.get_name() == title]
+    if not windows:
+        return check_window(app, title)
+    found = labels(windows[0])
+    return None if text in found else f"no label {text!r} in {title!r}; its labels: {found}"
+
+
 def check_closed(app):
     menus = popup_menus(app)
     return f"a popup menu is still listed: {[describe(m) for m in menus]}" if menus else None
@@ -79,6 +100,7 @@ def main():
         "window": lambda app: check_window(app, arguments[0]),
         "menu": lambda app: check_menu(app, arguments),
         "closed": check_closed,
+        "label": lambda app: check_label(app, arguments[0], arguments[1]),
     }
     check = checks[what]
     deadline = time.monotonic() + WAIT

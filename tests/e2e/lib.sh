@@ -122,6 +122,36 @@ e2e_end() {
     exit "$status"
 }
 
+# in_own_session_bus "$@": runs the calling script again inside a session bus
+# of its own, first thing: the bus, and the accessibility registry it starts,
+# end with the test.
+in_own_session_bus() {
+    if [ -z "${E2E_OWN_SESSION_BUS:-}" ]; then
+        command -v dbus-run-session >/dev/null 2>&1 || skip "dbus-run-session is not installed"
+        E2E_OWN_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+
+# start_accessibility_bus: the AT-SPI bus on that session bus, and the program
+# joining it from then on, as when a screen reader runs. atspi_tree then reads
+# the program's windows (atspi_tree.py says how).
+E2E_PYTHON=/usr/bin/python3
+start_accessibility_bus() {
+    local bus_launcher=/usr/libexec/at-spi-bus-launcher
+    [ -x "$bus_launcher" ] || skip "at-spi2-core is not installed"
+    # python3-gi is built for Debian's own interpreter, which another python3
+    # earlier in PATH may not be.
+    "$E2E_PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null \
+        || skip "python3-gi or gir1.2-atspi-2.0 is not installed"
+    "$bus_launcher" --launch-immediately >"$E2E_DIR/bus.log" 2>&1 &
+    E2E_HELPER_PIDS+=($!)
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+atspi_tree() {
+    "$E2E_PYTHON" "$(dirname "$0")/atspi_tree.py" "$TABWICK_PID" "$@" || fail "AT-SPI: $*"
+}
+
 # write_reference_files <folder>: the six reference files, a few entries each,
 # with CR LF line ends. Each value is unique to its file.
 write_reference_files() {
