@@ -1,10 +1,12 @@
 #include "shortcuts.h"
 
+#include "handled.h"
 #include "tform1.h"
 #include "ui_tform1.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTextDocument>
 
 namespace tabwick {
@@ -102,6 +104,36 @@ QString shortcutToolTip(const QString &name, const QList<QKeySequence> &keys)
 void keepEditingKeys(QLineEdit &line)
 {
     line.installEventFilter(new EditingKeys(&line));
+}
+
+void installShortcuts(TForm1 &window)
+{
+    for (const Shortcut &shortcut : mainWindowShortcuts()) {
+        if (const auto *action = std::get_if<Shortcut::Action>(&shortcut.action)) {
+            // The action holds its keys itself, so its menu shows them. Its
+            // context is the window, as for the shortcuts below.
+            QAction &target = *(window.*(*action));
+            target.setShortcuts(shortcut.keys);
+            target.setShortcutVisibleInContextMenu(true);
+            continue;
+        }
+        auto *keys = new QShortcut(&window);
+        keys->setKeys(shortcut.keys);
+        // Only while this window is the active one: never under a dialog or message box.
+        keys->setContext(Qt::WindowShortcut);
+        if (const auto *button = std::get_if<Shortcut::Button>(&shortcut.action)) {
+            // The click runs the button's handler through its own connection.
+            QPushButton *target = window.ui().*(*button);
+            target->setToolTip(shortcutToolTip(target->text(), shortcut.keys));
+            QObject::connect(keys, &QShortcut::activated, target, &QPushButton::click);
+        } else {
+            const Shortcut::Command command = std::get<Shortcut::Command>(shortcut.action);
+            QObject::connect(keys, &QShortcut::activated, &window,
+                handled([&window, command](auto &&...) { (window.*command)(); }));
+        }
+    }
+    keepEditingKeys(*window.ui().Edit);
+    keepEditingKeys(*window.ui().search);
 }
 
 } // namespace tabwick

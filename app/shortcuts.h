@@ -35,6 +35,10 @@ struct Shortcut
 // desktop, so this needs the application object.
 QList<Shortcut> mainWindowShortcuts();
 
+// Gives the main window every shortcut of the table: actions hold their keys, buttons are
+// clicked, commands run through the handler wrapper, all only while the window is active.
+void installShortcuts(TForm1 &window);
+
 // A control's tooltip naming its keys, "Open (Ctrl+O)", always shown as plain text.
 QString shortcutToolTip(const QString &name, const QList<QKeySequence> &keys);
 

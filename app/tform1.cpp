@@ -30,9 +30,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSessionManager>
-#include <QShortcut>
-
-#include <variant>
 
 using namespace tabwick;
 
@@ -67,7 +64,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireGridCommands();
     wireFind();
     wireCheckEntries();
-    wireShortcuts();
+    installShortcuts(*this);
     m_ui->Button_O->setFocus();
     FormCreate(this);
     m_session->startBlank();
@@ -151,36 +148,6 @@ void TForm1::wireEvents()
                 .arg(reason));
     }),
         Qt::QueuedConnection);
-}
-
-void TForm1::wireShortcuts()
-{
-    for (const Shortcut &shortcut : mainWindowShortcuts()) {
-        if (const auto *action = std::get_if<Shortcut::Action>(&shortcut.action)) {
-            // The action holds its keys itself, so its menu shows them. Its
-            // context is the window, as for the shortcuts below.
-            QAction &target = *(this->*(*action));
-            target.setShortcuts(shortcut.keys);
-            target.setShortcutVisibleInContextMenu(true);
-            continue;
-        }
-        auto *keys = new QShortcut(this);
-        keys->setKeys(shortcut.keys);
-        // Only while this window is the active one: never under a dialog or message box.
-        keys->setContext(Qt::WindowShortcut);
-        if (const auto *button = std::get_if<Shortcut::Button>(&shortcut.action)) {
-            // The click runs the button's handler through its own connection.
-            QPushButton *target = m_ui.get()->*(*button);
-            target->setToolTip(shortcutToolTip(target->text(), shortcut.keys));
-            connect(keys, &QShortcut::activated, target, &QPushButton::click);
-        } else {
-            const Shortcut::Command command = std::get<Shortcut::Command>(shortcut.action);
-            connect(keys, &QShortcut::activated, this,
-                handled([this, command](auto &&...) { (this->*command)(); }));
-        }
-    }
-    keepEditingKeys(*m_ui->Edit);
-    keepEditingKeys(*m_ui->search);
 }
 
 void TForm1::wireHistory()

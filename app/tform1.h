@@ -103,7 +103,6 @@ private:
     void wireGridCommands();
     void fitWindowCaptions();
     void sessionEnding(QSessionManager &manager);
-    void wireShortcuts();
     void insertElement();
     bool writeEditLine();
     bool writePendingEdit();
