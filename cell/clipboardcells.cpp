@@ -1,12 +1,12 @@
 #include "clipboardcells.h"
 
 #include "cellchanges.h"
-#include "typedcell.h"
 #include "countedtext.h"
 #include "csvwriter.h"
 #include "editline.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "typedcell.h"
 #include "writecells.h"
 
 #include <QRegularExpression>

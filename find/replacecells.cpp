@@ -1,11 +1,11 @@
 #include "replacecells.h"
 
 #include "cellchanges.h"
-#include "typedcell.h"
 #include "editline.h"
 #include "findtexts.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
+#include "typedcell.h"
 #include "writecells.h"
 
 #include <utility>

@@ -287,8 +287,8 @@ CellTable tableOf(const Model &model)
 // A recovery of `bytes` (the journal of `start`'s document) killed after
 // its new journal had `cut` bytes: the next start offers the journal moved
 // aside, whole, and the part copied is kept aside.
-void crashDuringRecovery(const QByteArray &bytes, const Journal &journal, const Model &start,
-    qsizetype cut)
+void crashDuringRecovery(
+    const QByteArray &bytes, const Journal &journal, const Model &start, qsizetype cut)
 {
     // In memory where the system has a folder for it: files on a disk
     // would cost more than the rest of the input.
@@ -327,9 +327,11 @@ void crashDuringRecovery(const QByteArray &bytes, const Journal &journal, const 
     next.setDocument(*journal.document);
     found = findLeftJournal(next, path);
     require(found.left && found.left->journal.records == journal.records);
-    require(QDir(recovery).entryList({ QStringLiteral("*.kept-*") }).size() == (copied.isEmpty() ? 0 : 1));
+    require(QDir(recovery).entryList({ QStringLiteral("*.kept-*") }).size()
+        == (copied.isEmpty() ? 0 : 1));
     Model model = start;
-    require(replayJournal(againHistory, found.left->journal.records) == replayModel(model, journal.records));
+    require(replayJournal(againHistory, found.left->journal.records)
+        == replayModel(model, journal.records));
     require(model.matches(again.table()));
 }
 

@@ -122,9 +122,8 @@ QString prepareFolder(const QString &folder)
         return QString::fromLocal8Bit(std::strerror(errno));
     const int handle = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) {
-        return errno == ELOOP || errno == ENOTDIR
-            ? QStringLiteral("%1 is not a folder").arg(folder)
-            : QString::fromLocal8Bit(std::strerror(errno));
+        return errno == ELOOP || errno == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(folder)
+                                                  : QString::fromLocal8Bit(std::strerror(errno));
     }
     struct stat info;
     QString failure;

@@ -2431,7 +2431,8 @@ void tst_Documents::journalsThatAreNotOursAreLeftAlone_data()
     QTest::newRow("a link to /dev/zero") << "zero" << notRegular;
     QTest::newRow("a named pipe") << "pipe" << notRegular;
     QTest::newRow("twice its size is the memory there is") << "1024" << QString();
-    QTest::newRow("one byte longer") << "1025" << QStringLiteral(" MB are available.\r\rThe table has not been changed.");
+    QTest::newRow("one byte longer")
+        << "1025" << QStringLiteral(" MB are available.\r\rThe table has not been changed.");
 }
 
 // Only a regular file in the folder is read as a journal, and only when
@@ -2462,7 +2463,8 @@ void tst_Documents::journalsThatAreNotOursAreLeftAlone()
     } else {
         // Read whole and its records copied out: twice its size, here 2 kB.
         QVERIFY(journalBytes.size() <= 1024);
-        QVERIFY(writeBytes(journal, journalBytes + QByteArray(kind.toInt() - journalBytes.size(), 0)));
+        QVERIFY(
+            writeBytes(journal, journalBytes + QByteArray(kind.toInt() - journalBytes.size(), 0)));
         f.writeFile(QStringLiteral("meminfo"), "MemAvailable: 2 kB\n");
         setMemoryInfoFile(f.path(QStringLiteral("meminfo")));
     }
@@ -2478,9 +2480,12 @@ void tst_Documents::journalsThatAreNotOursAreLeftAlone()
     QVERIFY(prompter.recoveryOffers.isEmpty());
     QCOMPARE(prompter.messages.size(), 1);
     const QString name = QFileInfo(journal).fileName();
-    QVERIFY2(prompter.messages.constFirst().startsWith(name) || prompter.messages.constFirst().startsWith(QStringLiteral("The recovery journal ") + name),
+    QVERIFY2(prompter.messages.constFirst().startsWith(name)
+            || prompter.messages.constFirst().startsWith(
+                QStringLiteral("The recovery journal ") + name),
         qPrintable(prompter.messages.constFirst()));
-    QVERIFY2(prompter.messages.constFirst().endsWith(leftAlone), qPrintable(prompter.messages.constFirst()));
+    QVERIFY2(prompter.messages.constFirst().endsWith(leftAlone),
+        qPrintable(prompter.messages.constFirst()));
     QCOMPARE(render(cellsOf(f.grid())), render(UnitsTable));
     const QFileInfo after(journal);
     QCOMPARE(after.isSymLink(), before.isSymLink());

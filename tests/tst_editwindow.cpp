@@ -2,11 +2,11 @@
 #include "pipewatch.h"
 #include "scriptedprompter.h"
 
-#include "typedcell.h"
 #include "editline.h"
 #include "referencefiles.h"
 #include "tablehistory.h"
 #include "textcodec.h"
+#include "typedcell.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,6 +1,5 @@
 #include "cellmatcher.h"
 #include "cellwrite.h"
-#include "typedcell.h"
 #include "clipboardcells.h"
 #include "editline.h"
 #include "replacecells.h"
@@ -10,6 +9,7 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "tablestep.h"
+#include "typedcell.h"
 
 #include <QRandomGenerator>
 #include <QTest>

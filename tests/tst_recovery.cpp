@@ -135,8 +135,8 @@ class ZeroBytes
 public:
     explicit ZeroBytes(qint64 size)
         : m_size(size)
-        , m_data(::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-              -1, 0))
+        , m_data(::mmap(
+              nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
     {
     }
     ~ZeroBytes() { ::munmap(m_data, size_t(m_size)); }
@@ -457,15 +457,18 @@ void TestRecovery::recordTooLongIsRefusedNotCut()
     QSignalSpy failures(&writer, &JournalWriter::failed);
     writeCell(history, 0, 1, "x");
     const ZeroBytes zeros(MostJournalPayloadBytes + 1);
-    Q_EMIT history.moved(TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
+    Q_EMIT history.moved(
+        TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
     writeCell(history, 0, 1, "y");
     QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.constFirst().constFirst().toString().contains(QStringLiteral("larger than a journal record can hold")),
+    QVERIFY2(failures.constFirst().constFirst().toString().contains(
+                 QStringLiteral("larger than a journal record can hold")),
         qPrintable(failures.constFirst().constFirst().toString()));
     const Journal journal = readJournal(readFile(writer.path()));
     QVERIFY(journal.document);
     QCOMPARE(journal.records.size(), size_t(1));
-    QCOMPARE(QFileInfo(writer.path()).size(), encodeJournalDocument(*journal.document).size()
+    QCOMPARE(QFileInfo(writer.path()).size(),
+        encodeJournalDocument(*journal.document).size()
             + encodeJournalRecord(journal.records.front()).size());
 }
 
@@ -505,7 +508,8 @@ void TestRecovery::recordsReachTheDisk()
     // the disk in the next round, and its descriptor is closed.
     writeCell(history, 0, 1, "c");
     const ZeroBytes zeros(MostJournalPayloadBytes + 1);
-    Q_EMIT history.moved(TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
+    Q_EMIT history.moved(
+        TableHistory::Move::Push, editOfPayload(zeros, MostJournalPayloadBytes + 1).step);
     QCOMPARE(failures.size(), 1);
     const int retired = flushed.back();
     rounds.runRound();

@@ -2,10 +2,10 @@
 #include "scriptedprompter.h"
 
 #include "captionfit.h"
-#include "typedcell.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
+#include "typedcell.h"
 #include "unitnamestrip.h"
 
 #include <QAction>
