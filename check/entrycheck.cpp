@@ -56,46 +56,75 @@ public:
         const int to = int(
             std::find_if(m_listOf.rbegin(), m_listOf.rend(), keyword).base() - m_listOf.begin());
         for (int row = first; row < last; ++row) {
-            const int before = m_check.count();
+            // A row's names are all hashed, and their slots asked for, before
+            // the first is looked up: the lookups then wait on memory together.
+            m_rowPieces.clear();
             int column = from;
             m_table.findInRow(row, from, to, [&](QByteArrayView cell) {
                 const int list = m_listOf[size_t(column)];
                 if (list >= 0 && !cell.isEmpty())
-                    checkCell(cell, { column, row }, list);
+                    gatherPieces(cell, column, list);
                 ++column;
                 return false;
             });
+            const int before = m_check.count();
+            for (const RowPiece &piece : m_rowPieces)
+                checkPiece(piece, row);
             m_check.m_units += m_check.count() > before;
         }
         return std::move(m_check);
     }
 
 private:
-    void checkCell(QByteArrayView cell, CellPosition position, int list)
+    // A piece of a keyword cell of the row being checked.
+    struct RowPiece
+    {
+        QByteArrayView cell;
+        EntryPiece piece;
+        size_t nameHash; // entries only
+        int column;
+        int list;
+    };
+
+    void gatherPieces(QByteArrayView cell, int column, int list)
     {
         const ReferenceNames &names = m_known.list(list);
         forEachEntryPiece(cell, [&](const EntryPiece &piece) {
-            EntryProblem problem { position, quint32(piece.start), quint32(piece.length), 0, -1,
-                quint8(list), EntryProblem::Kind::NotAnEntry };
+            size_t nameHash = 0;
             if (piece.isEntry()) {
-                const QByteArrayView name = piece.nameIn(cell);
-                if (names.contains(name))
-                    return;
-                problem.nameLength = quint32(name.size());
-                problem.kind
-                    = name.isEmpty() ? EntryProblem::Kind::NoName : EntryProblem::Kind::UnknownName;
-                if (!name.isEmpty())
-                    problem.suggestion = names.suggestionFor(name);
+                nameHash = ReferenceNames::hashOf(piece.nameIn(cell));
+                names.prefetch(nameHash);
             }
-            m_check.m_problems.push_back(problem);
-            m_check.m_pieces.append(cell.sliced(piece.start, piece.length));
-            m_check.m_pieceEnds.push_back(m_check.m_pieces.size());
+            m_rowPieces.push_back({ cell, piece, nameHash, column, list });
         });
+    }
+
+    void checkPiece(const RowPiece &rowPiece, int row)
+    {
+        const EntryPiece &piece = rowPiece.piece;
+        const QByteArrayView cell = rowPiece.cell;
+        EntryProblem problem { { rowPiece.column, row }, quint32(piece.start),
+            quint32(piece.length), 0, -1, quint8(rowPiece.list), EntryProblem::Kind::NotAnEntry };
+        if (piece.isEntry()) {
+            const ReferenceNames &names = m_known.list(rowPiece.list);
+            const QByteArrayView name = piece.nameIn(cell);
+            if (names.contains(name, rowPiece.nameHash))
+                return;
+            problem.nameLength = quint32(name.size());
+            problem.kind
+                = name.isEmpty() ? EntryProblem::Kind::NoName : EntryProblem::Kind::UnknownName;
+            if (!name.isEmpty())
+                problem.suggestion = names.suggestionFor(name);
+        }
+        m_check.m_problems.push_back(problem);
+        m_check.m_pieces.append(cell.sliced(piece.start, piece.length));
+        m_check.m_pieceEnds.push_back(m_check.m_pieces.size());
     }
 
     const CellTable &m_table;
     const KnownEntries &m_known;
     std::span<const int> m_listOf;
+    std::vector<RowPiece> m_rowPieces;
     EntryCheck m_check;
 };
 

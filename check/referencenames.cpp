@@ -17,11 +17,6 @@ namespace {
 // and a long name then costs no more than a short one.
 constexpr qsizetype IndexedStart = 16;
 
-size_t hashOf(QByteArrayView bytes)
-{
-    return qHashBits(bytes.data(), size_t(bytes.size()), 0);
-}
-
 // The hashes of the variants of `name`'s start with zero, one or two bytes
 // deleted, each once.
 QVarLengthArray<quint32, 160> startVariantHashes(QByteArrayView name)
@@ -36,7 +31,7 @@ QVarLengthArray<quint32, 160> startVariantHashes(QByteArrayView name)
             if (i != first && i != second)
                 variant[size++] = start[i];
         }
-        hashes.append(quint32(hashOf(QByteArrayView(variant, size))));
+        hashes.append(quint32(ReferenceNames::hashOf(QByteArrayView(variant, size))));
     };
     addWithout(-1, -1);
     for (qsizetype first = 0; first < length; ++first) {
@@ -106,21 +101,29 @@ QByteArrayView ReferenceNames::name(int index) const
     return QByteArrayView(m_bytes.constData() + begin, m_ends[size_t(index)] - begin);
 }
 
-int ReferenceNames::find(QByteArrayView name) const
+size_t ReferenceNames::hashOf(QByteArrayView name)
+{
+    return qHashBits(name.data(), size_t(name.size()), 0);
+}
+
+void ReferenceNames::prefetch(size_t hash) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+bool ReferenceNames::contains(QByteArrayView name, size_t hash) const
 {
     if (m_slots.empty())
-        return -1;
-    const size_t hash = hashOf(name);
+        return false;
     const size_t mask = m_slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot slot = m_slots[at];
-        if (slot.index == 0)
-            return -1;
-        if (slot.hash == quint32(hash)
-            && QByteArrayView(
-                   m_bytes.constData() + slot.begin, m_ends[size_t(slot.index) - 1] - slot.begin)
-                == name)
-            return slot.index - 1;
+        if (slot.begin < 0)
+            return false;
+        if (slot.hash == quint32(hash) && slot.length == name.size()
+            && QByteArrayView(m_bytes.constData() + slot.begin, slot.length) == name)
+            return true;
     }
 }
 
@@ -128,14 +131,17 @@ void ReferenceNames::place(int index, size_t hash)
 {
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
-    while (m_slots[at].index != 0)
+    while (m_slots[at].begin >= 0)
         at = (at + 1) & mask;
-    m_slots[at] = { quint32(hash), index + 1, index == 0 ? 0 : m_ends[size_t(index) - 1] };
+    const QByteArrayView placed = name(index);
+    m_slots[at] = { placed.data() - m_bytes.constData(), quint32(hash), quint32(placed.size()) };
 }
 
 void ReferenceNames::add(QByteArrayView name)
 {
-    if (contains(name))
+    // No cell holds 4 GiB (a row's cells end within it), so neither does a
+    // name found in one; the slots keep lengths in 32 bits.
+    if (name.size() > std::numeric_limits<quint32>::max() || contains(name))
         return;
     m_bytes.append(name);
     m_ends.push_back(m_bytes.size());

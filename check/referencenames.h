@@ -25,7 +25,14 @@ public:
 
     int count() const { return int(m_ends.size()); }
     QByteArrayView name(int index) const;
-    bool contains(QByteArrayView name) const { return find(name) >= 0; }
+    bool contains(QByteArrayView name) const { return contains(name, hashOf(name)); }
+
+    // The reads of memory of one lookup wait on each other, those of
+    // different names need not: a check hashes the names it meets and
+    // prefetches what their lookups read, then looks them up.
+    static size_t hashOf(QByteArrayView name);
+    void prefetch(size_t hash) const;
+    bool contains(QByteArrayView name, size_t hash) const;
 
     // The known name to offer for `unknown`: one that differs from it only in
     // the case of ASCII letters, else the nearest within two edits (bytes
@@ -37,7 +44,6 @@ public:
     static constexpr int MostEdits = 2;
 
 private:
-    int find(QByteArrayView name) const;
     void add(QByteArrayView name);
     void place(int index, size_t hash);
     void buildSuggestionIndex() const;
@@ -46,14 +52,14 @@ private:
     // The names one after another, and where each ends.
     QByteArray m_bytes;
     std::vector<qsizetype> m_ends;
-    // Open addressing, at most half full. A slot holds a name's index + 1
-    // (0 when free) beside the low half of its hash and where its bytes lie,
-    // so a lookup reads them only when that half is equal, and at once.
+    // Open addressing, at most half full. A slot holds where a name's bytes
+    // lie (-1 when free) beside its length and the low half of its hash, so
+    // a lookup reads them only when those are equal, and at once.
     struct Slot
     {
+        qsizetype begin = -1;
         quint32 hash = 0;
-        qint32 index = 0;
-        qsizetype begin = 0;
+        quint32 length = 0;
     };
     std::vector<Slot> m_slots;
 

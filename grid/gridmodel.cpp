@@ -3,6 +3,8 @@
 #include "celltable.h"
 #include "textcodec.h"
 
+#include <algorithm>
+
 namespace tabwick {
 
 GridModel::GridModel(const CellTable &table, QObject *parent)
@@ -65,14 +67,15 @@ void GridModel::beginRemoveTableColumns(int first, int last)
     beginRemoveColumns({}, first, last);
 }
 
-void GridModel::cellChanged(int column, int row)
+void GridModel::cellsChanged(CellPosition topLeft, CellPosition bottomRight)
 {
-    if (row < fixedRows()) {
-        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    if (topLeft.row < fixedRows())
+        Q_EMIT headerDataChanged(Qt::Horizontal, topLeft.column, bottomRight.column);
+    if (bottomRight.row < fixedRows())
         return;
-    }
-    const QModelIndex changed = index(row - fixedRows(), column);
-    Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::AccessibleTextRole });
+    Q_EMIT dataChanged(index(std::max(topLeft.row - fixedRows(), 0), topLeft.column),
+        index(bottomRight.row - fixedRows(), bottomRight.column),
+        { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 
 void GridModel::allCellsChanged()

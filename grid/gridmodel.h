@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cellposition.h"
+
 #include <QAbstractTableModel>
 
 namespace tabwick {
@@ -43,7 +45,11 @@ public:
     using QAbstractTableModel::endInsertRows;
     using QAbstractTableModel::endRemoveColumns;
     using QAbstractTableModel::endRemoveRows;
-    void cellChanged(int column, int row);
+    void cellChanged(int column, int row) { cellsChanged({ column, row }, { column, row }); }
+    // The cells of the block from topLeft to bottomRight, header cells
+    // included, may read differently: one signal for the header, one for the
+    // rest, however many cells changed.
+    void cellsChanged(CellPosition topLeft, CellPosition bottomRight);
     // Every cell and the header read differently, as after a new encoding.
     void allCellsChanged();
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace tabwick {
 
@@ -97,12 +98,26 @@ void StringGrid::setCell(int column, int row, QByteArrayView text)
 void StringGrid::setCells(int count, const CellTable::CellWrites &write)
 {
     m_table.setCells(count, write);
+    // The views hear of the block the cells span once: a signal for each
+    // cell would cost more than the writes themselves.
+    std::optional<CellPosition> topLeft;
+    CellPosition bottomRight {};
     for (int i = 0; i < count; ++i) {
         const CellPosition cell = write(i).cell;
-        if (cell.row >= 0 && cell.row < rowCount() && cell.column >= 0
-            && cell.column < columnCount())
-            m_model->cellChanged(cell.column, cell.row);
+        if (cell.row < 0 || cell.row >= rowCount() || cell.column < 0
+            || cell.column >= columnCount())
+            continue;
+        if (!topLeft) {
+            topLeft = bottomRight = cell;
+            continue;
+        }
+        topLeft = CellPosition { std::min(topLeft->column, cell.column),
+            std::min(topLeft->row, cell.row) };
+        bottomRight = { std::max(bottomRight.column, cell.column),
+            std::max(bottomRight.row, cell.row) };
     }
+    if (topLeft)
+        m_model->cellsChanged(*topLeft, bottomRight);
 }
 
 void StringGrid::setTextEncoding(TextEncoding encoding)

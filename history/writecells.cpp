@@ -5,6 +5,7 @@
 #include "tablehistory.h"
 
 #include <utility>
+#include <vector>
 
 namespace tabwick {
 
@@ -44,15 +45,18 @@ private:
     CellPosition swap()
     {
         const CellTable &table = editor().table();
-        CellChanges previous;
+        // Each cell is found once: finding one in a row read from the file
+        // splits the row up to it.
+        std::vector<QByteArrayView> present(size_t(m_changes.count()));
         qsizetype bytes = 0;
-        for (int i = 0; i < m_changes.count(); ++i)
-            bytes += table.cell(m_changes.cell(i).column, m_changes.cell(i).row).size();
-        previous.reserve(m_changes.count(), bytes);
         for (int i = 0; i < m_changes.count(); ++i) {
-            const CellPosition cell = m_changes.cell(i);
-            previous.add(cell, table.cell(cell.column, cell.row));
+            present[size_t(i)] = table.cell(m_changes.cell(i).column, m_changes.cell(i).row);
+            bytes += present[size_t(i)].size();
         }
+        CellChanges previous;
+        previous.reserve(m_changes.count(), bytes);
+        for (int i = 0; i < m_changes.count(); ++i)
+            previous.add(m_changes.cell(i), present[size_t(i)]);
         // All the cells or none: a write that fails leaves the table as it was.
         editor().setCells(m_changes.count(), [this](int i) {
             return CellTable::CellWrite { m_changes.cell(i), m_changes.text(i) };
