@@ -177,18 +177,36 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     reserveEdits(lineOf(slice).size() + text.size() + cells, cells);
     if (textInPool >= 0)
         text = QByteArrayView(m_edits.bytes.constData() + textInPool, text.size());
+    const QByteArrayView line = lineOf(slice);
 
+    // The cells lie one comma apart: the bytes before the cell and after it
+    // go over whole, and the ends from the cell on move by its new length.
     const RowSlice written = nextEditedRow(cells);
-    const auto add = [&](int k, QByteArrayView cell) {
-        if (k > 0)
-            m_edits.bytes.append(',');
-        m_edits.bytes.append(k == column ? text : cell);
-        m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
+    QByteArrayView old;
+    qsizetype shift = 0;
+    visitCells(slice, [&](int k, QByteArrayView cell) {
+        if (k == column) {
+            old = cell;
+            shift = text.size() - cell.size();
+        }
+        m_edits.ends.push_back(quint32(cell.data() + cell.size() - line.data() + shift));
         return false;
-    };
-    visitCells(slice, add);
-    for (quint32 k = slice.cellCount; k < cells; ++k)
-        add(int(k), {});
+    });
+    if (quint32(column) < slice.cellCount) {
+        const qsizetype before = old.data() - line.data();
+        m_edits.bytes.append(line.first(before));
+        m_edits.bytes.append(text);
+        m_edits.bytes.append(line.sliced(before + old.size()));
+    } else {
+        m_edits.bytes.append(line);
+        for (quint32 k = slice.cellCount; k < cells; ++k) {
+            if (k > 0)
+                m_edits.bytes.append(',');
+            if (k == quint32(column))
+                m_edits.bytes.append(text);
+            m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
+        }
+    }
     forget(slice);
     slice = written;
     m_editsInUse += editFootprint(slice);
