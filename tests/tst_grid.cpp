@@ -293,6 +293,8 @@ private Q_SLOTS:
     void sharedRowEdit();
     void setCellBeyondStoredCells_data();
     void setCellBeyondStoredCells();
+    void setCellKeepsTheCellsAroundIt_data();
+    void setCellKeepsTheCellsAroundIt();
     void setCellOutsideTable();
     void cellSetFromAnotherCell();
     void editsKeepEveryCellWhileThePoolCompacts();
@@ -330,6 +332,7 @@ private Q_SLOTS:
     void headerRow_data();
     void headerRow();
     void newEncodingRepaints();
+    void cellsWrittenTogetherRepaint();
 };
 
 // ---- selection rules ------------------------------------------------------
@@ -777,6 +780,43 @@ void TestGrid::setCellBeyondStoredCells()
     table.setCell(2, 0, "middle");
     expected[2] = "middle";
     QCOMPARE(rowCells(table, 0), expected);
+}
+
+void TestGrid::setCellKeepsTheCellsAroundIt_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("text");
+
+    for (const bool edited : { false, true }) {
+        const char *kind = edited ? "edited row" : "loaded row";
+        for (const int column : { 0, 1, 2 }) {
+            for (const QByteArray &text : { QByteArray(), QByteArray("x"), QByteArray("longer than the cell") })
+                QTest::addRow("%s, column %d, %d bytes", kind, column, int(text.size()))
+                    << edited << column << text;
+        }
+    }
+}
+
+// A cell written goes in between the bytes before and after it as they
+// were, and the cells after it end where its new length puts them.
+void TestGrid::setCellKeepsTheCellsAroundIt()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, column);
+    QFETCH(QByteArray, text);
+
+    CellTable table = loadedTable(2);
+    QList<QByteArray> expected = rowCells(table, 1);
+    if (edited) {
+        table.setCell(1, 1, "bb1");
+        expected[1] = "bb1";
+    }
+    table.setCell(column, 1, text);
+    expected[column] = text;
+    QCOMPARE(rowCells(table, 1), expected);
+    QCOMPARE(table.line(1).toByteArray(), expected.join(','));
+    QCOMPARE(rowCells(table, 0), (QList<QByteArray> { "a0", "b0", "c0" }));
 }
 
 void TestGrid::setCellOutsideTable()
@@ -1673,6 +1713,40 @@ void TestGrid::newEncodingRepaints()
 
     // The same encoding again changes nothing.
     grid->setTextEncoding(TextEncoding::Windows1252);
+    QCOMPARE(dataChanged.size(), 1);
+    VERIFY_CONSISTENT(grid);
+}
+
+// Cells written as one change show at once: the header's and the other
+// cells' signals span every cell written, however many there are.
+void TestGrid::cellsWrittenTogetherRepaint()
+{
+    GridWindow w(4, 5, 1);
+    StringGrid *grid = w.grid;
+    QAbstractItemModel *model = grid->model();
+    QSignalSpy headerChanged(model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy dataChanged(model, &QAbstractItemModel::dataChanged);
+    const QList<CellPosition> cells { { 2, 3 }, { 1, 0 }, { 3, 1 }, { 0, 4 } };
+    grid->setCells(int(cells.size()), [&](int i) {
+        return CellTable::CellWrite { cells[i], "new" };
+    });
+    QCOMPARE(headerChanged.size(), 1);
+    QVERIFY(headerChanged[0][1].toInt() <= 1 && headerChanged[0][2].toInt() >= 1);
+    QCOMPARE(dataChanged.size(), 1);
+    const QModelIndex topLeft = dataChanged[0][0].toModelIndex();
+    const QModelIndex bottomRight = dataChanged[0][1].toModelIndex();
+    for (const CellPosition cell : cells) {
+        QCOMPARE(grid->cell(cell.column, cell.row), "new");
+        if (cell.row == 0)
+            continue;
+        const int viewRow = cell.row - 1;
+        QVERIFY(topLeft.row() <= viewRow && viewRow <= bottomRight.row());
+        QVERIFY(topLeft.column() <= cell.column && cell.column <= bottomRight.column());
+    }
+
+    // Only header cells: no other cell is said to change.
+    grid->setCells(1, [](int) { return CellTable::CellWrite { { 2, 0 }, "field" }; });
+    QCOMPARE(headerChanged.size(), 2);
     QCOMPARE(dataChanged.size(), 1);
     VERIFY_CONSISTENT(grid);
 }
