@@ -56,8 +56,9 @@ public:
         const int to = int(
             std::find_if(m_listOf.rbegin(), m_listOf.rend(), keyword).base() - m_listOf.begin());
         for (int row = first; row < last; ++row) {
-            // A row's names are all hashed, and their slots asked for, before
-            // the first is looked up: the lookups then wait on memory together.
+            // A row's names are all hashed, and their slots and then their
+            // known names asked for, before the first is looked up: the
+            // lookups then wait on memory together.
             m_rowPieces.clear();
             int column = from;
             m_table.findInRow(row, from, to, [&](QByteArrayView cell) {
@@ -67,6 +68,10 @@ public:
                 ++column;
                 return false;
             });
+            for (const RowPiece &piece : m_rowPieces) {
+                if (piece.piece.isEntry())
+                    m_known.list(piece.list).prefetchNameInSlot(piece.nameHash);
+            }
             const int before = m_check.count();
             for (const RowPiece &piece : m_rowPieces)
                 checkPiece(piece, row);
@@ -93,7 +98,7 @@ private:
             size_t nameHash = 0;
             if (piece.isEntry()) {
                 nameHash = ReferenceNames::hashOf(piece.nameIn(cell));
-                names.prefetch(nameHash);
+                names.prefetchSlot(nameHash);
             }
             m_rowPieces.push_back({ cell, piece, nameHash, column, list });
         });

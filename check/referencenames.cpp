@@ -106,10 +106,19 @@ size_t ReferenceNames::hashOf(QByteArrayView name)
     return qHashBits(name.data(), size_t(name.size()), 0);
 }
 
-void ReferenceNames::prefetch(size_t hash) const
+void ReferenceNames::prefetchSlot(size_t hash) const
 {
     if (!m_slots.empty())
         __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void ReferenceNames::prefetchNameInSlot(size_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot &slot = m_slots[hash & (m_slots.size() - 1)];
+    if (slot.begin >= 0 && slot.hash == quint32(hash))
+        __builtin_prefetch(m_bytes.constData() + slot.begin);
 }
 
 bool ReferenceNames::contains(QByteArrayView name, size_t hash) const

@@ -29,9 +29,11 @@ public:
 
     // The reads of memory of one lookup wait on each other, those of
     // different names need not: a check hashes the names it meets and
-    // prefetches what their lookups read, then looks them up.
+    // prefetches their slots, then the names those slots point at, then
+    // looks them up.
     static size_t hashOf(QByteArrayView name);
-    void prefetch(size_t hash) const;
+    void prefetchSlot(size_t hash) const;
+    void prefetchNameInSlot(size_t hash) const;
     bool contains(QByteArrayView name, size_t hash) const;
 
     // The known name to offer for `unknown`: one that differs from it only in
