@@ -113,8 +113,8 @@ void StringGrid::setCells(int count, const CellTable::CellWrites &write)
         }
         topLeft = CellPosition { std::min(topLeft->column, cell.column),
             std::min(topLeft->row, cell.row) };
-        bottomRight = { std::max(bottomRight.column, cell.column),
-            std::max(bottomRight.row, cell.row) };
+        bottomRight
+            = { std::max(bottomRight.column, cell.column), std::max(bottomRight.row, cell.row) };
     }
     if (topLeft)
         m_model->cellsChanged(*topLeft, bottomRight);

@@ -791,7 +791,8 @@ void TestGrid::setCellKeepsTheCellsAroundIt_data()
     for (const bool edited : { false, true }) {
         const char *kind = edited ? "edited row" : "loaded row";
         for (const int column : { 0, 1, 2 }) {
-            for (const QByteArray &text : { QByteArray(), QByteArray("x"), QByteArray("longer than the cell") })
+            for (const QByteArray &text :
+                { QByteArray(), QByteArray("x"), QByteArray("longer than the cell") })
                 QTest::addRow("%s, column %d, %d bytes", kind, column, int(text.size()))
                     << edited << column << text;
         }
