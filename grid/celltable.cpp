@@ -143,8 +143,10 @@ void CellTable::compactEditsIfMostlyDead()
         size_t ends = 0;
         for (const RowSlice &row : m_rows)
             ends += row.edited ? row.cellCount : 0;
-        fresh.bytes.reserve(m_editsInUse);
-        fresh.ends.reserve(ends);
+        // Room for as much again, as doubling would leave: a change that
+        // writes the same rows anew then appends without moving the pool.
+        fresh.bytes.reserve(2 * m_editsInUse);
+        fresh.ends.reserve(2 * ends);
     } catch (const std::bad_alloc &) {
         return;
     }
