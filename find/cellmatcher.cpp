@@ -43,8 +43,8 @@ Compiled compile(const QString &pattern, bool matchCase)
     const quint32 options = PCRE2_UTF | (matchCase ? 0 : PCRE2_CASELESS);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code_16 *code = pcre2_compile_16(subjectOf(pattern), PCRE2_SIZE(pattern.size()),
-        options, &errorCode, &errorOffset, nullptr);
+    pcre2_code_16 *code = pcre2_compile_16(
+        subjectOf(pattern), PCRE2_SIZE(pattern.size()), options, &errorCode, &errorOffset, nullptr);
     if (code)
         return { Code(code, Freeing<pcre2_code_free_16>()), QString() };
     char16_t message[256];
@@ -164,23 +164,23 @@ CellMatcher::CellMatcher(const CellMatcher &other)
     , m_matchesEmpty(other.m_matchesEmpty)
 {
     if (other.m_expression)
-        m_expression = std::make_unique<Expression>(other.m_expression->code, other.m_expression->jit);
+        m_expression
+            = std::make_unique<Expression>(other.m_expression->code, other.m_expression->jit);
 }
 
 CellMatcher::~CellMatcher() = default;
 
-CellMatcher::Outcome CellMatcher::matchAt(
-    QStringView text, qsizetype offset, quint32 options) const
+CellMatcher::Outcome CellMatcher::matchAt(QStringView text, qsizetype offset, quint32 options) const
 {
     const Expression &expression = *m_expression;
     // Decoded text is valid UTF-16: the check of every subject can go. The
     // JIT's own entry skips every check; it cannot anchor a match.
     const int result = expression.jit && !(options & PCRE2_ANCHORED)
         ? pcre2_jit_match_16(expression.code.get(), subjectOf(text), PCRE2_SIZE(text.size()),
-              PCRE2_SIZE(offset), options, expression.data.get(), expression.context.get())
+            PCRE2_SIZE(offset), options, expression.data.get(), expression.context.get())
         : pcre2_match_16(expression.code.get(), subjectOf(text), PCRE2_SIZE(text.size()),
-              PCRE2_SIZE(offset), options | PCRE2_NO_UTF_CHECK, expression.data.get(),
-              expression.context.get());
+            PCRE2_SIZE(offset), options | PCRE2_NO_UTF_CHECK, expression.data.get(),
+            expression.context.get());
     if (result >= 0)
         return Outcome::Match;
     // Any other failure is a limit of the engine's (backtracking, depth,

@@ -43,8 +43,7 @@ public:
     // Each search runs over the table telling `progress`, which may stop it:
     // it then changes nothing (the current cell, the match list, the table)
     // and says so. Cells the expression was too complex for are named too.
-    Report find(
-        const FindQuery &query, FindDirection direction, WorkProgress *progress = nullptr);
+    Report find(const FindQuery &query, FindDirection direction, WorkProgress *progress = nullptr);
     // Fills the match list; the list empties when rows or columns come or go.
     Report findAll(const FindQuery &query, WorkProgress *progress = nullptr);
     // Replaces in the current cell when it matches, then finds the next match.

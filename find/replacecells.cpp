@@ -44,8 +44,8 @@ ReplaceOutcome replaceAll(TableHistory &history, const CellMatcher &matcher,
         return { 0, QString(), true };
     if (const qint64 tooComplex = matcher.tooComplexCells() - tooComplexBefore)
         return { 0, FindTexts::nothingReplacedTooComplex(tooComplex), false };
-    return push(history, std::move(changes),
-        [](int cells) { return FindTexts::replaceAllStep(cells); });
+    return push(
+        history, std::move(changes), [](int cells) { return FindTexts::replaceAllStep(cells); });
 }
 
 ReplaceOutcome replaceInCell(

@@ -118,7 +118,8 @@ public:
     bool keepGoing(qint64 ownRows)
     {
         if (m_progress && !stopped()
-            && !m_progress->keepGoing(ownRows + m_otherRows.load(std::memory_order_relaxed), m_total))
+            && !m_progress->keepGoing(
+                ownRows + m_otherRows.load(std::memory_order_relaxed), m_total))
             stop();
         return !stopped();
     }
@@ -233,6 +234,8 @@ std::optional<CellPosition> firstMatchInSteps(const CellTable &table, const Cell
         return match;
     }
     std::optional<CellPosition> match = awaitOtherThread(later, scan, middle - 1);
+    if (scan.stopped())
+        return std::nullopt;
     // Only now did the cells of the later half come before the match.
     matcher.countTooComplexCellsOf(own);
     return match;
@@ -312,8 +315,8 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     return inStartRow(before);
 }
 
-std::vector<CellPosition> findAllMatches(const CellTable &table, const CellMatcher &matcher,
-    FindScope scope, WorkProgress *progress)
+std::vector<CellPosition> findAllMatches(
+    const CellTable &table, const CellMatcher &matcher, FindScope scope, WorkProgress *progress)
 {
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
@@ -349,13 +352,12 @@ CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
             visitRowsThatMayMatch(
                 table, own, first, last, 1, std::identity(),
                 [&](int row) {
-                    forMatchesInRow(
-                        table, own, row, columns, [&](int column, QByteArrayView cell) {
-                            const QByteArray text = own.replaced(cell, replacement);
-                            if (text != cell)
-                                changes.add({ column, row }, text);
-                            return false;
-                        });
+                    forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
+                        const QByteArray text = own.replaced(cell, replacement);
+                        if (text != cell)
+                            changes.add({ column, row }, text);
+                        return false;
+                    });
                     return false;
                 },
                 part);
