@@ -3,8 +3,11 @@
 #include "caseless.h"
 #include "editline.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
+// Both widths: UTF-16 for the text as shown, UTF-8 for cells of ASCII.
+#define PCRE2_CODE_UNIT_WIDTH 0
 #include <pcre2.h>
+
+#include <cstring>
 
 namespace tabwick {
 
@@ -23,6 +26,7 @@ template <auto Free> struct Freeing
 template <typename T, auto Free> using Owned = std::unique_ptr<T, Freeing<Free>>;
 
 using Code = std::shared_ptr<const pcre2_code_16>;
+using AsciiCode = std::shared_ptr<const pcre2_code_8>;
 
 PCRE2_SPTR16 subjectOf(QStringView text)
 {
@@ -56,6 +60,37 @@ Compiled compile(const QString &pattern, bool matchCase)
             .arg(qulonglong(errorOffset) + 1) };
 }
 
+// The pattern as the UTF-8 twin of compile()'s, for cells of ASCII: on
+// those it matches exactly where that does. None when it cannot be had.
+AsciiCode compileForAscii(const QString &pattern, bool matchCase)
+{
+    const QByteArray utf8 = pattern.toUtf8();
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code_8 *code
+        = pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(utf8.constData()), PCRE2_SIZE(utf8.size()),
+            PCRE2_UTF | (matchCase ? 0 : PCRE2_CASELESS), &errorCode, &errorOffset, nullptr);
+    return code ? AsciiCode(code, Freeing<pcre2_code_free_8>()) : nullptr;
+}
+
+// Whether every byte is ASCII, which reads the same in either encoding: 8
+// bytes at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    constexpr quint64 HighBits = 0x8080808080808080;
+    const char *at = bytes.data();
+    const char *end = at + bytes.size();
+    quint64 bits = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        bits |= word;
+    }
+    for (; at < end; ++at)
+        bits |= uchar(*at);
+    return (bits & HighBits) == 0;
+}
+
 // Appends the replacement for the match `found` of `text` as QString::replace()
 // with an expression does: \1 to \99 stand for the expression's captures (two
 // digits when there are that many), anything else for itself.
@@ -85,25 +120,39 @@ void appendReplacement(
 
 } // namespace
 
-// The compiled expression and what one matcher needs to run it.
+// The compiled expression and what one matcher needs to run it: on the
+// text as shown, and, when it could be compiled so, on cells of ASCII as
+// they are, which spares decoding them.
 struct CellMatcher::Expression
 {
     Code code;
+    AsciiCode asciiCode;
     bool jit = false;
     bool crLfNewlines = false;
     int captures = 0;
     Owned<pcre2_match_data_16, pcre2_match_data_free_16> data;
     Owned<pcre2_match_context_16, pcre2_match_context_free_16> context;
     Owned<pcre2_jit_stack_16, pcre2_jit_stack_free_16> stack;
+    Owned<pcre2_match_data_8, pcre2_match_data_free_8> asciiData;
+    Owned<pcre2_match_context_8, pcre2_match_context_free_8> asciiContext;
+    Owned<pcre2_jit_stack_8, pcre2_jit_stack_free_8> asciiStack;
 
-    Expression(Code compiled, bool jitCompiled)
+    Expression(Code compiled, AsciiCode compiledForAscii, bool jitCompiled)
         : code(std::move(compiled))
+        , asciiCode(std::move(compiledForAscii))
         , jit(jitCompiled)
         , data(pcre2_match_data_create_from_pattern_16(code.get(), nullptr))
         , context(pcre2_match_context_create_16(nullptr))
     {
         if (!data || !context)
             throw std::bad_alloc();
+        if (asciiCode) {
+            // Only whether it matches is asked there: one pair of places is room enough.
+            asciiData.reset(pcre2_match_data_create_8(1, nullptr));
+            asciiContext.reset(pcre2_match_context_create_8(nullptr));
+            if (!asciiData || !asciiContext)
+                throw std::bad_alloc();
+        }
         quint32 captureCount = 0;
         pcre2_pattern_info_16(code.get(), PCRE2_INFO_CAPTURECOUNT, &captureCount);
         captures = int(captureCount);
@@ -117,6 +166,12 @@ struct CellMatcher::Expression
         if (!stack)
             throw std::bad_alloc();
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
+        if (!asciiCode)
+            return;
+        asciiStack.reset(pcre2_jit_stack_create_8(JitStackStart, JitStackMost, nullptr));
+        if (!asciiStack)
+            throw std::bad_alloc();
+        pcre2_jit_stack_assign_8(asciiContext.get(), nullptr, asciiStack.get());
     }
 };
 
@@ -142,15 +197,22 @@ CellMatcher::CellMatcher(const FindQuery &query, TextEncoding encoding, Engine e
         m_expressionError = std::move(typed.error);
         return;
     }
-    Code code = query.options.wholeCell
-        ? compile(QStringLiteral("\\A(?:") + query.text + QStringLiteral(")\\z"), matchCase).code
-        : std::move(typed.code);
+    const QString pattern = query.options.wholeCell
+        ? QStringLiteral("\\A(?:") + query.text + QStringLiteral(")\\z")
+        : query.text;
+    Code code = query.options.wholeCell ? compile(pattern, matchCase).code : std::move(typed.code);
     if (!code) // only when memory runs out
         throw std::bad_alloc();
-    // Without a JIT for this machine, or for this expression, PCRE2 interprets it.
+    AsciiCode asciiCode = compileForAscii(pattern, matchCase);
+    // Without a JIT for this machine, or for this expression, PCRE2 interprets
+    // it; the twin for ASCII is used only when both run alike.
     const bool jit = engine == Engine::Jit
         && pcre2_jit_compile_16(const_cast<pcre2_code_16 *>(code.get()), PCRE2_JIT_COMPLETE) == 0;
-    m_expression = std::make_unique<Expression>(std::move(code), jit);
+    if (asciiCode && jit
+        && pcre2_jit_compile_8(const_cast<pcre2_code_8 *>(asciiCode.get()), PCRE2_JIT_COMPLETE)
+            != 0)
+        asciiCode = nullptr;
+    m_expression = std::make_unique<Expression>(std::move(code), std::move(asciiCode), jit);
     m_kind = Kind::Expression;
     m_matchesEmpty = matchAt(QStringView(), 0, 0) == Outcome::Match;
 }
@@ -164,8 +226,8 @@ CellMatcher::CellMatcher(const CellMatcher &other)
     , m_matchesEmpty(other.m_matchesEmpty)
 {
     if (other.m_expression)
-        m_expression
-            = std::make_unique<Expression>(other.m_expression->code, other.m_expression->jit);
+        m_expression = std::make_unique<Expression>(
+            other.m_expression->code, other.m_expression->asciiCode, other.m_expression->jit);
 }
 
 CellMatcher::~CellMatcher() = default;
@@ -185,6 +247,20 @@ CellMatcher::Outcome CellMatcher::matchAt(QStringView text, qsizetype offset, qu
         return Outcome::Match;
     // Any other failure is a limit of the engine's (backtracking, depth,
     // heap, JIT stack): it did not decide.
+    return result == PCRE2_ERROR_NOMATCH ? Outcome::Miss : Outcome::TooComplex;
+}
+
+CellMatcher::Outcome CellMatcher::matchAscii(QByteArrayView cell) const
+{
+    const Expression &expression = *m_expression;
+    const auto *subject = reinterpret_cast<PCRE2_SPTR8>(cell.isEmpty() ? "" : cell.data());
+    const int result = expression.jit
+        ? pcre2_jit_match_8(expression.asciiCode.get(), subject, PCRE2_SIZE(cell.size()), 0, 0,
+            expression.asciiData.get(), expression.asciiContext.get())
+        : pcre2_match_8(expression.asciiCode.get(), subject, PCRE2_SIZE(cell.size()), 0,
+            PCRE2_NO_UTF_CHECK, expression.asciiData.get(), expression.asciiContext.get());
+    if (result >= 0)
+        return Outcome::Match;
     return result == PCRE2_ERROR_NOMATCH ? Outcome::Miss : Outcome::TooComplex;
 }
 
@@ -218,7 +294,9 @@ bool CellMatcher::matches(QByteArrayView cell) const
     case Kind::Expression:
         break;
     }
-    switch (matchAt(shown(cell), 0, 0)) {
+    const Outcome outcome
+        = m_expression->asciiCode && isAscii(cell) ? matchAscii(cell) : matchAt(shown(cell), 0, 0);
+    switch (outcome) {
     case Outcome::Miss:
         return false;
     case Outcome::Match:

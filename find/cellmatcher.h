@@ -101,6 +101,7 @@ private:
     enum class Outcome { Miss, Match, TooComplex };
 
     Outcome matchAt(QStringView text, qsizetype offset, quint32 options) const;
+    Outcome matchAscii(QByteArrayView cell) const;
     // The text with every match replaced, or nothing when the engine gave up.
     std::optional<QString> replacedText(QStringView text, const QString &replacement) const;
 
