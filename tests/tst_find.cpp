@@ -826,9 +826,17 @@ void TestFind::expressionReplacesAsQtDoes_data()
     QTest::newRow("an escaped backslash before a digit")
         << u16(u"a") << u16(u"(a)") << u16(u"\\\\1");
     QTest::newRow("no match") << u16(u"abc") << u16(u"z") << u16(u"-");
+    // Cells of ASCII are matched as they are, others as text.
+    QTest::newRow("the Kelvin sign folds to an ASCII k")
+        << u16(u"k") << u16(u"\u212A") << u16(u"-");
+    QTest::newRow("an ASCII K folds to the Kelvin sign")
+        << u16(u"\u212A") << u16(u"K") << u16(u"-");
+    QTest::newRow("a non-ASCII cell, a dot") << u16(u"\u00E9") << u16(u"^.$") << u16(u"-");
+    QTest::newRow("an ASCII cell, \\C") << u16(u"ab") << u16(u"^\\C\\C$") << u16(u"-");
 }
 
-// Expressions run on PCRE2 itself; replacing reads as QString::replace() has it.
+// Expressions run on PCRE2 itself; matching and replacing read as
+// QRegularExpression and QString::replace() have them, with either engine.
 void TestFind::expressionReplacesAsQtDoes()
 {
     QFETCH(QString, cell);
@@ -841,6 +849,14 @@ void TestFind::expressionReplacesAsQtDoes()
     expected.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
     for (const CellMatcher::Engine engine :
         { CellMatcher::Engine::Jit, CellMatcher::Engine::Interpreter }) {
+        for (const bool matchCase : { false, true }) {
+            const QRegularExpression qt(expression,
+                matchCase ? QRegularExpression::NoPatternOption
+                          : QRegularExpression::CaseInsensitiveOption);
+            const CellMatcher matcher(
+                queryOf(expression, matchCase ? u"rc" : u"r"), TextEncoding::Utf8, engine);
+            QCOMPARE(matcher.matches(bytesIn(cell, TextEncoding::Utf8)), qt.match(cell).hasMatch());
+        }
         const CellMatcher matcher(queryOf(expression, u"rc"), TextEncoding::Utf8, engine);
         const QByteArray replaced = matcher.replaced(
             bytesIn(cell, TextEncoding::Utf8), matcher.prepareReplacement(replacement));
