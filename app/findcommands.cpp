@@ -6,6 +6,7 @@
 #include "findsession.h"
 #include "handled.h"
 #include "matchlistmodel.h"
+#include "progressdialogrun.h"
 #include "prompter.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
@@ -34,27 +35,38 @@ FindCommands::FindCommands(StringGrid &grid, QLineEdit &searchBox, DocumentSessi
 void FindCommands::wireDialog()
 {
     FindReplaceDialog &dialog = *m_dialog;
-    // Each command runs through the handler wrapper and shows its outcome in
-    // the window's status line; a refused replacement gets the edit line's message.
-    const auto onRequest = [this, &dialog](auto signal, auto command) {
-        connect(&dialog, signal, this, handled([this, &dialog, command](auto &&...args) {
+    // Each command runs through the handler wrapper, with a progress window
+    // should it run long, and shows its outcome in the window's status line;
+    // a refused replacement gets the edit line's message.
+    const auto onRequest = [this, &dialog](auto signal, const QString &label, auto command) {
+        connect(&dialog, signal, this, handled([this, &dialog, label, command](auto &&...args) {
             if (!m_writePendingEdit())
                 return;
-            const FindSession::Report report = command(args...);
+            ProgressDialogRun progress(&dialog, label);
+            const FindSession::Report report = command(&progress, args...);
             if (!report.refusal.isEmpty())
                 Prompter::current().showMessage(report.refusal);
             dialog.showStatus(report.status);
         }));
     };
-    onRequest(&FindReplaceDialog::findRequested, [this, &dialog](FindDirection direction) {
-        return m_find->find(dialog.query(), direction);
-    });
-    onRequest(&FindReplaceDialog::findAllRequested,
-        [this, &dialog] { return m_find->findAll(dialog.query()); });
-    onRequest(&FindReplaceDialog::replaceRequested,
-        [this, &dialog] { return m_find->replace(dialog.query(), dialog.replacement()); });
-    onRequest(&FindReplaceDialog::replaceAllRequested,
-        [this, &dialog] { return m_find->replaceAll(dialog.query(), dialog.replacement()); });
+    const QString finding = QStringLiteral("Finding...");
+    onRequest(&FindReplaceDialog::findRequested, finding,
+        [this, &dialog](WorkProgress *progress, FindDirection direction) {
+            return m_find->find(dialog.query(), direction, progress);
+        });
+    onRequest(
+        &FindReplaceDialog::findAllRequested, finding, [this, &dialog](WorkProgress *progress) {
+            return m_find->findAll(dialog.query(), progress);
+        });
+    const QString replacing = QStringLiteral("Replacing...");
+    onRequest(
+        &FindReplaceDialog::replaceRequested, replacing, [this, &dialog](WorkProgress *progress) {
+            return m_find->replace(dialog.query(), dialog.replacement(), progress);
+        });
+    onRequest(&FindReplaceDialog::replaceAllRequested, replacing,
+        [this, &dialog](WorkProgress *progress) {
+            return m_find->replaceAll(dialog.query(), dialog.replacement(), progress);
+        });
     connect(&dialog, &FindReplaceDialog::matchActivated, this,
         handled([this](int line) { m_find->showMatch(line); }));
 }
@@ -90,7 +102,8 @@ void FindCommands::findAgain(FindDirection direction)
         = m_find->repeatedQuery(m_searchBox.text(), m_searchBox.hasFocus());
     if (!query || !m_writePendingEdit())
         return;
-    const FindSession::Report report = m_find->find(*query, direction);
+    ProgressDialogRun progress(m_grid.window(), QStringLiteral("Finding..."));
+    const FindSession::Report report = m_find->find(*query, direction, &progress);
     if (m_dialog->isVisible())
         m_dialog->showStatus(report.status);
     else if (!report.found)

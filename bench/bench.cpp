@@ -171,9 +171,13 @@ int main(int argc, char *argv[])
 
     // --check-entries alone measures Check Entries and nothing else.
     const bool checkEntriesOnly = app.arguments().contains(QStringLiteral("--check-entries"));
+    // --find alone measures Find and Replace on the 1,000,000-row file.
+    const bool findOnly = app.arguments().contains(QStringLiteral("--find"));
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
         if (checkEntriesOnly)
             break;
+        if (findOnly && rows != 1000000)
+            continue;
         // Only opening is measured on the 1.3 GB file.
         const bool openOnly = rows >= 10000000;
         const QString tag = QString::number(rows);
@@ -206,6 +210,74 @@ int main(int argc, char *argv[])
         }
         report.add(
             QStringLiteral("floor_memchr_%1").arg(tag), memchrFloor, throughput(size, memchrFloor));
+
+        const auto fromFirstCell = [&] { grid.selectCell(0, 1); };
+        const auto measureFindAndReplace = [&] {
+            // Find and Replace as its window runs it. "unit1" begins the names of
+            // 111,110 units, a tenth of the rows and more.
+            tabwick::FindSession find(window.history(), *grid.model());
+            const auto query = [](const char *text, bool expression = false) {
+                tabwick::FindQuery query { QString::fromLatin1(text), {} };
+                query.options.regularExpression = expression;
+                return query;
+            };
+            QString outcome;
+            const double findMiss = measure(
+                runs,
+                [&] {
+                    outcome = find.find(query("no such text"), tabwick::FindDirection::Next).status;
+                },
+                fromFirstCell);
+            report.add(QStringLiteral("find_next_no_match_%1").arg(tag), findMiss,
+                QStringLiteral("%1, text inside cells, %2")
+                    .arg(outcome, ratioText(findMiss / memchrFloor, "memchr")),
+                findMiss / memchrFloor);
+            const auto measureFindAll = [&](const char *name, const tabwick::FindQuery &query) {
+                const double ms = measure(runs, [&] { outcome = find.findAll(query).status; });
+                report.add(QStringLiteral("%1_%2").arg(QLatin1StringView(name), tag), ms,
+                    QStringLiteral("%1, %2 bytes a match, %3")
+                        .arg(outcome)
+                        .arg(sizeof(tabwick::CellPosition))
+                        .arg(ratioText(ms / memchrFloor, "memchr")),
+                    ms / memchrFloor);
+            };
+            measureFindAll("find_all_substring", query("unit1"));
+            measureFindAll("find_all_expression", query("^unit1\\d*$", true));
+
+            // Replace All, each run on the table as it was; then its undo and redo.
+            QUndoStack &history = window.history().stack();
+            const auto undoReplaceAll = [&] {
+                if (history.undoText().startsWith(QStringLiteral("Replace All")))
+                    history.undo();
+            };
+            const double replaceAll = measure(
+                runs, [&] { outcome = find.replaceAll(query("unit1"), u"squad1").status; },
+                undoReplaceAll);
+            report.add(QStringLiteral("replace_all_%1").arg(tag), replaceAll, outcome);
+            const QString step = history.undoText();
+            const double undoReplace = measure(
+                runs, [&] { history.undo(); },
+                [&] {
+                    if (history.canRedo())
+                        history.redo();
+                });
+            const double redoReplace = measure(
+                runs, [&] { history.redo(); },
+                [&] {
+                    if (!history.canRedo())
+                        history.undo();
+                });
+            report.add(QStringLiteral("undo_replace_all_%1").arg(tag), undoReplace,
+                QStringLiteral("Undo ") + step);
+            report.add(QStringLiteral("redo_replace_all_%1").arg(tag), redoReplace,
+                QStringLiteral("Redo ") + step);
+            undoReplaceAll();
+        };
+        if (findOnly) {
+            tabwick::readCsvFile(grid, path);
+            measureFindAndReplace();
+            continue;
+        }
 
         // Each open starts from a small table, as after start-up.
         const auto fromSmallTable = [&] { tabwick::readCsvFile(grid, small); };
@@ -261,7 +333,6 @@ int main(int argc, char *argv[])
             save / readFloor);
 
         window.ui().search->setText(QStringLiteral("no such cell"));
-        const auto fromFirstCell = [&] { grid.selectCell(0, 1); };
         const double miss = measure(
             runs, [&] { window.Button_FClick(nullptr); }, fromFirstCell);
         report.add(QStringLiteral("search_no_match_%1").arg(tag), miss,
@@ -326,65 +397,7 @@ int main(int argc, char *argv[])
             window.EditKeyPress(nullptr, enter);
         });
 
-        // Find and Replace as its window runs it. "unit1" begins the names of
-        // 111,110 units, a tenth of the rows and more.
-        tabwick::FindSession find(window.history(), *grid.model());
-        const auto query = [](const char *text, bool expression = false) {
-            tabwick::FindQuery query { QString::fromLatin1(text), {} };
-            query.options.regularExpression = expression;
-            return query;
-        };
-        QString outcome;
-        const double findMiss = measure(
-            runs,
-            [&] {
-                outcome = find.find(query("no such text"), tabwick::FindDirection::Next).status;
-            },
-            fromFirstCell);
-        report.add(QStringLiteral("find_next_no_match_%1").arg(tag), findMiss,
-            QStringLiteral("%1, text inside cells, %2")
-                .arg(outcome, ratioText(findMiss / memchrFloor, "memchr")),
-            findMiss / memchrFloor);
-        const auto measureFindAll = [&](const char *name, const tabwick::FindQuery &query) {
-            const double ms = measure(runs, [&] { outcome = find.findAll(query).status; });
-            report.add(QStringLiteral("%1_%2").arg(QLatin1StringView(name), tag), ms,
-                QStringLiteral("%1, %2 bytes a match, %3")
-                    .arg(outcome)
-                    .arg(sizeof(tabwick::CellPosition))
-                    .arg(ratioText(ms / memchrFloor, "memchr")),
-                ms / memchrFloor);
-        };
-        measureFindAll("find_all_substring", query("unit1"));
-        measureFindAll("find_all_expression", query("^unit1\\d*$", true));
-
-        // Replace All, each run on the table as it was; then its undo and redo.
-        QUndoStack &history = window.history().stack();
-        const auto undoReplaceAll = [&] {
-            if (history.undoText().startsWith(QStringLiteral("Replace All")))
-                history.undo();
-        };
-        const double replaceAll = measure(
-            runs, [&] { outcome = find.replaceAll(query("unit1"), u"squad1").status; },
-            undoReplaceAll);
-        report.add(QStringLiteral("replace_all_%1").arg(tag), replaceAll, outcome);
-        const QString step = history.undoText();
-        const double undoReplace = measure(
-            runs, [&] { history.undo(); },
-            [&] {
-                if (history.canRedo())
-                    history.redo();
-            });
-        const double redoReplace = measure(
-            runs, [&] { history.redo(); },
-            [&] {
-                if (!history.canRedo())
-                    history.undo();
-            });
-        report.add(QStringLiteral("undo_replace_all_%1").arg(tag), undoReplace,
-            QStringLiteral("Undo ") + step);
-        report.add(QStringLiteral("redo_replace_all_%1").arg(tag), redoReplace,
-            QStringLiteral("Redo ") + step);
-        undoReplaceAll();
+        measureFindAndReplace();
 
         // The window's match list taking ten million matches and painting.
         window.showFindReplace();
@@ -518,7 +531,7 @@ int main(int argc, char *argv[])
     // Check Entries on 1,000,000 units whose six keyword columns hold 0 to 6
     // entries each, against six lists of 10,000 values; 100,000 entries are
     // typos, each one edit from a known name.
-    {
+    if (!findOnly) {
         tabwick::ReferenceLists lists;
         std::array<QList<QByteArray>, tabwick::ReferenceFileCount> names;
         for (size_t i = 0; i < lists.size(); ++i) {

@@ -52,44 +52,62 @@ FindSession::Report FindSession::found()
     return { QString(), QString(), true };
 }
 
-FindSession::Report FindSession::find(const FindQuery &query, FindDirection direction)
+FindSession::Report FindSession::find(
+    const FindQuery &query, FindDirection direction, WorkProgress *progress)
 {
     const Prepared prepared = prepare(query);
     if (!prepared.matcher.expressionError().isEmpty())
         return badExpression(prepared.matcher);
     const std::optional<CellPosition> current = m_editor.currentCell();
     std::optional<CellPosition> match;
-    if (current)
-        match = findMatch(m_editor.table(), prepared.matcher, *current, direction, prepared.scope);
-    if (!match)
-        return { FindTexts::NoMatchingCells.toString(), QString(), false };
+    StoppableRun run(progress);
+    if (current) {
+        match = findMatch(
+            m_editor.table(), prepared.matcher, *current, direction, prepared.scope, &run);
+    }
+    if (run.stopped())
+        return { FindTexts::stopped(u"Find"), QString(), false };
+    const qint64 tooComplex = prepared.matcher.tooComplexCells();
+    if (!match) {
+        return { FindTexts::withTooComplex(FindTexts::NoMatchingCells.toString(), tooComplex),
+            QString(), false };
+    }
     m_editor.showCell(*match);
-    return found();
+    Report report = found();
+    report.status = FindTexts::withTooComplex(report.status, tooComplex);
+    return report;
 }
 
-FindSession::Report FindSession::findAll(const FindQuery &query)
+FindSession::Report FindSession::findAll(const FindQuery &query, WorkProgress *progress)
 {
     const Prepared prepared = prepare(query);
     if (!prepared.matcher.expressionError().isEmpty()) {
         m_matchList->clear();
         return badExpression(prepared.matcher);
     }
+    StoppableRun run(progress);
     std::vector<CellPosition> matches
-        = findAllMatches(m_editor.table(), prepared.matcher, prepared.scope);
+        = findAllMatches(m_editor.table(), prepared.matcher, prepared.scope, &run);
+    if (run.stopped())
+        return { FindTexts::stopped(u"Find All"), QString(), false };
+    const qint64 tooComplex = prepared.matcher.tooComplexCells();
     // In table order, so the cells of a row lie together.
     qint64 rows = 0;
     for (size_t i = 0; i < matches.size(); ++i)
         rows += i == 0 || matches[i].row != matches[i - 1].row;
     const qint64 cells = qint64(matches.size());
     m_matchList->setMatches(std::move(matches));
-    if (cells == 0)
-        return { FindTexts::NoMatchingCells.toString(), QString(), false };
+    if (cells == 0) {
+        return { FindTexts::withTooComplex(FindTexts::NoMatchingCells.toString(), tooComplex),
+            QString(), false };
+    }
     Report report = found();
-    report.status = FindTexts::matchingCells(cells, rows);
+    report.status = FindTexts::withTooComplex(FindTexts::matchingCells(cells, rows), tooComplex);
     return report;
 }
 
-FindSession::Report FindSession::replace(const FindQuery &query, QStringView replacement)
+FindSession::Report FindSession::replace(
+    const FindQuery &query, QStringView replacement, WorkProgress *progress)
 {
     const Prepared prepared = prepare(query);
     if (!prepared.matcher.expressionError().isEmpty())
@@ -102,19 +120,23 @@ FindSession::Report FindSession::replace(const FindQuery &query, QStringView rep
             return { QString(), outcome.refusal, false };
         replaced = outcome.cells;
     }
-    Report next = find(query, FindDirection::Next);
+    Report next = find(query, FindDirection::Next, progress);
     if (next.found && replaced > 0)
         next.status = FindTexts::replacedCells(replaced);
     return next;
 }
 
-FindSession::Report FindSession::replaceAll(const FindQuery &query, QStringView replacement)
+FindSession::Report FindSession::replaceAll(
+    const FindQuery &query, QStringView replacement, WorkProgress *progress)
 {
     const Prepared prepared = prepare(query);
     if (!prepared.matcher.expressionError().isEmpty())
         return badExpression(prepared.matcher);
     const ReplaceOutcome outcome
-        = tabwick::replaceAll(m_history, prepared.matcher, replacement, prepared.scope);
+        = tabwick::replaceAll(m_history, prepared.matcher, replacement, prepared.scope, progress);
+    if (outcome.stopped)
+        return { FindTexts::stopped(u"Replace All") + QStringLiteral("; nothing was replaced"),
+            QString(), false };
     if (!outcome.refusal.isEmpty())
         return { QString(), outcome.refusal, false };
     return { FindTexts::replacedCells(outcome.cells), QString(), outcome.cells > 0 };

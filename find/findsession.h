@@ -3,6 +3,7 @@
 #include "cellmatcher.h"
 #include "search.h"
 #include "tablefind.h"
+#include "workprogress.h"
 
 #include <QObject>
 #include <QString>
@@ -39,12 +40,17 @@ public:
         bool found = false;
     };
 
-    Report find(const FindQuery &query, FindDirection direction);
+    // Each search runs over the table telling `progress`, which may stop it:
+    // it then changes nothing (the current cell, the match list, the table)
+    // and says so. Cells the expression was too complex for are named too.
+    Report find(const FindQuery &query, FindDirection direction, WorkProgress *progress = nullptr);
     // Fills the match list; the list empties when rows or columns come or go.
-    Report findAll(const FindQuery &query);
+    Report findAll(const FindQuery &query, WorkProgress *progress = nullptr);
     // Replaces in the current cell when it matches, then finds the next match.
-    Report replace(const FindQuery &query, QStringView replacement);
-    Report replaceAll(const FindQuery &query, QStringView replacement);
+    Report replace(
+        const FindQuery &query, QStringView replacement, WorkProgress *progress = nullptr);
+    Report replaceAll(
+        const FindQuery &query, QStringView replacement, WorkProgress *progress = nullptr);
 
     MatchListModel &matchList() { return *m_matchList; }
     // Makes the cell of a line of the match list current.

@@ -32,4 +32,32 @@ inline QString replaceAllStep(qint64 n)
 
 inline constexpr QStringView ReplaceStep = u"Replace";
 
+// Cells where the expression engine gave up, neither matches nor misses.
+inline QString tooComplexFor(qint64 cells)
+{
+    return QStringLiteral("the expression was too complex for ") + FindTexts::cells(cells);
+}
+
+// A status, with the cells the expression was too complex for after it.
+inline QString withTooComplex(const QString &status, qint64 cells)
+{
+    if (cells == 0)
+        return status;
+    const QString tooComplex = tooComplexFor(cells);
+    if (status.isEmpty())
+        return tooComplex.at(0).toUpper() + tooComplex.sliced(1);
+    return status + QStringLiteral("; ") + tooComplex;
+}
+
+inline QString nothingReplacedTooComplex(qint64 cells)
+{
+    return withTooComplex(QString(), cells) + QStringLiteral("; nothing was replaced");
+}
+
+// A long run stopped by the user, which changed nothing.
+inline QString stopped(QStringView command)
+{
+    return command.toString() + QStringLiteral(" was cancelled");
+}
+
 } // namespace tabwick::FindTexts

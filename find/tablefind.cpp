@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -17,6 +18,9 @@ constexpr int TwoThreadsFrom = 65536;
 // Rows are looked at in runs of this many: a run of loaded lines that cannot
 // hold a match is passed over in one scan of its bytes.
 constexpr int RowsPerRun = 256;
+
+// How long the calling thread waits for the other between two looks at the progress.
+constexpr std::chrono::milliseconds WaitBetweenLooks(20);
 
 bool twoThreadsFor(int rows)
 {
@@ -98,16 +102,78 @@ bool runMayMatch(
     return run.isNull() || matcher.mayMatchIn(run);
 }
 
+// How far a scan over the rows has come, told to the progress from the
+// calling thread only (the one that may show it); another thread adds its
+// rows now and then, and looks whether to stop.
+class ScanProgress
+{
+public:
+    ScanProgress(WorkProgress *progress, qint64 total)
+        : m_progress(progress)
+        , m_total(total)
+    {
+    }
+
+    // From the calling thread, with the rows it has looked at itself.
+    bool keepGoing(qint64 ownRows)
+    {
+        if (m_progress && !stopped()
+            && !m_progress->keepGoing(
+                ownRows + m_otherRows.load(std::memory_order_relaxed), m_total))
+            stop();
+        return !stopped();
+    }
+    void addOtherRows(qint64 rows) { m_otherRows.fetch_add(rows, std::memory_order_relaxed); }
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
+    bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+
+private:
+    WorkProgress *m_progress;
+    qint64 m_total;
+    std::atomic<qint64> m_otherRows = 0;
+    std::atomic<bool> m_stop = false;
+};
+
+// One thread's part of a scan: whether it goes on after `rows` rows.
+class ScanPart
+{
+public:
+    ScanPart(ScanProgress &progress, bool callingThread)
+        : m_progress(progress)
+        , m_callingThread(callingThread)
+    {
+    }
+
+    bool goesOn(qint64 rows)
+    {
+        if (m_callingThread)
+            return m_progress.keepGoing(rows);
+        // Now and then, not each row: the calling thread reads the count.
+        if (rows - m_told >= RowsPerRun) {
+            m_progress.addOtherRows(rows - m_told);
+            m_told = rows;
+        }
+        return !m_progress.stopped();
+    }
+
+private:
+    ScanProgress &m_progress;
+    bool m_callingThread;
+    qint64 m_told = 0;
+};
+
 // Calls visit(row) for the rows rowAt(step) of the steps [first, last) in
 // order until it returns true, passing over runs of rows that cannot match;
-// gives up once `stop` is set. Whether a visit returned true. rowAt() goes
+// gives up once `part` says so. Whether a visit returned true. rowAt() goes
 // down (rowStep 1) or up (-1) the table, wrapping round at its end.
 template <typename RowAt, typename Visit>
 bool visitRowsThatMayMatch(const CellTable &table, const CellMatcher &matcher, int first, int last,
-    int rowStep, RowAt rowAt, Visit visit, const std::atomic<bool> *stop = nullptr)
+    int rowStep, RowAt rowAt, Visit visit, ScanPart &part)
 {
+    // An expression may take long on a single cell: it is asked after each row.
+    const bool askEachRow = !matcher.filtersBytes();
     for (int step = first; step < last;) {
-        if (stop && stop->load(std::memory_order_relaxed))
+        if (!part.goesOn(step - first))
             return false;
         const int end = std::min(last, step + RowsPerRun);
         if (!runMayMatch(table, matcher, rowAt(step), rowAt(end - 1), end - step, rowStep)) {
@@ -117,9 +183,21 @@ bool visitRowsThatMayMatch(const CellTable &table, const CellMatcher &matcher, i
         for (; step < end; ++step) {
             if (visit(rowAt(step)))
                 return true;
+            if (askEachRow && !part.goesOn(step + 1 - first))
+                return false;
         }
     }
     return false;
+}
+
+// The other thread's result; meanwhile the calling thread goes on telling
+// the progress, which may stop both.
+template <typename Result>
+Result awaitOtherThread(std::future<Result> &other, ScanProgress &progress, qint64 ownRows)
+{
+    while (other.wait_for(WaitBetweenLooks) != std::future_status::ready)
+        progress.keepGoing(ownRows);
+    return other.get();
 }
 
 // The first row of steps [1, steps) that rowAt() maps to a row with a match,
@@ -127,10 +205,11 @@ bool visitRowsThatMayMatch(const CellTable &table, const CellMatcher &matcher, i
 // match in the earlier half comes first, and tells it to stop.
 template <typename RowAt>
 std::optional<CellPosition> firstMatchInSteps(const CellTable &table, const CellMatcher &matcher,
-    int steps, Columns columns, FindDirection direction, RowAt rowAt)
+    int steps, Columns columns, FindDirection direction, RowAt rowAt, WorkProgress *progress)
 {
+    ScanProgress scan(progress, steps);
     const auto search = [&](const CellMatcher &own, int first, int last,
-                            const std::atomic<bool> *stop) -> std::optional<CellPosition> {
+                            ScanPart part) -> std::optional<CellPosition> {
         std::optional<CellPosition> match;
         visitRowsThatMayMatch(
             table, own, first, last, direction == FindDirection::Next ? 1 : -1, rowAt,
@@ -140,35 +219,49 @@ std::optional<CellPosition> firstMatchInSteps(const CellTable &table, const Cell
                     match = CellPosition { *column, row };
                 return match.has_value();
             },
-            stop);
+            part);
         return match;
     };
     if (!twoThreadsFor(steps))
-        return search(matcher, 1, steps, nullptr);
+        return search(matcher, 1, steps, ScanPart(scan, true));
     const int middle = steps / 2;
-    std::atomic<bool> stop = false;
     const CellMatcher own(matcher);
-    auto later = std::async(std::launch::async, [&] { return search(own, middle, steps, &stop); });
-    if (auto match = search(matcher, 1, middle, nullptr)) {
-        stop = true;
+    auto later = std::async(
+        std::launch::async, [&] { return search(own, middle, steps, ScanPart(scan, false)); });
+    if (auto match = search(matcher, 1, middle, ScanPart(scan, true))) {
+        scan.stop();
+        later.wait();
         return match;
     }
-    return later.get();
+    std::optional<CellPosition> match = awaitOtherThread(later, scan, middle - 1);
+    if (scan.stopped())
+        return std::nullopt;
+    // Only now did the cells of the later half come before the match.
+    matcher.countTooComplexCellsOf(own);
+    return match;
 }
 
-// work(matcher, first, last) over the rows [first, last), in two halves on
-// two threads when there are many; the results in table order.
+// work(matcher, first, last, part) over the rows [first, last), in two halves
+// on two threads when there are many; the results in table order.
 template <typename Work>
-auto overRowsInTwo(const CellMatcher &matcher, int first, int last, Work work)
+auto overRowsInTwo(
+    const CellMatcher &matcher, int first, int last, WorkProgress *progress, Work work)
 {
-    using Result = decltype(work(matcher, first, last));
+    ScanProgress scan(progress, last - first);
+    ScanPart calling(scan, true);
+    using Result = decltype(work(matcher, first, last, calling));
     if (!twoThreadsFor(last - first))
-        return std::pair { work(matcher, first, last), Result() };
+        return std::pair { work(matcher, first, last, calling), Result() };
     const int middle = first + (last - first) / 2;
     const CellMatcher own(matcher);
-    auto later = std::async(std::launch::async, [&] { return work(own, middle, last); });
-    Result earlier = work(matcher, first, middle);
-    return std::pair { std::move(earlier), later.get() };
+    auto later = std::async(std::launch::async, [&] {
+        ScanPart other(scan, false);
+        return work(own, middle, last, other);
+    });
+    Result earlier = work(matcher, first, middle, calling);
+    Result rest = awaitOtherThread(later, scan, middle - first);
+    matcher.countTooComplexCellsOf(own);
+    return std::pair { std::move(earlier), std::move(rest) };
 }
 
 int firstRowOf(const CellTable &table, FindScope scope)
@@ -186,7 +279,7 @@ bool nothingToFind(const CellTable &table, const CellMatcher &matcher, FindScope
 } // namespace
 
 std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher &matcher,
-    CellPosition from, FindDirection direction, FindScope scope)
+    CellPosition from, FindDirection direction, FindScope scope, WorkProgress *progress)
 {
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
@@ -214,27 +307,33 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     const auto rowAt = [&](int step) {
         return fixed + (next ? (offset + step) % rows : (offset - step + rows) % rows);
     };
-    if (auto match = firstMatchInSteps(table, matcher, rows, columns, direction, rowAt))
+    StoppableRun run(progress);
+    if (auto match = firstMatchInSteps(table, matcher, rows, columns, direction, rowAt, &run))
         return match;
+    if (run.stopped())
+        return std::nullopt;
     return inStartRow(before);
 }
 
 std::vector<CellPosition> findAllMatches(
-    const CellTable &table, const CellMatcher &matcher, FindScope scope)
+    const CellTable &table, const CellMatcher &matcher, FindScope scope, WorkProgress *progress)
 {
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
         return {};
     auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
-        [&](const CellMatcher &own, int first, int last) {
+        progress, [&](const CellMatcher &own, int first, int last, ScanPart &part) {
             std::vector<CellPosition> matches;
-            visitRowsThatMayMatch(table, own, first, last, 1, std::identity(), [&](int row) {
-                forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView) {
-                    matches.push_back({ column, row });
+            visitRowsThatMayMatch(
+                table, own, first, last, 1, std::identity(),
+                [&](int row) {
+                    forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView) {
+                        matches.push_back({ column, row });
+                        return false;
+                    });
                     return false;
-                });
-                return false;
-            });
+                },
+                part);
             return matches;
         });
     earlier.insert(earlier.end(), later.begin(), later.end());
@@ -242,23 +341,26 @@ std::vector<CellPosition> findAllMatches(
 }
 
 CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
-    const CellMatcher::Replacement &replacement, FindScope scope)
+    const CellMatcher::Replacement &replacement, FindScope scope, WorkProgress *progress)
 {
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
         return {};
     auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
-        [&](const CellMatcher &own, int first, int last) {
+        progress, [&](const CellMatcher &own, int first, int last, ScanPart &part) {
             CellChanges changes;
-            visitRowsThatMayMatch(table, own, first, last, 1, std::identity(), [&](int row) {
-                forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
-                    const QByteArray text = own.replaced(cell, replacement);
-                    if (text != cell)
-                        changes.add({ column, row }, text);
+            visitRowsThatMayMatch(
+                table, own, first, last, 1, std::identity(),
+                [&](int row) {
+                    forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
+                        const QByteArray text = own.replaced(cell, replacement);
+                        if (text != cell)
+                            changes.add({ column, row }, text);
+                        return false;
+                    });
                     return false;
-                });
-                return false;
-            });
+                },
+                part);
             return changes;
         });
     earlier.append(later);

@@ -160,7 +160,8 @@ struct Fixture
     {
         // Expressions are compiled afresh for every input and run on a few
         // short cells: PCRE2's interpreter does that faster than its JIT
-        // compiler can start, and the JIT is PCRE2's own.
+        // compiler can start, and the JIT is PCRE2's own. The model runs on
+        // Qt's class, the matcher on PCRE2 itself: they must agree.
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
     }
 
@@ -213,7 +214,7 @@ static void check(Fixture &fixture, const uint8_t *data, size_t size)
     if (options & 0x40)
         replacement += QChar(0x0142);
 
-    const CellMatcher matcher(query, encoding);
+    const CellMatcher matcher(query, encoding, CellMatcher::Engine::Interpreter);
     const PlainModel model(query, encoding, replacement);
 
     // Every cell below the fixed rows in table order, and which of them match.
@@ -227,6 +228,9 @@ static void check(Fixture &fixture, const uint8_t *data, size_t size)
         }
     }
     require(findAllMatches(table, matcher, scope) == expected);
+    // A cell the engine gave up on is no match for Qt's class either; Replace
+    // All then refuses.
+    const bool tooComplex = matcher.tooComplexCells() > 0;
 
     if (rows > fixed) {
         const CellPosition from { start % columns, fixed + (start / 16) % (rows - fixed) };
@@ -275,7 +279,8 @@ static void check(Fixture &fixture, const uint8_t *data, size_t size)
         changed += replaced.back() != text;
         text = replaced.back();
     }
-    const bool refused = ((options & 0x40) && encoding == TextEncoding::Windows1252) || unreadable;
+    const bool refused
+        = ((options & 0x40) && encoding == TextEncoding::Windows1252) || unreadable || tooComplex;
     const ReplaceOutcome outcome = replaceAll(history, matcher, replacement, scope);
     require(outcome.refusal.isEmpty() != refused);
     if (refused) {

@@ -5,12 +5,15 @@
 #include "columnjump.h"
 #include "csvparser.h"
 #include "findsession.h"
+#include "matchlistmodel.h"
+#include "replacecells.h"
 #include "search.h"
 #include "tableeditor.h"
 #include "tablefind.h"
 #include "tablehistory.h"
 #include "textcodec.h"
 
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -49,6 +52,11 @@ FindQuery queryOf(const QString &text, QStringView flags)
     return query;
 }
 
+QString u16(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
 QByteArray bytesIn(const QString &text, TextEncoding encoding)
 {
     const EncodedText bytes = textToBytes(text, encoding);
@@ -58,10 +66,10 @@ QByteArray bytesIn(const QString &text, TextEncoding encoding)
 }
 
 // 100,000 rows of three cells below a header row: large enough for two threads.
-CellTable largeTable(const QList<CellPosition> &hits)
+CellTable largeTable(const QList<CellPosition> &hits, int rows = 100000)
 {
     QByteArray bytes = "name,a,b\n";
-    for (int row = 1; row < 100000; ++row)
+    for (int row = 1; row < rows; ++row)
         bytes += "u" + QByteArray::number(row) + ",x" + QByteArray::number(row) + ",y\n";
     CellTable table = parseCsv(bytes);
     table.setFixedRows(1);
@@ -103,6 +111,12 @@ private Q_SLOTS:
     void findingPassesOverLinesWithoutTheText_data();
     void findingPassesOverLinesWithoutTheText();
     void replacementsIn();
+    void expressionReplacesAsQtDoes_data();
+    void expressionReplacesAsQtDoes();
+    void tooComplexCellsAreNoMisses_data();
+    void tooComplexCellsAreNoMisses();
+    void stoppedRunChangesNothing_data();
+    void stoppedRunChangesNothing();
     void repeatedQuery_data();
     void repeatedQuery();
 };
@@ -786,6 +800,217 @@ void TestFind::replacementsIn()
     QCOMPARE(beams.text(0), "x beam");
     QCOMPARE(beams.cell(1), (CellPosition { 1, 3 }));
     QCOMPARE(beams.text(1), "beam");
+}
+
+void TestFind::expressionReplacesAsQtDoes_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("replacement");
+
+    QTest::newRow("empty matches between characters") << u16(u"abc") << u16(u"x*") << u16(u"-");
+    QTest::newRow("empty match after a match") << u16(u"aab") << u16(u"a*") << u16(u"-");
+    QTest::newRow("empty matches pass a surrogate pair whole")
+        << u16(u"a\U0001F600b") << u16(u"x*") << u16(u"-");
+    QTest::newRow("empty matches pass CR LF whole where it is the line break")
+        << u16(u"a\r\nb") << u16(u"(*CRLF)x*") << u16(u"-");
+    QTest::newRow("captures, first and last") << u16(u"ab") << u16(u"(a)(b)") << u16(u"\\2\\1");
+    QTest::newRow("\\0 and a capture the expression lacks are text")
+        << u16(u"ab") << u16(u"(a)") << u16(u"\\0\\2\\1");
+    QTest::newRow("\\10 with one capture is \\1 then 0")
+        << u16(u"ab") << u16(u"(a)") << u16(u"\\10");
+    QTest::newRow("\\10 with ten captures")
+        << u16(u"abcdefghij") << u16(u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)") << u16(u"\\10\\1");
+    QTest::newRow("a capture that took no part") << u16(u"b") << u16(u"(a)?b") << u16(u"[\\1]");
+    QTest::newRow("a backslash at the end") << u16(u"a") << u16(u"a") << u16(u"x\\");
+    QTest::newRow("an escaped backslash before a digit")
+        << u16(u"a") << u16(u"(a)") << u16(u"\\\\1");
+    QTest::newRow("no match") << u16(u"abc") << u16(u"z") << u16(u"-");
+    // Cells of ASCII are matched as they are, others as text.
+    QTest::newRow("the Kelvin sign folds to an ASCII k")
+        << u16(u"k") << u16(u"\u212A") << u16(u"-");
+    QTest::newRow("an ASCII K folds to the Kelvin sign")
+        << u16(u"\u212A") << u16(u"K") << u16(u"-");
+    QTest::newRow("a non-ASCII cell, a dot") << u16(u"\u00E9") << u16(u"^.$") << u16(u"-");
+    QTest::newRow("an ASCII cell, \\C") << u16(u"ab") << u16(u"^\\C\\C$") << u16(u"-");
+}
+
+// Expressions run on PCRE2 itself; matching and replacing read as
+// QRegularExpression and QString::replace() have them, with either engine.
+void TestFind::expressionReplacesAsQtDoes()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, expression);
+    QFETCH(QString, replacement);
+
+    QString expected = cell;
+    expected.replace(QRegularExpression(expression), replacement);
+    // A cell takes no line breaks.
+    expected.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    for (const CellMatcher::Engine engine :
+        { CellMatcher::Engine::Jit, CellMatcher::Engine::Interpreter }) {
+        for (const bool matchCase : { false, true }) {
+            const QRegularExpression qt(expression,
+                matchCase ? QRegularExpression::NoPatternOption
+                          : QRegularExpression::CaseInsensitiveOption);
+            const CellMatcher matcher(
+                queryOf(expression, matchCase ? u"rc" : u"r"), TextEncoding::Utf8, engine);
+            QCOMPARE(matcher.matches(bytesIn(cell, TextEncoding::Utf8)), qt.match(cell).hasMatch());
+        }
+        const CellMatcher matcher(queryOf(expression, u"rc"), TextEncoding::Utf8, engine);
+        const QByteArray replaced = matcher.replaced(
+            bytesIn(cell, TextEncoding::Utf8), matcher.prepareReplacement(replacement));
+        QCOMPARE(bytesToText(replaced, TextEncoding::Utf8), expected);
+        QCOMPARE(matcher.tooComplexCells(), qint64(0));
+    }
+}
+
+void TestFind::tooComplexCellsAreNoMisses_data()
+{
+    QTest::addColumn<int>("tooComplex"); // cells of forty a's and a "!"
+    QTest::addColumn<QString>("findAll");
+    QTest::addColumn<QString>("refusal");
+
+    // Sixteen a's are little work: the engine finds "!" there.
+    QTest::newRow("none") << 0 << u16(u"2 matching cells in 2 rows") << QString();
+    QTest::newRow("one") << 1
+                         << u16(u"2 matching cells in 2 rows; the expression was too complex for "
+                                u"1 cell")
+                         << u16(u"The expression was too complex for 1 cell; nothing was replaced");
+    QTest::newRow("three") << 3
+                           << u16(u"2 matching cells in 2 rows; the expression was too complex "
+                                  u"for 3 cells")
+                           << u16(u"The expression was too complex for 3 cells; nothing was "
+                                  u"replaced");
+}
+
+// A cell on which PCRE2 reaches its backtracking limit is neither a match
+// nor a miss: it is counted, named, and Replace All then replaces nothing.
+void TestFind::tooComplexCellsAreNoMisses()
+{
+    QFETCH(int, tooComplex);
+    QFETCH(QString, findAll);
+    QFETCH(QString, refusal);
+
+    const QByteArray hard = QByteArray(40, 'a') + '!';
+    QList<QByteArray> lines { "field", QByteArray(16, 'a') + '!', "b!" };
+    for (int i = 0; i < tooComplex; ++i)
+        lines.append(hard);
+    CellTable table = tableOf(lines);
+    table.setFixedRows(1);
+    const FindQuery query = queryOf(u16(u"(a+)+c|!"), u"r");
+
+    const CellMatcher matcher(query, TextEncoding::Utf8);
+    QCOMPARE(matcher.matches(lines[1]), true);
+    QCOMPARE(matcher.tooComplexCells(), qint64(0));
+    QCOMPARE(matcher.matches(hard), false);
+    QCOMPARE(matcher.tooComplexCells(), qint64(1));
+    QCOMPARE(matcher.replaced(hard, matcher.prepareReplacement(u"?")), hard);
+    QCOMPARE(matcher.tooComplexCells(), qint64(2));
+
+    CellTableEditor editor(std::move(table));
+    TableHistory history(editor);
+    QStandardItemModel shown;
+    FindSession session(history, shown);
+    QCOMPARE(session.findAll(query).status, findAll);
+    const FindSession::Report replaced = session.replaceAll(query, u"?");
+    QCOMPARE(replaced.refusal, refusal);
+    if (tooComplex > 0) {
+        QCOMPARE(history.stack().count(), 0);
+        QCOMPARE(editor.table().cell(0, 1), lines[1]);
+    } else {
+        QCOMPARE(replaced.status, u16(u"Replaced 2 cells"));
+        QCOMPARE(editor.table().cell(0, 1), QByteArray(16, 'a') + '?');
+    }
+}
+
+namespace {
+
+// Stops a run at its `stopAt`th look at the progress (never with 0), and
+// checks what it is told: never more done than the total, never less than before.
+class StopAtLook final : public WorkProgress
+{
+public:
+    explicit StopAtLook(int stopAt)
+        : m_stopAt(stopAt)
+    {
+    }
+    bool keepGoing(qint64 done, qint64 total) override
+    {
+        if (done < m_done || done > total)
+            m_countsRight = false;
+        m_done = done;
+        return ++m_looks != m_stopAt;
+    }
+    int looks() const { return m_looks; }
+    bool countsRight() const { return m_countsRight; }
+
+private:
+    int m_stopAt;
+    int m_looks = 0;
+    qint64 m_done = 0;
+    bool m_countsRight = true;
+};
+
+} // namespace
+
+void TestFind::stoppedRunChangesNothing_data()
+{
+    QTest::addColumn<bool>("large"); // two threads
+    QTest::addColumn<int>("stopAt");
+
+    for (const bool large : { false, true }) {
+        const char *size = large ? "100,000 rows" : "50 rows";
+        QTest::addRow("%s, stopped at once", size) << large << 1;
+        QTest::addRow("%s, stopped at the second look", size) << large << 2;
+        QTest::addRow("%s, not stopped", size) << large << 0;
+    }
+}
+
+// Find All, Replace All and Find Next told to stop change nothing: not the
+// table, not the history, not the match list; left alone they finish.
+void TestFind::stoppedRunChangesNothing()
+{
+    QFETCH(bool, large);
+    QFETCH(int, stopAt);
+
+    const QList<CellPosition> hits { { 1, 2 }, { 2, 40 } };
+    CellTable table = largeTable(hits, large ? 100000 : 50);
+    const QByteArray before = table.cell(1, 2).toByteArray();
+    CellTableEditor editor(std::move(table));
+    TableHistory history(editor);
+    QStandardItemModel shown;
+    FindSession session(history, shown);
+    // The list holds the matches of an earlier search.
+    QCOMPARE(session.findAll(queryOf(u16(u"u1"), {})).status.isEmpty(), false);
+    const int listed = session.matchList().rowCount();
+    const FindQuery laser = queryOf(u16(u"laser"), u"r");
+
+    StopAtLook findAll(stopAt);
+    const FindSession::Report found = session.findAll(laser, &findAll);
+    StopAtLook findNext(stopAt);
+    const CellMatcher matcher(laser, TextEncoding::Utf8);
+    const std::optional<CellPosition> next = tabwick::findMatch(
+        editor.table(), matcher, { 0, 41 }, FindDirection::Next, {}, &findNext);
+    StopAtLook replaceAll(stopAt);
+    const FindSession::Report replaced = session.replaceAll(laser, u"beam", &replaceAll);
+    for (const StopAtLook *progress : { &findAll, &replaceAll, &findNext }) {
+        QVERIFY(progress->looks() > 0);
+        QVERIFY(progress->countsRight());
+    }
+    if (stopAt == 0) {
+        QCOMPARE(found.status, u16(u"2 matching cells in 2 rows"));
+        QCOMPARE(replaced.status, u16(u"Replaced 2 cells"));
+        QCOMPARE(editor.table().cell(1, 2), "{beam}");
+        QCOMPARE(next, (CellPosition { 1, 2 }));
+        return;
+    }
+    QCOMPARE(found.status, u16(u"Find All was cancelled"));
+    QCOMPARE(session.matchList().rowCount(), listed);
+    QCOMPARE(replaced.status, u16(u"Replace All was cancelled; nothing was replaced"));
+    QCOMPARE(editor.table().cell(1, 2), before);
+    QCOMPARE(history.stack().count(), 0);
+    QCOMPARE(next, std::nullopt);
 }
 
 void TestFind::repeatedQuery_data()

@@ -13,10 +13,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void findAllListsTheMatches();
     void replaceAndReplaceAll();
     void replacementTheDocumentCannotHold();
+    void tooComplexOrCancelledReplacesNothing();
     void successfulSearchMendsTheStatus_data();
     void successfulSearchMendsTheStatus();
     void f3RepeatsTheLastSearch();
@@ -334,6 +337,47 @@ void TestFindReplace::replacementTheDocumentCannotHold()
         QCOMPARE(w.steps().count(), 0);
         QCOMPARE(w.current(), QPoint(1, 2));
     }
+}
+
+// The user's case: (a+)+$ backtracks without end on forty a's and a "!".
+// On one such cell PCRE2 gives up, and Replace All says so; on many, the
+// run shows a progress window whose Cancel leaves everything as it was.
+void TestFindReplace::tooComplexOrCancelledReplacesNothing()
+{
+    const QByteArray hard = QByteArray(40, 'a') + '!';
+    {
+        FindWindow w("name,x\ntype,y\nu1," + hard + "\nu2,aaa\n");
+        w.window->showFindReplace();
+        w.press(u"Replace All"_s, u"(a+)+$"_s, u"r"_s, u"-"_s);
+        QCOMPARE(w.prompter.messages.takeLast(),
+            u"The expression was too complex for 1 cell; nothing was replaced"_s);
+        QCOMPARE(w.cell(1, 3), "aaa");
+        QCOMPARE(w.steps().count(), 0);
+    }
+    QByteArray csv = "name,x\ntype,y\n";
+    for (int row = 0; row < 200; ++row)
+        csv += "u" + QByteArray::number(row) + ',' + hard + '\n';
+    FindWindow w(csv);
+    w.window->showFindReplace();
+    bool cancelled = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(top);
+            if (progress && progress->isVisible() && !cancelled) {
+                progress->findChild<QPushButton *>()->click();
+                cancelled = true;
+            }
+        }
+    });
+    cancel.start(20);
+    w.press(u"Replace All"_s, u"(a+)+$"_s, u"r"_s, u"-"_s);
+    QVERIFY(cancelled);
+    QCOMPARE(w.statusLabel(), u"Replace All was cancelled; nothing was replaced"_s);
+    QCOMPARE(w.prompter.messages.size(), 0);
+    QCOMPARE(w.cell(1, 2), hard);
+    QCOMPARE(w.steps().count(), 0);
+    QCOMPARE(w.status(), NoChanges);
 }
 
 void TestFindReplace::successfulSearchMendsTheStatus_data()
