@@ -45,7 +45,6 @@ const QStringList &unbindableNames()
         u"Number"_qs, u"String"_qs, u"Symbol"_qs, u"isNaN"_qs, u"isFinite"_qs,
         u"field"_qs, u"round"_qs, u"min"_qs, u"max"_qs, u"abs"_qs,
         u"tabwickRow"_qs, u"tabwickText"_qs, u"tabwickCell"_qs, u"tabwickResult"_qs,
-        u"tabwickShift"_qs,
     };
     return names;
 }
@@ -121,7 +120,8 @@ QString functionSource(const std::vector<Variable> &variables, QStringView expre
     // A text cell that JavaScript would read as a number ("", " 7", "0x1F")
     // is a String object that reads as NaN in arithmetic, as other texts do.
     // round() rounds halves away from zero on the decimal digits, so
-    // round(1.005, 2) is 1.01, as a reader of the table expects.
+    // round(1.005, 2) is 1.01, as a reader of the table expects; without
+    // going through text, which costs tens of microseconds a row.
     return QStringLiteral(R"js((function (tabwickRow) {
 "use strict";
 const tabwickText = function (text) {
@@ -135,21 +135,26 @@ const tabwickCell = function (value) {
 const tabwickResult = function (value) {
     return value instanceof String ? String(value) : value;
 };
-const tabwickShift = function (value, places) {
-    const parts = String(value).split("e");
-    return Number(parts[0] + "e" + (Number(parts[1] || 0) + places));
-};
 const field = function (name) { return tabwickCell(tabwickRow.value(String(name))); };
 const round = function (x, digits) {
     const value = Number(x);
     const places = digits === undefined ? 0 : Math.trunc(Number(digits));
-    if (!isFinite(places))
+    if (isNaN(places))
         return NaN;
-    const shifted = tabwickShift(Math.abs(value), places);
-    if (!isFinite(value) || !isFinite(shifted))
+    const size = Math.abs(value);
+    const scale = 10 ** Math.abs(places);
+    if (!isFinite(scale))
+        return places > 0 ? value : value * 0;
+    const scaled = places >= 0 ? size * scale : size / scale;
+    if (!isFinite(scaled) || scaled >= 2 ** 52)
         return value;
-    const magnitude = tabwickShift(Math.round(shifted), -places);
-    return value < 0 ? -magnitude : magnitude;
+    const whole = Math.floor(scaled);
+    // The half between two results, as a number of the table: 1.005 is
+    // the half of 1.00 and 1.01 even where 1.005 * 100 is 100.49999.
+    const half = places >= 0 ? (whole + 0.5) / scale : (whole + 0.5) * scale;
+    const away = scaled - whole >= 0.5 || half === size ? whole + 1 : whole;
+    const rounded = places >= 0 ? away / scale : away * scale;
+    return value < 0 ? -rounded : rounded;
 };
 const min = Math.min, max = Math.max, abs = Math.abs;
 return function (%1) { %2return tabwickResult((

@@ -211,6 +211,16 @@ void TestCompute::expressions_data()
                                               << QByteArrayList { "4", "-3", "1" };
     QTest::newRow("round(1.005, 2) on the decimal digits")
         << Cost << u"round(1.005, 2)"_s << QByteArrayList { "1.01", "1.01", "1.01" };
+    QTest::newRow("round(-2.675, 2)") << Cost << u"round(-2.675, 2)"_s
+                                      << QByteArrayList { "-2.68", "-2.68", "-2.68" };
+    QTest::newRow("round beyond a double's digits") << Cost << u"round(cost / 7, 400)"_s
+                                                    << QByteArrayList { "14.285714285714286",
+                                                           "2.857142857142857",
+                                                           "0.7142857142857143" };
+    QTest::newRow("round far left of the point") << Cost << u"round(cost, -400)"_s
+                                                 << QByteArrayList { "0", "0", "0" };
+    QTest::newRow("round of a whole large number") << Cost << u"round(cost * 1e300, 2)"_s
+                                                   << QByteArrayList { "1e302", "2e301", "5e300" };
     QTest::newRow("round of a small negative is 0, not -0")
         << Cost << u"round(-0.4)"_s << QByteArrayList { "0", "0", "0" };
     QTest::newRow("speed + armor / 10") << Speed << u"speed + armor / 10"_s
