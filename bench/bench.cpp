@@ -538,6 +538,14 @@ int main(int argc, char *argv[])
             while (steps.canUndo())
                 steps.undo();
         };
+        // The values alone, without the step that writes them.
+        const double values = measure(runs, [&] {
+            if (tabwick::evaluateColumn(grid.table(), 5, rows, u"round(field5 * 1.1)").status
+                != tabwick::ColumnResults::Status::Done)
+                qFatal("round(field5 * 1.1) failed");
+        });
+        report.add(QStringLiteral("set_column_values_1000000"), values,
+            QStringLiteral("the values of round(field5 * 1.1), nothing written"));
         const double set = measure(runs, setColumn, backToRead);
         report.add(QStringLiteral("set_column_1000000"), set,
             QStringLiteral("%1: round(field5 * 1.1)").arg(steps.undoText()));
