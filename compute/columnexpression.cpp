@@ -1,7 +1,6 @@
 #include "columnexpression.h"
 
 #include "celltable.h"
-#include "editline.h"
 #include "numbertext.h"
 #include "sortrows.h"
 #include "typedcell.h"
@@ -19,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace tabwick {
 
 namespace {
@@ -33,18 +34,18 @@ const QStringList &unbindableNames()
 {
     static const QStringList names = {
         // Reserved words and literals of strict JavaScript.
-        u"await"_qs, u"break"_qs, u"case"_qs, u"catch"_qs, u"class"_qs, u"const"_qs,
-        u"continue"_qs, u"debugger"_qs, u"default"_qs, u"delete"_qs, u"do"_qs, u"else"_qs,
-        u"enum"_qs, u"export"_qs, u"extends"_qs, u"false"_qs, u"finally"_qs, u"for"_qs,
-        u"function"_qs, u"if"_qs, u"implements"_qs, u"import"_qs, u"in"_qs, u"instanceof"_qs,
-        u"interface"_qs, u"let"_qs, u"new"_qs, u"null"_qs, u"package"_qs, u"private"_qs,
-        u"protected"_qs, u"public"_qs, u"return"_qs, u"static"_qs, u"super"_qs, u"switch"_qs,
-        u"this"_qs, u"throw"_qs, u"true"_qs, u"try"_qs, u"typeof"_qs, u"var"_qs, u"void"_qs,
-        u"while"_qs, u"with"_qs, u"yield"_qs,
-        u"arguments"_qs, u"eval"_qs, u"undefined"_qs, u"NaN"_qs, u"Infinity"_qs, u"Math"_qs,
-        u"Number"_qs, u"String"_qs, u"Symbol"_qs, u"isNaN"_qs, u"isFinite"_qs,
-        u"field"_qs, u"round"_qs, u"min"_qs, u"max"_qs, u"abs"_qs,
-        u"tabwickRow"_qs, u"tabwickText"_qs, u"tabwickCell"_qs, u"tabwickResult"_qs,
+        u"await"_s, u"break"_s, u"case"_s, u"catch"_s, u"class"_s, u"const"_s,
+        u"continue"_s, u"debugger"_s, u"default"_s, u"delete"_s, u"do"_s, u"else"_s,
+        u"enum"_s, u"export"_s, u"extends"_s, u"false"_s, u"finally"_s, u"for"_s,
+        u"function"_s, u"if"_s, u"implements"_s, u"import"_s, u"in"_s, u"instanceof"_s,
+        u"interface"_s, u"let"_s, u"new"_s, u"null"_s, u"package"_s, u"private"_s,
+        u"protected"_s, u"public"_s, u"return"_s, u"static"_s, u"super"_s, u"switch"_s,
+        u"this"_s, u"throw"_s, u"true"_s, u"try"_s, u"typeof"_s, u"var"_s, u"void"_s,
+        u"while"_s, u"with"_s, u"yield"_s,
+        u"arguments"_s, u"eval"_s, u"undefined"_s, u"NaN"_s, u"Infinity"_s, u"Math"_s,
+        u"Number"_s, u"String"_s, u"Symbol"_s, u"isNaN"_s, u"isFinite"_s,
+        u"field"_s, u"round"_s, u"min"_s, u"max"_s, u"abs"_s,
+        u"tabwickRow"_s, u"tabwickText"_s, u"tabwickCell"_s, u"tabwickResult"_s,
     };
     return names;
 }
@@ -333,8 +334,12 @@ private:
         if (value.isString()) {
             const EncodedText text = textToBytes(value.toString(), m_table.encoding());
             if (text.unencodable) {
-                return QStringLiteral("The text the expression gives for %1 cannot be written:\r%2")
-                    .arg(target(row), unencodableMessage(*text.unencodable, m_table.encoding()));
+                const char32_t character = *text.unencodable;
+                return QStringLiteral("The text the expression gives for %1 holds the character "
+                                      "%2 (U+%3), which this file's encoding, %4, cannot store.")
+                    .arg(target(row), QString::fromUcs4(&character, 1),
+                        QString::number(uint(character), 16).toUpper().rightJustified(4, u'0'),
+                        encodingName(m_table.encoding()));
             }
             cells.add(cell, text.bytes);
             return std::nullopt;
@@ -355,7 +360,7 @@ private:
             const QByteArrayView bytes = m_table.cell(column, row);
             if (!numberIn(bytes)) {
                 return QStringLiteral("The expression needs a number from %1, which holds "
-                                      "\"%2\".\rNothing has been changed.")
+                                      "\"%2\".")
                     .arg(cellName(m_table, { column, row }),
                         previewText(bytes, m_table.encoding()));
             }

@@ -34,7 +34,7 @@ SetColumnOutcome setColumn(TableHistory &history, int column, std::span<const in
     case ColumnResults::Status::Done:
         break;
     case ColumnResults::Status::Failed:
-        return { results.error, false };
+        return { results.error + QStringLiteral("\r\rNothing has been changed."), false };
     case ColumnResults::Status::Stopped:
     case ColumnResults::Status::TimedOut:
         return { {}, true };

@@ -1,14 +1,16 @@
 // The text Set Column writes for a number: it reads back as the same double;
 // no fewer significant digits would; a whole number below 1e21 has neither a
-// decimal point nor an exponent; and it is the text JavaScript's own String()
-// gives, with no `+` in an exponent. NaN and the infinities have none. The
+// decimal point nor an exponent; it has an exponent exactly outside 1e-6 to
+// below 1e21, with no `+` and no leading zero there, and no zero that adds
+// nothing (a leading one before the point, a trailing one after it); a minus
+// sign exactly for a negative value. NaN and the infinities have none. The
 // input's bytes are doubles, eight at a time, and the input read as text,
-// when it is a number, is one more.
+// when it is a number, is one more. (tst_compute checks the layout against
+// JavaScript's own String(); here the engine's collected memory would read as
+// leaks of each input.)
 
 #include "fuzzcheck.h"
 #include "numbertext.h"
-
-#include <QJSEngine>
 
 #include <charconv>
 #include <cmath>
@@ -44,12 +46,28 @@ int significantDigits(QByteArrayView text)
     return int(digits.size());
 }
 
-QString javaScriptText(double value)
+// The layout apart from the digits: sign, exponent, no zero that adds nothing.
+void checkLayout(QByteArrayView text, double value)
 {
-    fuzzcheck::ensureCoreApplication();
-    static QJSEngine engine;
-    static QJSValue toText = engine.evaluate(QStringLiteral("(function (x) { return String(x); })"));
-    return toText.call({ QJSValue(value) }).toString().replace(QStringLiteral("e+"), QStringLiteral("e"));
+    require(text.startsWith('-') == (value < 0));
+    const QByteArrayView magnitude = value < 0 ? text.sliced(1) : text;
+    const qsizetype e = magnitude.indexOf('e');
+    const double size = std::fabs(value);
+    require((e >= 0) == (size != 0 && (size < 1e-6 || size >= 1e21)));
+    const QByteArrayView mantissa = e < 0 ? magnitude : magnitude.first(e);
+    if (e >= 0) {
+        const QByteArrayView exponent = magnitude.sliced(e + 1);
+        const QByteArrayView digits = exponent.startsWith('-') ? exponent.sliced(1) : exponent;
+        require(!digits.isEmpty() && digits[0] != '0');
+        for (const char c : digits)
+            require(c >= '0' && c <= '9');
+        require(mantissa.size() == 1 || (mantissa.size() > 2 && mantissa[1] == '.'));
+    }
+    const qsizetype point = mantissa.indexOf('.');
+    if (point >= 0)
+        require(point + 1 < mantissa.size() && !mantissa.endsWith('0'));
+    const QByteArrayView whole = point < 0 ? mantissa : mantissa.first(point);
+    require(whole == "0" || !whole.startsWith('0'));
 }
 
 void check(double value)
@@ -70,7 +88,7 @@ void check(double value)
     }
     if (value == std::trunc(value) && std::fabs(value) < 1e21)
         require(!text->contains('.') && !text->contains('e'));
-    require(QString::fromLatin1(*text) == javaScriptText(value));
+    checkLayout(*text, value);
 }
 
 } // namespace

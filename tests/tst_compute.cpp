@@ -6,6 +6,7 @@
 #include "tablehistory.h"
 #include "workprogress.h"
 
+#include <QJSEngine>
 #include <QTest>
 
 #include <charconv>
@@ -163,6 +164,11 @@ void TestCompute::numberTexts()
     QCOMPARE(error, std::errc());
     QCOMPARE(end, written->cend());
     QCOMPARE(readBack, value);
+    // As JavaScript writes the number, less the '+' of an exponent.
+    QJSEngine engine;
+    const QString javaScript
+        = engine.evaluate(u"(function (x) { return String(x); })"_s).call({ QJSValue(value) }).toString();
+    QCOMPARE(QString::fromLatin1(*written), QString(javaScript).replace(u"e+"_s, u"e"_s));
 }
 
 void TestCompute::variableNames_data()
@@ -282,7 +288,7 @@ void TestCompute::failures_data()
     QTest::newRow("a text cell in arithmetic")
         << "n/a"_ba << u"cost * 1.1"_s
         << u"The expression needs a number from unit \"Raider\", field \"cost\", which holds "
-           "\"n/a\".\rNothing has been changed."_s;
+           "\"n/a\"."_s;
     QTest::newRow("an empty cell is no number")
         << ""_ba << u"round(cost * 1.1)"_s
         << u"The expression needs a number from unit \"Raider\", field \"cost\", which holds "
@@ -330,6 +336,7 @@ void TestCompute::failures()
 
     const SetColumnOutcome outcome = setColumn(history, Cost, rows, expression, nullptr);
     QVERIFY2(outcome.refusal.contains(error), qPrintable(outcome.refusal));
+    QVERIFY(outcome.refusal.endsWith(u"\r\rNothing has been changed."_s));
     QVERIFY(!outcome.stopped);
     QCOMPARE(columnOf(editor.table(), Cost), before);
     QCOMPARE(history.stack().count(), 0);
@@ -348,8 +355,8 @@ void TestCompute::windows1252Texts()
 
     const SetColumnOutcome refused = setColumn(history, Name, rows, u"name + \"ł\""_s, nullptr);
     QVERIFY2(refused.refusal.startsWith(
-                 u"The text the expression gives for unit \"Fighter\xe9\", field \"name\" cannot be "
-                 "written:\rThe character ł (U+0142) cannot be stored"_s),
+                 u"The text the expression gives for unit \"Fighter\xe9\", field \"name\" holds the "
+                 "character ł (U+0142), which this file's encoding, Windows-1252, cannot store."_s),
         qPrintable(refused.refusal));
     QCOMPARE(history.stack().count(), 1);
 }
