@@ -320,8 +320,9 @@ private:
         }
         if (value.isNumber()) {
             const double number = value.toNumber();
-            if (const std::optional<QByteArray> text = numberText(number)) {
-                cells.add(cell, *text);
+            char text[NumberTextSize];
+            if (const qsizetype size = writeNumberText(number, text); size >= 0) {
+                cells.add(cell, QByteArrayView(text, size));
                 return std::nullopt;
             }
             if (!std::isnan(number)) {
