@@ -62,13 +62,14 @@ bool continuesIdentifier(QChar c)
 
 // The names an expression uses, in the order they first appear: its
 // identifiers outside quoted text, other than property names after a dot.
+// A template literal's text counts as names: its ${} may hold some.
 QStringList namesIn(QStringView expression)
 {
     QStringList names;
     const qsizetype size = expression.size();
     for (qsizetype at = 0; at < size;) {
         const QChar c = expression[at];
-        if (c == u'"' || c == u'\'' || c == u'`') {
+        if (c == u'"' || c == u'\'') {
             for (++at; at < size && expression[at] != c; ++at) {
                 if (expression[at] == u'\\')
                     ++at;

@@ -254,6 +254,8 @@ void TestCompute::expressions_data()
                                                       << QByteArrayList { "100", "20", "5" };
     QTest::newRow("JavaScript's own functions") << Name << u"name.toUpperCase()"_s
                                                 << QByteArrayList { "FIGHTER", "RAIDER", "HAULER" };
+    QTest::newRow("a template literal") << Name << u"`${name} ${cost}`"_s
+                                        << QByteArrayList { "Fighter 100", "Raider 20", "Hauler 5" };
     QTest::newRow("a comment") << Cost << u"cost // doubled later"_s
                                << QByteArrayList { "100", "20", "5" };
 }
