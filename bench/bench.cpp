@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -538,14 +539,20 @@ int main(int argc, char *argv[])
             while (steps.canUndo())
                 steps.undo();
         };
-        // The values alone, without the step that writes them.
+        // The values alone, without the step that writes them; with the
+        // processor time they took, which a busy machine stretches less.
+        std::vector<double> cpu;
         const double values = measure(runs, [&] {
+            const std::clock_t start = std::clock();
             if (tabwick::evaluateColumn(grid.table(), 5, rows, u"round(field5 * 1.1)").status
                 != tabwick::ColumnResults::Status::Done)
                 qFatal("round(field5 * 1.1) failed");
+            cpu.push_back(1e3 * double(std::clock() - start) / CLOCKS_PER_SEC);
         });
         report.add(QStringLiteral("set_column_values_1000000"), values,
-            QStringLiteral("the values of round(field5 * 1.1), nothing written"));
+            QStringLiteral("the values of round(field5 * 1.1), nothing written; %1 ms of "
+                           "processor time")
+                .arg(median(cpu), 0, 'f', 0));
         const double set = measure(runs, setColumn, backToRead);
         report.add(QStringLiteral("set_column_1000000"), set,
             QStringLiteral("%1: round(field5 * 1.1)").arg(steps.undoText()));
