@@ -5,6 +5,8 @@
 #include "gotocolumnbox.h"
 #include "handled.h"
 #include "prompter.h"
+#include "setcolumn.h"
+#include "setcolumndialog.h"
 #include "sortrows.h"
 #include "stringgrid.h"
 
@@ -31,6 +33,13 @@ GridCommands::GridCommands(StringGrid &grid, TableHistory &history,
     sortDescending = gridAction({}, [this] { sortByCurrentColumn(false); });
     nameSortEntries();
     connect(&grid, &StringGrid::contextMenuOpening, this, &GridCommands::nameSortEntries);
+    // Not only while the grid has the focus: a line editor keeps Ctrl+E.
+    setColumn = new QAction(&m_window);
+    connect(setColumn, &QAction::triggered, this,
+        handled([this](auto &&...) { setCurrentColumn(); }));
+    m_grid.addAction(setColumn);
+    nameSetColumnEntry();
+    connect(&grid, &StringGrid::contextMenuOpening, this, &GridCommands::nameSetColumnEntry);
 }
 
 QAction *GridCommands::gridAction(const QString &text, const std::function<void()> &command)
@@ -70,6 +79,16 @@ void GridCommands::nameSortEntries()
     sortDescending->setEnabled(m_grid.hasCurrentCell());
 }
 
+void GridCommands::nameSetColumnEntry()
+{
+    const QString field = m_grid.hasCurrentCell()
+        ? sortFieldName(m_grid.table(), m_grid.currentColumn())
+              .replace(QLatin1Char('&'), QStringLiteral("&&"))
+        : QString();
+    setColumn->setText(QStringLiteral("Set %1...").arg(field));
+    setColumn->setEnabled(m_grid.hasCurrentCell());
+}
+
 void GridCommands::copyCell()
 {
     if (const std::optional<CellPosition> cell = m_grid.currentCell())
@@ -101,6 +120,21 @@ void GridCommands::sortByCurrentColumn(bool ascending)
     if (cell && m_writePendingEdit())
         sortRows(m_history, cell->column, ascending ? SortOrder::Ascending : SortOrder::Descending,
             cell);
+}
+
+std::vector<int> GridCommands::rowsToSet() const
+{
+    return unitRows(m_grid.table());
+}
+
+void GridCommands::setCurrentColumn()
+{
+    const std::optional<CellPosition> cell = m_grid.currentCell();
+    if (!cell || !m_writePendingEdit())
+        return;
+    SetColumnDialog dialog(m_history, cell->column, rowsToSet(), &m_window);
+    Prompter::current().runModal(dialog);
+    m_grid.setFocus();
 }
 
 void GridCommands::goToColumn()

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -13,7 +14,8 @@ class StringGrid;
 class TableHistory;
 
 // The grid's own commands and its context menu: copying and pasting cells,
-// sorting by the current column and going to a column. Each command that
+// sorting by the current column, setting it by an expression and going to a
+// column. Each command that
 // reads or changes the table first has the edit line's text written.
 class GridCommands : public QObject
 {
@@ -29,12 +31,15 @@ public:
     void addMenuEntry(QAction *action);
     // Asks for a field name and moves the current cell to that column in its row.
     void goToColumn();
+    // Opens Set Column for the current column.
+    void setCurrentColumn();
 
     QAction *copy = nullptr;
     QAction *copyRow = nullptr;
     QAction *paste = nullptr;
     QAction *sortAscending = nullptr;
     QAction *sortDescending = nullptr;
+    QAction *setColumn = nullptr;
 
 private:
     QAction *gridAction(const QString &text, const std::function<void()> &command);
@@ -44,6 +49,9 @@ private:
     void copyCurrentRow();
     void pasteIntoGrid();
     void sortByCurrentColumn(bool ascending);
+    void nameSetColumnEntry();
+    // The rows Set Column writes: the units' rows, every one while nothing hides any.
+    std::vector<int> rowsToSet() const;
 
     StringGrid &m_grid;
     TableHistory &m_history;

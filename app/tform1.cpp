@@ -185,6 +185,7 @@ void TForm1::wireGridCommands()
     PasteAction = m_gridCommands->paste;
     SortAscendingAction = m_gridCommands->sortAscending;
     SortDescendingAction = m_gridCommands->sortDescending;
+    SetColumnAction = m_gridCommands->setColumn;
 }
 
 void TForm1::goToColumn()

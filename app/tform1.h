@@ -60,6 +60,8 @@ public:
     QAction *PasteAction = nullptr;
     QAction *SortAscendingAction = nullptr;
     QAction *SortDescendingAction = nullptr;
+    // Set Column for the current column, also in the grid's context menu.
+    QAction *SetColumnAction = nullptr;
 
     // Find and Replace: its window, also in the grid's context menu, and F3
     // and Shift+F3, which repeat the last search of the window or the search box.

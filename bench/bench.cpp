@@ -1,6 +1,6 @@
 // Measures the program's own code paths on generated units files: open,
 // save, search, row commands with their undo and redo, Find and Replace,
-// cell selection, sorting and Check Entries, each against the floor of
+// cell selection, sorting, Check Entries and Set Column, each against the floor of
 // reading the file and one memchr pass over it.
 
 #include "cellwrite.h"
@@ -15,6 +15,7 @@
 #include "journal.h"
 #include "matchlistmodel.h"
 #include "problemlistmodel.h"
+#include "setcolumn.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
 #include "tform1.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -169,12 +171,14 @@ int main(int argc, char *argv[])
     const QString small = folder.filePath(QStringLiteral("small.csv"));
     writeFile(small, "a,b\nc,d\n");
 
-    // --check-entries alone measures Check Entries and nothing else.
+    // --check-entries alone measures Check Entries and nothing else, and
+    // --set-column Set Column.
     const bool checkEntriesOnly = app.arguments().contains(QStringLiteral("--check-entries"));
+    const bool setColumnOnly = app.arguments().contains(QStringLiteral("--set-column"));
     // --find alone measures Find and Replace on the 1,000,000-row file.
     const bool findOnly = app.arguments().contains(QStringLiteral("--find"));
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
-        if (checkEntriesOnly)
+        if (checkEntriesOnly || setColumnOnly)
             break;
         if (findOnly && rows != 1000000)
             continue;
@@ -526,6 +530,64 @@ int main(int argc, char *argv[])
         tabwick::readCsvFile(grid, numbers);
         window.history().startAfterRead();
         measureSort("numbers", 5);
+    }
+
+    // Set Column over the 1,000,000 units of a file whose column 5,
+    // "field5", holds numbers such as -1234.5: the step, its undo and redo.
+    if (!checkEntriesOnly) {
+        const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
+        writeFile(path, generateUnitsFile(1000000, Columns, 20261215, 5));
+        tabwick::readCsvFile(grid, path);
+        window.history().startAfterRead();
+        const int runs = 5;
+        QUndoStack &steps = window.history().stack();
+        const std::vector<int> rows = tabwick::unitRows(grid.table());
+        const auto setColumn = [&] {
+            const tabwick::SetColumnOutcome outcome = tabwick::setColumn(
+                window.history(), 5, rows, u"round(field5 * 1.1)", nullptr);
+            if (!outcome.refusal.isEmpty() || steps.index() != 1)
+                qFatal("Set Column made no step: %s", qPrintable(outcome.refusal));
+        };
+        const auto backToRead = [&] {
+            while (steps.canUndo())
+                steps.undo();
+        };
+        // The values alone, without the step that writes them; with the
+        // processor time they took, which a busy machine stretches less.
+        std::vector<double> cpu;
+        const double values = measure(runs, [&] {
+            const std::clock_t start = std::clock();
+            if (tabwick::evaluateColumn(grid.table(), 5, rows, u"round(field5 * 1.1)").status
+                != tabwick::ColumnResults::Status::Done)
+                qFatal("round(field5 * 1.1) failed");
+            cpu.push_back(1e3 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        });
+        report.add(QStringLiteral("set_column_values_1000000"), values,
+            QStringLiteral("the values of round(field5 * 1.1), nothing written; %1 ms of "
+                           "processor time")
+                .arg(median(cpu), 0, 'f', 0));
+        const double set = measure(runs, setColumn, backToRead);
+        report.add(QStringLiteral("set_column_1000000"), set,
+            QStringLiteral("%1: round(field5 * 1.1)").arg(steps.undoText()));
+        const double undo = measure(
+            runs, [&] { steps.undo(); },
+            [&] {
+                if (steps.canRedo())
+                    steps.redo();
+            });
+        report.add(QStringLiteral("undo_set_column_1000000"), undo, QStringLiteral("Undo"));
+        const double redo = measure(
+            runs, [&] { steps.redo(); },
+            [&] {
+                if (!steps.canRedo())
+                    steps.undo();
+            });
+        report.add(QStringLiteral("redo_set_column_1000000"), redo, QStringLiteral("Redo"));
+        backToRead();
+    }
+    if (setColumnOnly) {
+        report.finish();
+        return 0;
     }
 
     // Check Entries on 1,000,000 units whose six keyword columns hold 0 to 6

@@ -37,22 +37,6 @@ QString unreadableReason(CellQuoting quoting)
     return {};
 }
 
-// The cell as a message names it, unit "Fighter", field "mounts"; by its
-// row's or column's number where that name is empty.
-QString cellName(const CellTable &table, CellPosition cell)
-{
-    const TextEncoding encoding = table.encoding();
-    const QString unit = previewText(table.cell(0, cell.row), encoding);
-    const QString field = previewText(table.cell(cell.column, 0), encoding);
-    return QStringList {
-        unit.isEmpty() ? QStringLiteral("row %1").arg(cell.row)
-                       : QStringLiteral("unit \"%1\"").arg(unit),
-        field.isEmpty() ? QStringLiteral("column %1").arg(cell.column)
-                        : QStringLiteral("field \"%1\"").arg(field),
-    }
-        .join(QStringLiteral(", "));
-}
-
 } // namespace
 
 TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStringView text)
@@ -68,6 +52,20 @@ TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStrin
         return { unreadableMessage(table, cell, quoting), false };
     writeCell(history, cell.column, cell.row, bytes.bytes);
     return { QString(), quoting == CellQuoting::Wrapped };
+}
+
+QString cellName(const CellTable &table, CellPosition cell)
+{
+    const TextEncoding encoding = table.encoding();
+    const QString unit = previewText(table.cell(0, cell.row), encoding);
+    const QString field = previewText(table.cell(cell.column, 0), encoding);
+    return QStringList {
+        unit.isEmpty() ? QStringLiteral("row %1").arg(cell.row)
+                       : QStringLiteral("unit \"%1\"").arg(unit),
+        field.isEmpty() ? QStringLiteral("column %1").arg(cell.column)
+                        : QStringLiteral("field \"%1\"").arg(field),
+    }
+        .join(QStringLiteral(", "));
 }
 
 QString unreadableMessage(const CellTable &table, CellPosition cell, CellQuoting quoting)

@@ -27,6 +27,10 @@ struct TypedCellOutcome
 // (quoteForReading). Text the cell holds already is no change, never refused.
 TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStringView text);
 
+// The cell as a message names it, unit "Fighter", field "mounts"; by its
+// row's or column's number where that name is empty.
+QString cellName(const CellTable &table, CellPosition cell);
+
 // Tells the user why a cell's new text was refused, naming the cell by its
 // unit and field: no writing of it would read back as that one cell.
 QString unreadableMessage(const CellTable &table, CellPosition cell, CellQuoting quoting);

@@ -18,16 +18,6 @@ namespace {
 
 constexpr qsizetype LongestShownFieldName = 32;
 
-std::optional<double> numberIn(QByteArrayView cell)
-{
-    double value = 0;
-    const char *end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 int compareBytes(QByteArrayView a, QByteArrayView b)
 {
     const int common = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
@@ -163,6 +153,16 @@ private:
 };
 
 } // namespace
+
+std::optional<double> numberIn(QByteArrayView cell)
+{
+    double value = 0;
+    const char *end = cell.data() + cell.size();
+    const auto [stop, error] = std::from_chars(cell.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 QString sortFieldName(const CellTable &table, int column)
 {

@@ -2,6 +2,7 @@
 
 #include "cellposition.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdlib>
@@ -15,6 +16,10 @@ class CellTable;
 class TableHistory;
 
 enum class SortOrder { Ascending, Descending };
+
+// A cell's value when all of its text reads as a finite number (`12`,
+// `-3.5`, `1e3`); nothing for an empty cell or any other text.
+std::optional<double> numberIn(QByteArrayView cell);
 
 // The field name of a column as sort commands name it: row 0's text, cut
 // short with an ellipsis when long.

@@ -1,7 +1,7 @@
 # Shared by the project scripts: Debian packages and the build.
 
 TABWICK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_PACKAGES=(qt6-base-dev libpcre2-dev pkg-config cmake ninja-build g++ fonts-dejavu-core)
+BUILD_PACKAGES=(qt6-base-dev qt6-declarative-dev libpcre2-dev pkg-config cmake ninja-build g++ fonts-dejavu-core)
 # Making the Debian package: dpkg-shlibdeps finds its dependencies, file finds the programs.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The screen-reader test reads the window over a private session bus and the AT-SPI bus.

@@ -4,6 +4,7 @@
 #include "captionfit.h"
 #include "editline.h"
 #include "gotocolumnbox.h"
+#include "setcolumndialog.h"
 #include "tablehistory.h"
 #include "typedcell.h"
 #include "unitnamestrip.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void copiedRowPastedIntoOneCell();
     void contextMenu();
     void sortKeepsTheCurrentUnit();
+    void setColumnWindow_data();
+    void setColumnWindow();
     void goToColumn_data();
     void goToColumn();
     void goToColumnCompletes();
@@ -320,9 +324,10 @@ void TestSheet::contextMenu()
     }
     QCOMPARE(texts,
         QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Copy"_s, u"Copy Row"_s, u"Paste"_s, u"-"_s,
-            u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"-"_s,
+            u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"Set name..."_s, u"-"_s,
             u"Find and Replace..."_s, u"Check Entries..."_s }));
     QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
+    QCOMPARE(keys[9], u"Ctrl+E"_s);
 
     // The sort entries name the current column when the menu opens; a '&'
     // of a field name is no mnemonic.
@@ -330,6 +335,7 @@ void TestSheet::contextMenu()
     openContextMenu(w.grid());
     QCOMPARE(w.window->SortAscendingAction->text(), u"Sort by r&&d, Ascending"_s);
     QCOMPARE(w.window->SortDescendingAction->text(), u"Sort by r&&d, Descending"_s);
+    QCOMPARE(w.window->SetColumnAction->text(), u"Set r&&d..."_s);
 
     w.window->SortDescendingAction->trigger();
     QCOMPARE(w.window->UndoAction->text(), u"Undo Sort by r&&d"_s);
@@ -365,6 +371,79 @@ void TestSheet::sortKeepsTheCurrentUnit()
     QCOMPARE(w.grid().cell(0, 2), QByteArrayView("jeep"));
     QCOMPARE(w.grid().cell(0, 5), QByteArrayView("scout"));
     QCOMPARE(w.steps().count(), 2);
+}
+
+void TestSheet::setColumnWindow_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("preview");
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("cost * 2")
+        << 1 << u"cost * 2"_s
+        << QStringList { u"tank|10|20"_s, u"jeep|3|6"_s, u"scout|2|4"_s, u"caf\u00e9|7|14"_s }
+        << withCells(unitRows(), { { 1, 2, "20" }, { 1, 3, "6" }, { 1, 4, "4" }, { 1, 5, "14" } })
+        << QString();
+    QTest::newRow("a text in the document's encoding, quoted to read back")
+        << 3 << u"name + \", \" + COST"_s
+        << QStringList { u"tank|heavy|tank, 1"_s, u"jeep||jeep, 2"_s, u"scout||scout, "_s,
+               u"caf\u00e9|\"a, b\"|caf\u00e9, 3"_s }
+        << withCells(unitRows(),
+               { { 3, 2, "\"tank, 1\"" }, { 3, 3, "\"jeep, 2\"" }, { 3, 4, "\"scout, \"" },
+                   { 3, 5, "\"caf\xE9, 3\"" } })
+        << QString();
+    QTest::newRow("an empty cell is no number: nothing written, the window stays")
+        << 1 << u"speed * 2"_s
+        << QStringList { u"tank|10|"_s, u"jeep|3|"_s, u"scout|2|"_s, u"caf\u00e9|7|"_s }
+        << unitRows()
+        << u"The expression needs a number from unit \"scout\", field \"speed\", which holds "
+           "\"\".\r\rNothing has been changed."_s;
+}
+
+void TestSheet::setColumnWindow()
+{
+    QFETCH(int, column);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, preview);
+    QFETCH(QByteArrayList, rows);
+    QFETCH(QString, message);
+    SheetWindow w;
+    w.grid().selectCell(column, 3);
+    QStringList shown;
+    bool closedByApply = false;
+    w.prompter.modalAnswer = [&](QDialog &box) {
+        auto &dialog = dynamic_cast<SetColumnDialog &>(box);
+        QCOMPARE(dialog.windowTitle(), u"Set Column"_s);
+        QTest::keyClicks(&dialog.expressionLine(), expression);
+        dialog.updatePreview();
+        for (int line = 0; line < dialog.preview().rowCount(); ++line) {
+            QStringList cells;
+            for (int cell = 0; cell < dialog.preview().columnCount(); ++cell)
+                cells.append(dialog.preview().item(line, cell)->text());
+            shown.append(cells.join(u'|'));
+        }
+        QTest::keyClick(&dialog.expressionLine(), Qt::Key_Return);
+        closedByApply = !dialog.isVisible();
+        if (!closedByApply)
+            QTest::keyClick(&dialog.expressionLine(), Qt::Key_Escape);
+    };
+    QTest::keySequence(w.window.get(), QKeySequence(u"Ctrl+E"_s));
+    QCOMPARE(shown, preview);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.prompter.messages, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(closedByApply, message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(w.steps().count(), 0);
+        return;
+    }
+    // One step for the whole column, taken back at once.
+    QCOMPARE(w.steps().count(), 1);
+    QCOMPARE(w.window->UndoAction->text(),
+        u"Undo Set %1 in 4 rows"_s.arg(QString::fromLatin1(unitRows()[0].split('|')[column])));
+    w.window->UndoAction->trigger();
+    QCOMPARE(w.rows(), unitRows());
 }
 
 void TestSheet::goToColumn_data()

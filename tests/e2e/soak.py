@@ -8,8 +8,9 @@ open dialog, moves of the current cell with the keyboard and the mouse, cell
 edits through the edit line, Duplicate / Insert / Delete, undo and redo of
 them by the keyboard and from the grid's context menu (and Ctrl+Z in the edit
 line and the search box, which undoes only their typing), searches, reverts
-and saves through the save dialog, each save to a new file name, and the
-question before unsaved changes are dropped, answered at random. Beside the
+and saves through the save dialog, each save to a new file name, Set Column
+(Ctrl+E) with a few kinds of expression, and the question before unsaved
+changes are dropped, answered at random. Beside the
 program runs a small model of the table, its header row, the undo history
 with the state last read or saved, the current cell and the keyboard focus;
 every saved file must hold exactly the bytes that the model says, a CR LF
@@ -35,7 +36,10 @@ Python 3 standard library only.
 """
 
 import argparse
+import decimal
+import math
 import os
+import re
 import random
 import shutil
 import subprocess
@@ -182,6 +186,46 @@ def written_cell(text):
     if reads_back(b'"' + text + b'"'):
         return b'"' + text + b'"'
     return None
+
+
+# What reads as a number in a cell: all of its text, a finite value.
+NUMBER = re.compile(rb"-?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?")
+
+
+def cell_number(cell):
+    """The cell's value when all of its text reads as a finite number, else
+    None (a value too small for a double is no number either)."""
+    if not NUMBER.fullmatch(cell):
+        return None
+    value = float(cell)
+    if not math.isfinite(value) or (value == 0 and re.search(rb"[1-9]", cell.split(b"e")[0].split(b"E")[0])):
+        return None
+    return value
+
+
+def number_text(value):
+    """A number as Set Column and JavaScript write it: the fewest digits that
+    read back the same, plain from 1e-6 up to below 1e21, else with an
+    exponent that has no '+'; -0 as 0."""
+    if value == 0:
+        return b"0"
+    digits_tuple, exponent = decimal.Decimal(repr(abs(value))).normalize().as_tuple()[1:]
+    digits = "".join(map(str, digits_tuple))
+    count, point = len(digits), exponent + len(digits)
+    if count <= point <= 21:
+        text = digits + "0" * (point - count)
+    elif 0 < point <= 21:
+        text = digits[:point] + "." + digits[point:]
+    elif -6 < point <= 0:
+        text = "0." + "0" * -point + digits
+    else:
+        text = digits[0] + ("." + digits[1:] if count > 1 else "") + "e%d" % (point - 1)
+    return (b"-" if value < 0 else b"") + text.encode()
+
+
+def javascript_text(text):
+    """A JavaScript string literal of printable ASCII."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 def ascii_lower(data):
@@ -375,6 +419,30 @@ class Model:
             # Only the header row is left: it stops being the header.
             self.fixed = False
         self.row = min(self.row, self.row_count - 1)
+
+    def unit_rows(self):
+        """The rows Set Column writes: those below the description row when
+        the header row is fixed, every row otherwise."""
+        return range(min(2, self.row_count) if self.fixed else 0, self.row_count)
+
+    def set_column(self, column, values):
+        """Set Column's one step: each (row, bytes) of values into the
+        column; cells that keep their bytes are no change, and no change at
+        all is no step. The current cell stays; undo and redo select the
+        first cell that changed."""
+        changed = [row for row, text in values if self.rows[row][column] != text]
+        if not changed:
+            return
+        rows, fixed = self.state()[:2]
+        before = (rows, fixed, column, changed[0])
+        for row, text in values:
+            self.rows[row][column] = text
+        after = (self.state()[0], self.fixed, column, changed[0])
+        if self.clean is not None and self.clean > self.done:
+            self.clean = None
+        del self.steps[self.done:]
+        self.steps.append((before, after))
+        self.done += 1
 
     def search(self, text):
         """Moves the current cell as a search for text does; True if found."""
@@ -1006,6 +1074,71 @@ class Soak:
             self.program.keys("Return")
         self.model.focus = "grid"
 
+    def set_column_values(self, kind, field, text):
+        """What Set Column gives for each unit row: (row, bytes) pairs, or
+        None when the expression fails or a value cannot be written so that
+        it reads back as its cell."""
+        m = self.model
+        if kind == "text":
+            values = [(row, text) for row in m.unit_rows()]
+        else:
+            # field("NAME") reads the first column of that name.
+            source = m.rows[0].index(field)
+            values = []
+            for row in m.unit_rows():
+                cell = m.rows[row][source]
+                number = cell_number(cell)
+                if kind == "joined":
+                    values.append((row, (cell if number is None else number_text(number)) + b"-x"))
+                elif number is None or not math.isfinite(number * 2):
+                    return None
+                else:
+                    values.append((row, number_text(number * 2)))
+        written = [(row, written_cell(value)) for row, value in values]
+        if any(value is None for _, value in written):
+            return None
+        return written
+
+    def cmd_set_column(self):
+        """Ctrl+E on the current column, an expression, Return: a text for
+        every unit, the column's own field joined to a text, or doubled. An
+        expression that fails, or a value no quoting keeps in its cell,
+        brings a box and writes nothing; the window is then cancelled."""
+        m = self.model
+        column = m.column
+        field = m.rows[0][column]
+        kind = self.rng.choice(["text", "joined", "doubled"])
+        text = self.rng.choice([word for word in WORDS if b'"' not in word and b"," not in word])
+        if kind != "text" and not (printable_ascii(field) and field):
+            kind = "text"
+        if kind == "text":
+            expression = javascript_text(text.decode())
+        else:
+            expression = "field(%s)%s" % (javascript_text(field.decode()),
+                                         ' + "-x"' if kind == "joined" else " * 2")
+        values = self.set_column_values(kind, field, text)
+        self.note("set column %d to %s in rows %s: %s"
+                  % (column, expression, list(m.unit_rows()),
+                     "refused" if values is None else values))
+        self.program.keys("ctrl+e")
+        dialog = self.program.wait_for_window("Set Column")
+        self.program.wait_active(dialog)
+        self.program.type_text(expression)
+        self.program.keys("Return")
+        if values is None:
+            box = self.program.wait_for_window(QUESTION_TITLE)
+            self.program.wait_active(box)
+            self.program.keys("Return")
+            self.program.wait_until(lambda: box not in self.program.windows(QUESTION_TITLE),
+                                    "the box to close")
+            self.program.wait_active(dialog)
+            self.program.keys("Escape")
+        else:
+            m.set_column(column, values)
+        self.program.wait_window_gone("Set Column")
+        self.program.wait_active(self.program.window)
+        m.focus = "grid"
+
     # -- text left typed in the edit line
 
     def history_move(self, direction):
@@ -1087,6 +1220,7 @@ class Soak:
             (2, self.cmd_edit_line_undo, True),
             (6, self.cmd_type_pending, False),
             (15 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
+            (3, self.cmd_set_column, True),
         ]
         # Undo and redo keys in the edit line are its own.
         choices = [(weight, command, needs_grid or (m.focus == "edit" and command in
