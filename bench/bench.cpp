@@ -534,7 +534,7 @@ int main(int argc, char *argv[])
 
     // Set Column over the 1,000,000 units of a file whose column 5,
     // "field5", holds numbers such as -1234.5: the step, its undo and redo.
-    if (!checkEntriesOnly) {
+    if (!checkEntriesOnly && !findOnly) {
         const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
         writeFile(path, generateUnitsFile(1000000, Columns, 20261215, 5));
         tabwick::readCsvFile(grid, path);
