@@ -1,13 +1,15 @@
 #include "gridmodel.h"
 
 #include "celltable.h"
+#include "shownrows.h"
 #include "textcodec.h"
 
 namespace tabwick {
 
-GridModel::GridModel(const CellTable &table, QObject *parent)
+GridModel::GridModel(const CellTable &table, const ShownRows &shown, QObject *parent)
     : QAbstractTableModel(parent)
     , m_table(table)
+    , m_shown(shown)
 {
 }
 
@@ -18,7 +20,7 @@ int GridModel::fixedRows() const
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max(m_table.rowCount() - fixedRows(), 0);
+    return parent.isValid() ? 0 : m_shown.count();
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -32,7 +34,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return previewText(m_table.cell(index.column(), index.row() + fixedRows()), m_table.encoding());
+    return previewText(
+        m_table.cell(index.column(), m_shown.tableRow(index.row())), m_table.encoding());
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -45,14 +48,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     return previewText(m_table.cell(section, 0), m_table.encoding());
 }
 
-void GridModel::beginInsertTableRows(int first, int last)
+void GridModel::beginInsertShownRows(int at, int count)
 {
-    beginInsertRows({}, first - fixedRows(), last - fixedRows());
+    beginInsertRows({}, at, at + count - 1);
 }
 
-void GridModel::beginRemoveTableRows(int first, int last)
+void GridModel::beginRemoveShownRows(int at, int count)
 {
-    beginRemoveRows({}, first - fixedRows(), last - fixedRows());
+    beginRemoveRows({}, at, at + count - 1);
 }
 
 void GridModel::beginInsertTableColumns(int first, int last)
@@ -71,7 +74,10 @@ void GridModel::cellChanged(int column, int row)
         Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
         return;
     }
-    const QModelIndex changed = index(row - fixedRows(), column);
+    const int shown = m_shown.indexOf(row);
+    if (shown < 0)
+        return;
+    const QModelIndex changed = index(shown, column);
     Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 

@@ -2,6 +2,7 @@
 
 #include "cellposition.h"
 #include "celltable.h"
+#include "shownrows.h"
 
 #include <functional>
 #include <optional>
@@ -41,6 +42,9 @@ public:
     virtual void showCell(CellPosition cell) = 0;
     // The current cell, when the table has one.
     virtual std::optional<CellPosition> currentCell() const = 0;
+    // The rows a change over the units writes: every shown unit row, or
+    // every unit row when no filter hides any.
+    virtual std::vector<int> shownUnitRows() const = 0;
 };
 
 // Changes a table that no one shows.
@@ -87,6 +91,8 @@ public:
     void showCell(CellPosition) override { }
     // A table no one shows has no current cell.
     std::optional<CellPosition> currentCell() const override { return std::nullopt; }
+    // A table no one shows has every row in sight.
+    std::vector<int> shownUnitRows() const override { return ShownRows(m_table).shownUnitRows(); }
 
 private:
     CellTable m_table;
