@@ -34,14 +34,25 @@ int ShownRows::shownAbove(int row) const
     return int(std::lower_bound(m_rows.begin(), m_rows.end(), row) - m_rows.begin());
 }
 
+std::vector<int> unitRows(const CellTable &table)
+{
+    std::vector<int> rows(static_cast<size_t>(std::max(table.rowCount() - table.firstUnitRow(), 0)));
+    std::iota(rows.begin(), rows.end(), table.firstUnitRow());
+    return rows;
+}
+
 std::vector<int> ShownRows::shownUnitRows() const
 {
-    const int first = m_table.firstUnitRow();
-    if (m_filtered)
-        return { std::lower_bound(m_rows.begin(), m_rows.end(), first), m_rows.end() };
-    std::vector<int> rows(static_cast<size_t>(unitCount()));
-    std::iota(rows.begin(), rows.end(), first);
-    return rows;
+    if (!m_filtered)
+        return unitRows(m_table);
+    return { std::lower_bound(m_rows.begin(), m_rows.end(), m_table.firstUnitRow()), m_rows.end() };
+}
+
+int ShownRows::shownUnitCount() const
+{
+    if (!m_filtered)
+        return unitCount();
+    return int(m_rows.end() - std::lower_bound(m_rows.begin(), m_rows.end(), m_table.firstUnitRow()));
 }
 
 void ShownRows::showUnits(std::vector<int> unitRows)

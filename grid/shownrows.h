@@ -36,8 +36,9 @@ public:
     // The table rows a change over the units writes: every shown unit row,
     // or every unit row without a filter.
     std::vector<int> shownUnitRows() const;
+    int shownUnitCount() const;
     // How many unit rows there are, shown or not.
-    int unitCount() const { return std::max(m_table.rowCount() - m_table.firstUnitRow(), 0); }
+    int unitCount() const { return int(std::max(m_table.rowCount() - m_table.firstUnitRow(), 0)); }
 
     // Shows the description rows and these unit rows, which must be in
     // table order.
@@ -61,5 +62,8 @@ private:
     // Under a filter: the shown table rows, ascending, all below the fixed rows.
     std::vector<int> m_rows;
 };
+
+// Every unit row of the table, shown or not.
+std::vector<int> unitRows(const CellTable &table);
 
 } // namespace tabwick

@@ -79,8 +79,7 @@ public:
 
     // The rows in sight below the fixed rows: all, or those a filter left.
     // The current row is always among them: a row made current is shown.
-    const ShownRows &shownRows() const { return m_shown; }
-    std::vector<int> shownUnitRows() const override { return m_shown.shownUnitRows(); }
+    const ShownRows &shownRows() const override { return m_shown; }
     // Shows the description rows and these unit rows, in table order. The
     // current unit stays when it is shown; else the first shown unit, or
     // the first shown row, becomes current.

@@ -42,9 +42,12 @@ public:
     virtual void showCell(CellPosition cell) = 0;
     // The current cell, when the table has one.
     virtual std::optional<CellPosition> currentCell() const = 0;
+    // The rows in sight below the fixed rows: all of them, or those a
+    // filter left.
+    virtual const ShownRows &shownRows() const = 0;
     // The rows a change over the units writes: every shown unit row, or
     // every unit row when no filter hides any.
-    virtual std::vector<int> shownUnitRows() const = 0;
+    std::vector<int> shownUnitRows() const { return shownRows().shownUnitRows(); }
 };
 
 // Changes a table that no one shows.
@@ -53,8 +56,12 @@ class CellTableEditor final : public TableEditor
 public:
     explicit CellTableEditor(CellTable table = {})
         : m_table(std::move(table))
+        , m_shown(m_table)
     {
     }
+    // Its shown rows refer to its own table.
+    CellTableEditor(const CellTableEditor &) = delete;
+    CellTableEditor &operator=(const CellTableEditor &) = delete;
 
     CellTable &table() { return m_table; }
     const CellTable &table() const override { return m_table; }
@@ -92,10 +99,11 @@ public:
     // A table no one shows has no current cell.
     std::optional<CellPosition> currentCell() const override { return std::nullopt; }
     // A table no one shows has every row in sight.
-    std::vector<int> shownUnitRows() const override { return ShownRows(m_table).shownUnitRows(); }
+    const ShownRows &shownRows() const override { return m_shown; }
 
 private:
     CellTable m_table;
+    const ShownRows m_shown;
 };
 
 } // namespace tabwick
