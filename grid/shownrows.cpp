@@ -99,6 +99,15 @@ void ShownRows::rowRemoved(int at)
     if (from != m_rows.end() && *from == at)
         from = m_rows.erase(from);
     std::for_each(from, m_rows.end(), [](int &row) { --row; });
+    // A unit that moves up into the descriptions' place is shown as they are.
+    showDescriptions();
+}
+
+void ShownRows::showDescriptions()
+{
+    const int last = std::min(m_table.firstUnitRow(), m_table.rowCount());
+    for (int row = m_table.fixedRows(); row < last; ++row)
+        show(row);
 }
 
 void ShownRows::rowsReordered(
@@ -145,9 +154,9 @@ void ShownRows::fixedRowsChanged(int oldFixed)
     const int fixed = m_table.fixedRows();
     m_rows.erase(m_rows.begin(), std::lower_bound(m_rows.begin(), m_rows.end(), fixed));
     // Rows no longer fixed, and the descriptions under a header row just fixed.
-    const int last = std::min(std::max(oldFixed, m_table.firstUnitRow()), m_table.rowCount());
-    for (int row = fixed; row < last; ++row)
+    for (int row = fixed; row < std::min(oldFixed, m_table.rowCount()); ++row)
         show(row);
+    showDescriptions();
 }
 
 } // namespace tabwick

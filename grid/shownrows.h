@@ -57,6 +57,8 @@ public:
     void fixedRowsChanged(int oldFixed);
 
 private:
+    void showDescriptions();
+
     const CellTable &m_table;
     bool m_filtered = false;
     // Under a filter: the shown table rows, ascending, all below the fixed rows.

@@ -237,6 +237,10 @@ void StringGrid::reorderRows(
         m_table.reorderRows(first, order, direction);
         m_shown.rowsReordered(first, order, direction);
     });
+    // The current row's place may hold a hidden row now; the command that
+    // sorts puts the current cell back on its row.
+    if (m_shown.count() > 0)
+        m_row = nearestShownRow(m_row);
     showCurrentCell();
 }
 
