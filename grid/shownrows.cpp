@@ -99,8 +99,6 @@ void ShownRows::rowRemoved(int at)
     if (from != m_rows.end() && *from == at)
         from = m_rows.erase(from);
     std::for_each(from, m_rows.end(), [](int &row) { --row; });
-    // A unit that moves up into the descriptions' place is shown as they are.
-    showDescriptions();
 }
 
 void ShownRows::showDescriptions()

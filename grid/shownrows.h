@@ -49,6 +49,8 @@ public:
 
     // Each is told once the table has changed.
     void rowInserted(int at);
+    // A unit that moves up into the descriptions' place stays as it was:
+    // the caller shows it.
     void rowRemoved(int at);
     void rowsReordered(int first, std::span<const quint32> order, CellTable::Reorder direction);
     // Rows added at the end are shown, rows taken from it go.

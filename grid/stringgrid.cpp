@@ -214,6 +214,9 @@ void StringGrid::removeRow(int at)
         m_table.removeRow(at);
         m_shown.rowRemoved(at);
     });
+    // A unit that moves up into the descriptions' place is shown as they are.
+    for (int row = fixedRows(); row < std::min(m_table.firstUnitRow(), rowCount()); ++row)
+        showRow(row);
     rowCountChanged();
 }
 
