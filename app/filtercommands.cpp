@@ -37,12 +37,14 @@ FilterCommands::FilterCommands(Ui::TForm1 &ui, FindReplaceDialog &findDialog,
     m_shownPanel->setAccessibleDescription(QStringLiteral("Shown units"));
     m_shownPanel->hide();
 
-    connect(showAction, &QAction::triggered, this, handled([this](auto &&...) { showFilterRows(); }));
+    connect(
+        showAction, &QAction::triggered, this, handled([this](auto &&...) { showFilterRows(); }));
     connect(m_dialog, &FilterRowsDialog::filterRequested, this, handled([this] { filter(); }));
     connect(m_dialog, &FilterRowsDialog::showAllRequested, this, handled([this] { showAll(); }));
     // Rows come and go under a filter, and New, Open and Revert end it.
     const QAbstractItemModel &model = *m_grid.model();
-    for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+    for (const auto signal :
+        { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
         connect(&model, signal, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::modelReset, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &FilterCommands::showShownCount);
@@ -63,7 +65,8 @@ void FilterCommands::filter()
         ? shown.shownUnitRows()
         : unitRows(m_grid.table());
     // progress: ProgressDialogRun
-    const FilterOutcome outcome = rowsMeeting(m_grid.table(), m_dialog->rule(), candidates, nullptr);
+    const FilterOutcome outcome
+        = rowsMeeting(m_grid.table(), m_dialog->rule(), candidates, nullptr);
     if (!outcome.error.isEmpty()) {
         m_dialog->showStatus(outcome.error);
         return;
@@ -96,8 +99,8 @@ void FilterCommands::showShownCount()
         return;
     }
     m_shownPanel->setText(QLatin1Char(' ') + text);
-    placeShownPanel(m_shownPanel->fontMetrics().horizontalAdvance(m_shownPanel->text())
-        + PanelMargins);
+    placeShownPanel(
+        m_shownPanel->fontMetrics().horizontalAdvance(m_shownPanel->text()) + PanelMargins);
 }
 
 // The panel stands beside the document status, and the two panels after it

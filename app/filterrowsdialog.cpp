@@ -29,8 +29,7 @@ FilterRowsDialog::FilterRowsDialog(QWidget *parent)
     auto *fields = new QGridLayout;
     int line = 0;
     for (const auto &[caption, control] : std::initializer_list<std::pair<QString, QWidget *>> {
-             { QStringLiteral("Column:"), m_column },
-             { QStringLiteral("Condition:"), m_condition },
+             { QStringLiteral("Column:"), m_column }, { QStringLiteral("Condition:"), m_condition },
              { QStringLiteral("Value:"), m_value } }) {
         // A screen reader names each control as a person sees it: by its caption.
         control->setAccessibleName(caption);

@@ -82,8 +82,8 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     // Tab goes down the fields and options, then down the buttons, then to the list.
     QWidget *previous = m_find;
     for (QWidget *next : std::initializer_list<QWidget *> { m_replace, m_wholeCell, m_matchCase,
-             m_regularExpression, m_thisColumnOnly, m_shownRowsOnly, findNext, findPrevious, findAll, replace,
-             replaceAll, close, m_matchList }) {
+             m_regularExpression, m_thisColumnOnly, m_shownRowsOnly, findNext, findPrevious,
+             findAll, replace, replaceAll, close, m_matchList }) {
         setTabOrder(previous, next);
         previous = next;
     }

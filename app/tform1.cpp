@@ -64,8 +64,8 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireHistory();
     wireGridCommands();
     wireFind();
-    wireFilter();
     wireCheckEntries();
+    wireFilter();
     installShortcuts(*this);
     m_ui->Button_O->setFocus();
     FormCreate(this);

@@ -28,10 +28,10 @@ enum class FilterCondition {
 };
 
 // The conditions in the order the Filter Rows window lists them.
-inline constexpr FilterCondition FilterConditions[] = { FilterCondition::Contains,
-    FilterCondition::Is, FilterCondition::IsNot, FilterCondition::MatchesExpression,
-    FilterCondition::Less, FilterCondition::LessOrEqual, FilterCondition::Equal,
-    FilterCondition::GreaterOrEqual, FilterCondition::Greater };
+inline constexpr FilterCondition FilterConditions[]
+    = { FilterCondition::Contains, FilterCondition::Is, FilterCondition::IsNot,
+          FilterCondition::MatchesExpression, FilterCondition::Less, FilterCondition::LessOrEqual,
+          FilterCondition::Equal, FilterCondition::GreaterOrEqual, FilterCondition::Greater };
 QString conditionName(FilterCondition condition);
 
 struct FilterRule

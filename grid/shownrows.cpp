@@ -36,7 +36,8 @@ int ShownRows::shownAbove(int row) const
 
 std::vector<int> unitRows(const CellTable &table)
 {
-    std::vector<int> rows(static_cast<size_t>(std::max(table.rowCount() - table.firstUnitRow(), 0)));
+    std::vector<int> rows(
+        static_cast<size_t>(std::max(table.rowCount() - table.firstUnitRow(), 0)));
     std::iota(rows.begin(), rows.end(), table.firstUnitRow());
     return rows;
 }
@@ -52,7 +53,8 @@ int ShownRows::shownUnitCount() const
 {
     if (!m_filtered)
         return unitCount();
-    return int(m_rows.end() - std::lower_bound(m_rows.begin(), m_rows.end(), m_table.firstUnitRow()));
+    return int(
+        m_rows.end() - std::lower_bound(m_rows.begin(), m_rows.end(), m_table.firstUnitRow()));
 }
 
 void ShownRows::showUnits(std::vector<int> unitRows)

@@ -51,7 +51,8 @@ public:
     }
 
     FilterRowsDialog &dialog() const { return window->filterRowsDialog(); }
-    template <typename Control = QWidget> Control *control(QWidget &owner, const QString &caption) const
+    template <typename Control = QWidget>
+    Control *control(QWidget &owner, const QString &caption) const
     {
         for (Control *child : owner.findChildren<Control *>()) {
             if (child->accessibleName() == caption)
@@ -198,8 +199,8 @@ void TestFilterWindow::rowCommandsUnderAFilter_data()
                                           "Raven,Pirates,1e3\nOx,Navy,\n")
                             << u"4 of 7 units shown"_s;
     // The next shown unit becomes current, never a hidden one.
-    QTest::newRow("Delete") << u"Button_C"_s
-                            << QStringList { u"type"_s, u"Wasp"_s, u"Raven"_s } << u"Raven"_s
+    QTest::newRow("Delete") << u"Button_C"_s << QStringList { u"type"_s, u"Wasp"_s, u"Raven"_s }
+                            << u"Raven"_s
                             << QByteArray("name,faction,cost\ntype,side,credits\nWasp,Pirates,100\n"
                                           "Hornet,Navy,250\nShade,Traders,-0\n"
                                           "Raven,Pirates,1e3\nOx,Navy,\n")
@@ -305,8 +306,8 @@ void TestFilterWindow::undoShowsAHiddenRow()
     QTest::keyClick(&w.grid(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.grid().cell(2, 3), "250");
     QCOMPARE(w.currentName(), u"Hornet"_s);
-    QCOMPARE(w.shownNames(),
-        (QStringList { u"type"_s, u"Wasp"_s, u"Hornet"_s, u"Mule"_s, u"Raven"_s }));
+    QCOMPARE(
+        w.shownNames(), (QStringList { u"type"_s, u"Wasp"_s, u"Hornet"_s, u"Mule"_s, u"Raven"_s }));
     QCOMPARE(w.statusLine(), u"4 of 6 units shown"_s);
     QCOMPARE(w.status(), NoChanges);
 }

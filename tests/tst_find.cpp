@@ -6,13 +6,13 @@
 #include "csvparser.h"
 #include "findsession.h"
 #include "rowfilter.h"
-#include "shownrows.h"
-#include "workprogress.h"
 #include "search.h"
+#include "shownrows.h"
 #include "tableeditor.h"
 #include "tablefind.h"
 #include "tablehistory.h"
 #include "textcodec.h"
+#include "workprogress.h"
 
 #include <QStandardItemModel>
 #include <QTest>
@@ -885,11 +885,12 @@ void TestFind::filterConditions_data()
     };
     using C = FilterCondition;
     const std::vector<int> none;
-    QTest::newRow("contains, A-Z as a-z") << C::Contains << u"LASER"_s << all
-                                          << std::vector<int> { 8, 10 } << false;
-    QTest::newRow("contains nothing: every unit") << C::Contains << QString() << all << all << false;
-    QTest::newRow("is: the whole cell") << C::Is << u"laser"_s << all << std::vector<int> { 8 }
-                                        << false;
+    QTest::newRow("contains, A-Z as a-z")
+        << C::Contains << u"LASER"_s << all << std::vector<int> { 8, 10 } << false;
+    QTest::newRow("contains nothing: every unit")
+        << C::Contains << QString() << all << all << false;
+    QTest::newRow("is: the whole cell")
+        << C::Is << u"laser"_s << all << std::vector<int> { 8 } << false;
     QTest::newRow("is empty") << C::Is << QString() << all << std::vector<int> { 5 } << false;
     QTest::newRow("is not empty") << C::IsNot << QString() << all << allBut(5) << false;
     QTest::newRow("is not") << C::IsNot << u"Laser"_s << all << allBut(8) << false;
@@ -903,16 +904,16 @@ void TestFind::filterConditions_data()
                                   << false;
     QTest::newRow("= -0 takes 0") << C::Equal << u"-0"_s << all << std::vector<int> { 3, 9 }
                                   << false;
-    QTest::newRow("= 1000 takes 1e3") << C::Equal << u"1000"_s << all << std::vector<int> { 4 }
-                                      << false;
+    QTest::newRow("= 1000 takes 1e3")
+        << C::Equal << u"1000"_s << all << std::vector<int> { 4 } << false;
     QTest::newRow("< 0: -0 is not below 0") << C::Less << u"0"_s << all << none << false;
     QTest::newRow("<= 0") << C::LessOrEqual << u"0"_s << all << std::vector<int> { 3, 9 } << false;
     QTest::newRow("> 5: blanks, +1, hex and text are no numbers")
         << C::Greater << u"5"_s << all << std::vector<int> { 2, 4 } << false;
     QTest::newRow(">= 10: exactly the edge")
         << C::GreaterOrEqual << u"10"_s << all << std::vector<int> { 2, 4 } << false;
-    QTest::newRow("> 10: one past it") << C::Greater << u"10"_s << all << std::vector<int> { 4 }
-                                       << false;
+    QTest::newRow("> 10: one past it")
+        << C::Greater << u"10"_s << all << std::vector<int> { 4 } << false;
     QTest::newRow("< 1e3 typed") << C::Less << u"1e3"_s << all << std::vector<int> { 2, 3, 9 }
                                  << false;
     QTest::newRow("blanks around the typed number")
@@ -967,8 +968,8 @@ void TestFind::stoppedFilterKeepsNoRow()
     QVERIFY(outcome.rows.empty());
     QVERIFY(stop.told.size() >= 2);
     StopAt never(qint64(units.size()));
-    QCOMPARE(rowsMeeting(table, { 0, FilterCondition::Contains, QString() }, units, &never)
-                 .rows.size(),
+    QCOMPARE(
+        rowsMeeting(table, { 0, FilterCondition::Contains, QString() }, units, &never).rows.size(),
         units.size());
 }
 
@@ -977,7 +978,8 @@ void TestFind::shownUnitsText_data()
     QTest::addColumn<qint64>("shown");
     QTest::addColumn<qint64>("units");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("thousands grouped") << qint64(498) << qint64(3000) << u"498 of 3,000 units shown"_s;
+    QTest::newRow("thousands grouped")
+        << qint64(498) << qint64(3000) << u"498 of 3,000 units shown"_s;
     QTest::newRow("none of one") << qint64(0) << qint64(1) << u"0 of 1 unit shown"_s;
     QTest::newRow("a million") << qint64(1000000) << qint64(1000000)
                                << u"1,000,000 of 1,000,000 units shown"_s;
