@@ -231,12 +231,18 @@ int main(int argc, char *argv[])
         const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
         writeFile(path, numbers);
         // The same floor as the rows below: one memchr pass for line feeds.
+        qsizetype lineFeeds = 0;
         const double memchrFloor = measure(5, [&] {
+            lineFeeds = 0;
             const char *at = numbers.constData();
             const char *end = at + numbers.size();
-            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))))
+            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+                ++lineFeeds;
                 ++at;
+            }
         });
+        if (lineFeeds != 1000000)
+            qFatal("generated %lld lines, not 1000000", qlonglong(lineFeeds));
         report.add(QStringLiteral("floor_memchr_1000000"), memchrFloor,
             throughput(numbers.size(), memchrFloor));
         tabwick::readCsvFile(grid, path);
