@@ -28,7 +28,9 @@ void CurrentCellPanels::showCurrent()
     // A hidden grid is being rebuilt; it is described once shown.
     if (grid.isHidden())
         return;
-    const CellHelp help = describeCell(grid.table(), grid.currentColumn(), grid.currentRow());
+    // Under a filter that shows no row there is no current cell to describe.
+    const int row = grid.hasCurrentCell() ? grid.currentRow() : -1;
+    const CellHelp help = describeCell(grid.table(), grid.currentColumn(), row);
     showCellHelp(help);
     // A picked entry stays picked while the column keeps its list.
     if (help.keyword != m_shownKeyword)

@@ -33,6 +33,7 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     , m_matchCase(new QCheckBox(QStringLiteral("Match case"), this))
     , m_regularExpression(new QCheckBox(QStringLiteral("Regular expression"), this))
     , m_thisColumnOnly(new QCheckBox(QStringLiteral("In this column only"), this))
+    , m_shownRowsOnly(new QCheckBox(QStringLiteral("In shown rows only"), this))
     , m_status(new QLabel(this))
     , m_matchList(new QTableView(this))
 {
@@ -55,6 +56,8 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     options->addWidget(captioned(m_matchCase, m_matchCase->text()), 0, 1);
     options->addWidget(captioned(m_regularExpression, m_regularExpression->text()), 1, 0);
     options->addWidget(captioned(m_thisColumnOnly, m_thisColumnOnly->text()), 1, 1);
+    options->addWidget(captioned(m_shownRowsOnly, m_shownRowsOnly->text()), 2, 1);
+    m_shownRowsOnly->setEnabled(false);
     fields->addLayout(options, 2, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -79,8 +82,8 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     // Tab goes down the fields and options, then down the buttons, then to the list.
     QWidget *previous = m_find;
     for (QWidget *next : std::initializer_list<QWidget *> { m_replace, m_wholeCell, m_matchCase,
-             m_regularExpression, m_thisColumnOnly, findNext, findPrevious, findAll, replace,
-             replaceAll, close, m_matchList }) {
+             m_regularExpression, m_thisColumnOnly, m_shownRowsOnly, findNext, findPrevious,
+             findAll, replace, replaceAll, close, m_matchList }) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -136,6 +139,7 @@ tabwick::FindQuery FindReplaceDialog::query() const
     query.options.matchCase = m_matchCase->isChecked();
     query.options.regularExpression = m_regularExpression->isChecked();
     query.options.thisColumnOnly = m_thisColumnOnly->isChecked();
+    query.options.shownRowsOnly = m_shownRowsOnly->isChecked();
     return query;
 }
 
@@ -159,4 +163,10 @@ void FindReplaceDialog::showFor(const QString &searchBoxText)
 void FindReplaceDialog::showStatus(const QString &text)
 {
     m_status->setText(text);
+}
+
+void FindReplaceDialog::setShownRowsOnly(bool filtered)
+{
+    m_shownRowsOnly->setChecked(filtered);
+    m_shownRowsOnly->setEnabled(filtered);
 }

@@ -29,6 +29,9 @@ public:
     // first time the box takes `searchBoxText`.
     void showFor(const QString &searchBoxText);
     void showStatus(const QString &text);
+    // While a filter is on, the searches may keep to the shown rows; they do
+    // at first.
+    void setShownRowsOnly(bool filtered);
 
 Q_SIGNALS:
     void findRequested(tabwick::FindDirection direction);
@@ -45,6 +48,7 @@ private:
     QCheckBox *m_matchCase;
     QCheckBox *m_regularExpression;
     QCheckBox *m_thisColumnOnly;
+    QCheckBox *m_shownRowsOnly;
     QLabel *m_status;
     QTableView *m_matchList;
     bool m_shownBefore = false;

@@ -35,8 +35,8 @@ GridCommands::GridCommands(StringGrid &grid, TableHistory &history,
     connect(&grid, &StringGrid::contextMenuOpening, this, &GridCommands::nameSortEntries);
     // Not only while the grid has the focus: a line editor keeps Ctrl+E.
     setColumn = new QAction(&m_window);
-    connect(setColumn, &QAction::triggered, this,
-        handled([this](auto &&...) { setCurrentColumn(); }));
+    connect(
+        setColumn, &QAction::triggered, this, handled([this](auto &&...) { setCurrentColumn(); }));
     m_grid.addAction(setColumn);
     nameSetColumnEntry();
     connect(&grid, &StringGrid::contextMenuOpening, this, &GridCommands::nameSetColumnEntry);
@@ -122,17 +122,12 @@ void GridCommands::sortByCurrentColumn(bool ascending)
             cell);
 }
 
-std::vector<int> GridCommands::rowsToSet() const
-{
-    return unitRows(m_grid.table());
-}
-
 void GridCommands::setCurrentColumn()
 {
     const std::optional<CellPosition> cell = m_grid.currentCell();
     if (!cell || !m_writePendingEdit())
         return;
-    SetColumnDialog dialog(m_history, cell->column, rowsToSet(), &m_window);
+    SetColumnDialog dialog(m_history, cell->column, m_grid.shownUnitRows(), &m_window);
     Prompter::current().runModal(dialog);
     m_grid.setFocus();
 }

@@ -50,8 +50,6 @@ private:
     void pasteIntoGrid();
     void sortByCurrentColumn(bool ascending);
     void nameSetColumnEntry();
-    // The rows Set Column writes: the units' rows, every one while nothing hides any.
-    std::vector<int> rowsToSet() const;
 
     StringGrid &m_grid;
     TableHistory &m_history;

@@ -2,6 +2,7 @@
 
 #include "countedtext.h"
 #include "handled.h"
+#include "progressdialogrun.h"
 #include "prompter.h"
 #include "setcolumn.h"
 #include "sortrows.h"
@@ -92,8 +93,9 @@ SetColumnDialog::SetColumnDialog(
 
     auto *form = new QFormLayout;
     // A field name is data: shown as plain text.
-    auto *field = new QLabel(QStringLiteral("%1, in %2").arg(sortFieldName(table, column),
-                                 counted(qint64(m_rows.size()), u"row", u"rows")),
+    auto *field = new QLabel(
+        QStringLiteral("%1, in %2")
+            .arg(sortFieldName(table, column), counted(qint64(m_rows.size()), u"row", u"rows")),
         this);
     field->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Field:"), field);
@@ -120,7 +122,8 @@ void SetColumnDialog::updatePreview()
     const QString expression = m_expression->text();
     ColumnResults results;
     if (!expression.trimmed().isEmpty())
-        results = evaluateColumn(table, m_column, firstRows, expression, { nullptr, PreviewTimeLimit });
+        results
+            = evaluateColumn(table, m_column, firstRows, expression, { nullptr, PreviewTimeLimit });
     for (int line = 0; line < m_preview->rowCount(); ++line) {
         m_preview->item(line, NewValueColumn)
             ->setText(line < results.cells.count()
@@ -157,10 +160,9 @@ void SetColumnDialog::apply()
         Prompter::current().showMessage(m_status->text());
         return;
     }
-    // progress: ProgressDialogRun
-    WorkProgress *progress = nullptr;
+    ProgressDialogRun progress(this, QStringLiteral("Setting the column..."));
     const SetColumnOutcome outcome
-        = setColumn(m_history, m_column, m_rows, m_expression->text(), progress);
+        = setColumn(m_history, m_column, m_rows, m_expression->text(), &progress);
     if (!outcome.refusal.isEmpty()) {
         updatePreview();
         Prompter::current().showMessage(outcome.refusal);

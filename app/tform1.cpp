@@ -9,6 +9,7 @@
 #include "documentsession.h"
 #include "entrychecksession.h"
 #include "failures.h"
+#include "filtercommands.h"
 #include "findcommands.h"
 #include "gridcommands.h"
 #include "handled.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireGridCommands();
     wireFind();
     wireCheckEntries();
+    wireFilter();
     installShortcuts(*this);
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -454,6 +456,26 @@ void TForm1::findNext()
 void TForm1::findPrevious()
 {
     m_findCommands->findAgain(FindDirection::Previous);
+}
+
+void TForm1::wireFilter()
+{
+    m_filterCommands = new FilterCommands(
+        *m_ui, findReplaceDialog(), [this] { return writePendingEdit(); }, *this);
+    FilterRowsAction = m_filterCommands->showAction;
+    m_ui->csv->addAction(FilterRowsAction);
+    connect(m_filterCommands, &FilterCommands::shownRowsChanged, this,
+        [this] { m_cellPanels->showCurrent(); });
+}
+
+void TForm1::showFilterRows()
+{
+    m_filterCommands->showFilterRows();
+}
+
+FilterRowsDialog &TForm1::filterRowsDialog()
+{
+    return m_filterCommands->dialog();
 }
 
 void TForm1::wireCheckEntries()

@@ -12,6 +12,7 @@ namespace tabwick {
 class CurrentCellPanels;
 class DocumentSession;
 class EditLineView;
+class FilterCommands;
 class FindCommands;
 class GridCommands;
 class PendingEdit;
@@ -19,6 +20,7 @@ class TableHistory;
 }
 
 class CheckEntriesDialog;
+class FilterRowsDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -71,6 +73,13 @@ public:
     void findPrevious();
     FindReplaceDialog &findReplaceDialog();
 
+    // Filter Rows: its window, also in the grid's context menu. A filter
+    // is a view: New, Open and Revert end it.
+    QAction *FilterRowsAction = nullptr;
+    void showFilterRows();
+    FilterRowsDialog &filterRowsDialog();
+    tabwick::FilterCommands &filterCommands() { return *m_filterCommands; }
+
     // Check Entries: its window, made when first shown, also in the grid's context menu.
     QAction *CheckEntriesAction = nullptr;
     void showCheckEntries();
@@ -112,6 +121,7 @@ private:
     void startTyping(const QString &text);
     void search();
     void wireFind();
+    void wireFilter();
     void wireCheckEntries();
 
     std::unique_ptr<Ui::TForm1> m_ui;
@@ -126,6 +136,7 @@ private:
     std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
+    tabwick::FilterCommands *m_filterCommands = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;
 
 public:

@@ -15,7 +15,9 @@
 #include "journal.h"
 #include "matchlistmodel.h"
 #include "problemlistmodel.h"
+#include "rowfilter.h"
 #include "setcolumn.h"
+#include "shownrows.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
 #include "tform1.h"
@@ -34,8 +36,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -171,12 +173,89 @@ int main(int argc, char *argv[])
     const QString small = folder.filePath(QStringLiteral("small.csv"));
     writeFile(small, "a,b\nc,d\n");
 
+    // Filters over one column of the units in the grid, column 5 numbers,
+    // each on its own, with the memchr floor of the same run; then a view of
+    // every other unit moved through and painted, beside the whole table.
+    const auto measureFilters = [&](const QString &tag, int runs, double memchrFloor) {
+        const auto measureFilter = [&](const char *name, tabwick::FilterRule rule,
+                                       const QString &about) {
+            size_t shown = 0;
+            const double filter = measure(runs, [&] {
+                const tabwick::FilterOutcome outcome
+                    = tabwick::rowsMeeting(grid.table(), rule, tabwick::unitRows(grid.table()));
+                shown = outcome.rows.size();
+            });
+            report.add(QStringLiteral("filter_%1_%2").arg(QLatin1StringView(name), tag), filter,
+                QStringLiteral("%1: %2 rows, %3")
+                    .arg(about)
+                    .arg(shown)
+                    .arg(ratioText(filter / memchrFloor, "memchr")));
+        };
+        using tabwick::FilterCondition;
+        measureFilter("contains", { 10, FilterCondition::Contains, QStringLiteral("ab") },
+            QStringLiteral("column 10 contains \"ab\""));
+        measureFilter("number", { 5, FilterCondition::Greater, QStringLiteral("0") },
+            QStringLiteral("column 5 > 0"));
+        measureFilter("expression",
+            { 10, FilterCondition::MatchesExpression, QStringLiteral("^a.*b$") },
+            QStringLiteral("column 10 matches ^a.*b$"));
+        std::vector<int> everyOther;
+        for (int unit = 2; unit < grid.rowCount(); unit += 2)
+            everyOther.push_back(unit);
+        const double apply = measure(runs, [&] { grid.showOnlyUnits(everyOther); });
+        report.add(QStringLiteral("filter_apply_%1").arg(tag), apply,
+            QStringLiteral("%1 rows shown").arg(everyOther.size()));
+        for (const bool filtered : { false, true }) {
+            if (!filtered)
+                grid.showAllRows();
+            else
+                grid.showOnlyUnits(everyOther);
+            const QString view = filtered ? QStringLiteral("filtered") : QStringLiteral("whole");
+            int line = 0;
+            const int lines = grid.model()->rowCount();
+            const double move = measure(runs * 20, [&] {
+                line = (line + 997) % lines;
+                grid.selectCell(2, grid.shownRows().tableRow(line));
+                window.grab();
+            });
+            report.add(QStringLiteral("move_and_paint_%1_%2").arg(view, tag), move,
+                QStringLiteral("a jump to another of %1 shown rows, the window painted")
+                    .arg(lines));
+        }
+        grid.showAllRows();
+    };
+
     // --check-entries alone measures Check Entries and nothing else, and
     // --set-column Set Column.
     const bool checkEntriesOnly = app.arguments().contains(QStringLiteral("--check-entries"));
     const bool setColumnOnly = app.arguments().contains(QStringLiteral("--set-column"));
     // --find alone measures Find and Replace on the 1,000,000-row file.
     const bool findOnly = app.arguments().contains(QStringLiteral("--find"));
+    // --filter alone measures the filter rows on 1,000,000 units and nothing else.
+    if (app.arguments().contains(QStringLiteral("--filter"))) {
+        const QByteArray numbers = generateUnitsFile(1000000, Columns, 20261215, 5);
+        const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
+        writeFile(path, numbers);
+        // The same floor as the rows below: one memchr pass for line feeds.
+        qsizetype lineFeeds = 0;
+        const double memchrFloor = measure(5, [&] {
+            lineFeeds = 0;
+            const char *at = numbers.constData();
+            const char *end = at + numbers.size();
+            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+                ++lineFeeds;
+                ++at;
+            }
+        });
+        if (lineFeeds != 1000000)
+            qFatal("generated %lld lines, not 1000000", qlonglong(lineFeeds));
+        report.add(QStringLiteral("floor_memchr_1000000"), memchrFloor,
+            throughput(numbers.size(), memchrFloor));
+        tabwick::readCsvFile(grid, path);
+        measureFilters(QStringLiteral("1000000"), 5, memchrFloor);
+        report.finish();
+        return 0;
+    }
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
         if (checkEntriesOnly || setColumnOnly)
             break;
@@ -530,6 +609,8 @@ int main(int argc, char *argv[])
         tabwick::readCsvFile(grid, numbers);
         window.history().startAfterRead();
         measureSort("numbers", 5);
+
+        measureFilters(tag, runs, memchrFloor);
     }
 
     // Set Column over the 1,000,000 units of a file whose column 5,
@@ -543,8 +624,8 @@ int main(int argc, char *argv[])
         QUndoStack &steps = window.history().stack();
         const std::vector<int> rows = tabwick::unitRows(grid.table());
         const auto setColumn = [&] {
-            const tabwick::SetColumnOutcome outcome = tabwick::setColumn(
-                window.history(), 5, rows, u"round(field5 * 1.1)", nullptr);
+            const tabwick::SetColumnOutcome outcome
+                = tabwick::setColumn(window.history(), 5, rows, u"round(field5 * 1.1)", nullptr);
             if (!outcome.refusal.isEmpty() || steps.index() != 1)
                 qFatal("Set Column made no step: %s", qPrintable(outcome.refusal));
         };

@@ -1,8 +1,8 @@
 #include "columnexpression.h"
 
+#include "cellnumber.h"
 #include "celltable.h"
 #include "numbertext.h"
-#include "sortrows.h"
 #include "typedcell.h"
 #include "workprogress.h"
 
@@ -34,18 +34,72 @@ const QStringList &unbindableNames()
 {
     static const QStringList names = {
         // Reserved words and literals of strict JavaScript.
-        u"await"_s, u"break"_s, u"case"_s, u"catch"_s, u"class"_s, u"const"_s,
-        u"continue"_s, u"debugger"_s, u"default"_s, u"delete"_s, u"do"_s, u"else"_s,
-        u"enum"_s, u"export"_s, u"extends"_s, u"false"_s, u"finally"_s, u"for"_s,
-        u"function"_s, u"if"_s, u"implements"_s, u"import"_s, u"in"_s, u"instanceof"_s,
-        u"interface"_s, u"let"_s, u"new"_s, u"null"_s, u"package"_s, u"private"_s,
-        u"protected"_s, u"public"_s, u"return"_s, u"static"_s, u"super"_s, u"switch"_s,
-        u"this"_s, u"throw"_s, u"true"_s, u"try"_s, u"typeof"_s, u"var"_s, u"void"_s,
-        u"while"_s, u"with"_s, u"yield"_s,
-        u"arguments"_s, u"eval"_s, u"undefined"_s, u"NaN"_s, u"Infinity"_s, u"Math"_s,
-        u"Number"_s, u"String"_s, u"Symbol"_s, u"isNaN"_s, u"isFinite"_s,
-        u"field"_s, u"round"_s, u"min"_s, u"max"_s, u"abs"_s,
-        u"tabwickRow"_s, u"tabwickText"_s, u"tabwickCell"_s, u"tabwickResult"_s,
+        u"await"_s,
+        u"break"_s,
+        u"case"_s,
+        u"catch"_s,
+        u"class"_s,
+        u"const"_s,
+        u"continue"_s,
+        u"debugger"_s,
+        u"default"_s,
+        u"delete"_s,
+        u"do"_s,
+        u"else"_s,
+        u"enum"_s,
+        u"export"_s,
+        u"extends"_s,
+        u"false"_s,
+        u"finally"_s,
+        u"for"_s,
+        u"function"_s,
+        u"if"_s,
+        u"implements"_s,
+        u"import"_s,
+        u"in"_s,
+        u"instanceof"_s,
+        u"interface"_s,
+        u"let"_s,
+        u"new"_s,
+        u"null"_s,
+        u"package"_s,
+        u"private"_s,
+        u"protected"_s,
+        u"public"_s,
+        u"return"_s,
+        u"static"_s,
+        u"super"_s,
+        u"switch"_s,
+        u"this"_s,
+        u"throw"_s,
+        u"true"_s,
+        u"try"_s,
+        u"typeof"_s,
+        u"var"_s,
+        u"void"_s,
+        u"while"_s,
+        u"with"_s,
+        u"yield"_s,
+        u"arguments"_s,
+        u"eval"_s,
+        u"undefined"_s,
+        u"NaN"_s,
+        u"Infinity"_s,
+        u"Math"_s,
+        u"Number"_s,
+        u"String"_s,
+        u"Symbol"_s,
+        u"isNaN"_s,
+        u"isFinite"_s,
+        u"field"_s,
+        u"round"_s,
+        u"min"_s,
+        u"max"_s,
+        u"abs"_s,
+        u"tabwickRow"_s,
+        u"tabwickText"_s,
+        u"tabwickCell"_s,
+        u"tabwickResult"_s,
     };
     return names;
 }
@@ -189,8 +243,8 @@ public:
     {
         const auto found = m_columns.constFind(name);
         if (found == m_columns.cend()) {
-            qjsEngine(this)->throwError(QJSValue::ReferenceError,
-                QStringLiteral("no field is named \"%1\"").arg(name));
+            qjsEngine(this)->throwError(
+                QJSValue::ReferenceError, QStringLiteral("no field is named \"%1\"").arg(name));
             return {};
         }
         m_read.push_back(*found);
@@ -363,8 +417,8 @@ private:
             if (!numberIn(bytes)) {
                 return QStringLiteral("The expression needs a number from %1, which holds "
                                       "\"%2\".")
-                    .arg(cellName(m_table, { column, row }),
-                        previewText(bytes, m_table.encoding()));
+                    .arg(
+                        cellName(m_table, { column, row }), previewText(bytes, m_table.encoding()));
             }
         }
         return QStringLiteral("The expression gives no number (NaN) for %1.").arg(target(row));
@@ -399,13 +453,11 @@ ColumnResults evaluateColumn(const CellTable &table, int column, std::span<const
     ColumnResults results;
     // A thread of its own, so that the engine can be stopped in the middle
     // of a row while this one goes on answering.
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        results = ColumnRun(table, column, rows).run(expression, interruption, done);
-    }));
+    const std::unique_ptr<QThread> worker(QThread::create(
+        [&] { results = ColumnRun(table, column, rows).run(expression, interruption, done); }));
     worker->start();
-    const QDeadlineTimer timeLimit = limits.timeLimit
-        ? QDeadlineTimer(*limits.timeLimit)
-        : QDeadlineTimer(QDeadlineTimer::Forever);
+    const QDeadlineTimer timeLimit = limits.timeLimit ? QDeadlineTimer(*limits.timeLimit)
+                                                      : QDeadlineTimer(QDeadlineTimer::Forever);
     bool timedOut = false;
     if (!limits.progress && !limits.timeLimit)
         worker->wait();
@@ -416,8 +468,8 @@ ColumnResults evaluateColumn(const CellTable &table, int column, std::span<const
             timedOut = true;
             interruption.stop();
         } else if (limits.progress
-            && !limits.progress->keepGoing(done.load(std::memory_order_relaxed),
-                qint64(rows.size()))) {
+            && !limits.progress->keepGoing(
+                done.load(std::memory_order_relaxed), qint64(rows.size()))) {
             interruption.stop();
         }
     }

@@ -7,17 +7,7 @@
 #include "typedcell.h"
 #include "writecells.h"
 
-#include <numeric>
-
 namespace tabwick {
-
-std::vector<int> unitRows(const CellTable &table)
-{
-    const int first = firstSortedRow(table);
-    std::vector<int> rows(size_t(std::max(table.rowCount() - first, 0)));
-    std::iota(rows.begin(), rows.end(), first);
-    return rows;
-}
 
 QString setColumnStepName(const CellTable &table, int column, qsizetype rows)
 {
@@ -47,7 +37,8 @@ SetColumnOutcome setColumn(TableHistory &history, int column, std::span<const in
     }
     if (QString refusal = quoteCellsToReadBack(table, changes); !refusal.isEmpty())
         return { refusal, false };
-    writeCells(history, setColumnStepName(table, column, qsizetype(rows.size())), std::move(changes));
+    writeCells(
+        history, setColumnStepName(table, column, qsizetype(rows.size())), std::move(changes));
     return {};
 }
 

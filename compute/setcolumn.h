@@ -14,10 +14,6 @@ class CellTable;
 class TableHistory;
 class WorkProgress;
 
-// The rows of the units: those below the description row when row 0 is the
-// fixed header row, every row otherwise; in table order.
-std::vector<int> unitRows(const CellTable &table);
-
 // The step's name, "Set cost in 498 rows".
 QString setColumnStepName(const CellTable &table, int column, qsizetype rows);
 

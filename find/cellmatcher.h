@@ -19,6 +19,8 @@ struct FindOptions
     bool matchCase = false;
     bool regularExpression = false;
     bool thisColumnOnly = false;
+    // Under a filter: only the rows the grid shows.
+    bool shownRowsOnly = false;
     friend bool operator==(const FindOptions &, const FindOptions &) = default;
 };
 

@@ -37,6 +37,8 @@ FindSession::Prepared FindSession::prepare(const FindQuery &query)
     const std::optional<CellPosition> current = m_editor.currentCell();
     if (query.options.thisColumnOnly && current)
         scope.column = current->column;
+    if (query.options.shownRowsOnly && m_editor.shownRows().isFiltered())
+        scope.shownRows = &m_editor.shownRows();
     return { CellMatcher(query, m_editor.table().encoding()), scope };
 }
 

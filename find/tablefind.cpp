@@ -1,11 +1,11 @@
 #include "tablefind.h"
 
 #include "celltable.h"
+#include "shownrows.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <thread>
 
@@ -269,10 +269,26 @@ int firstRowOf(const CellTable &table, FindScope scope)
     return scope.fixedRowsToo ? 0 : table.fixedRows();
 }
 
+// The rows of the scope one step after another: the table's rows from
+// firstStep() on, or the shown rows.
+struct RowSteps
+{
+    const CellTable &table;
+    FindScope scope;
+
+    int firstStep() const { return scope.shownRows ? 0 : firstRowOf(table, scope); }
+    int lastStep() const { return scope.shownRows ? scope.shownRows->count() : table.rowCount(); }
+    int operator()(int step) const
+    {
+        return scope.shownRows ? scope.shownRows->tableRow(step) : step;
+    }
+};
+
 bool nothingToFind(const CellTable &table, const CellMatcher &matcher, FindScope scope)
 {
     const Columns columns = columnsOf(table, scope);
-    return matcher.findsNothing() || table.rowCount() <= firstRowOf(table, scope)
+    const RowSteps steps { table, scope };
+    return matcher.findsNothing() || steps.lastStep() <= steps.firstStep()
         || columns.from >= columns.to;
 }
 
@@ -284,9 +300,14 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
         return std::nullopt;
-    const int fixed = firstRowOf(table, scope);
-    const int rows = table.rowCount() - fixed;
-    const int startRow = std::clamp(from.row, fixed, table.rowCount() - 1);
+    const RowSteps steps { table, scope };
+    const int fixed = steps.firstStep();
+    const int rows = steps.lastStep() - fixed;
+    // The start row's step: a row out of the scope starts from the next one in it.
+    const int startStep = scope.shownRows
+        ? std::min(scope.shownRows->shownAbove(from.row), rows - 1)
+        : std::clamp(from.row, fixed, table.rowCount() - 1);
+    const int startRow = steps(startStep);
     const bool next = direction == FindDirection::Next;
     // The start row's cells after the start cell in search order (from the
     // start cell itself when it comes first), and those before it.
@@ -303,9 +324,9 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     };
     if (auto match = inStartRow(after))
         return match;
-    const int offset = startRow - fixed;
+    const int offset = startStep - fixed;
     const auto rowAt = [&](int step) {
-        return fixed + (next ? (offset + step) % rows : (offset - step + rows) % rows);
+        return steps(fixed + (next ? (offset + step) % rows : (offset - step + rows) % rows));
     };
     StoppableRun run(progress);
     if (auto match = firstMatchInSteps(table, matcher, rows, columns, direction, rowAt, &run))
@@ -321,11 +342,12 @@ std::vector<CellPosition> findAllMatches(
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
         return {};
-    auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
-        progress, [&](const CellMatcher &own, int first, int last, ScanPart &part) {
+    const RowSteps steps { table, scope };
+    auto [earlier, later] = overRowsInTwo(matcher, steps.firstStep(), steps.lastStep(), progress,
+        [&](const CellMatcher &own, int first, int last, ScanPart &part) {
             std::vector<CellPosition> matches;
             visitRowsThatMayMatch(
-                table, own, first, last, 1, std::identity(),
+                table, own, first, last, 1, steps,
                 [&](int row) {
                     forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView) {
                         matches.push_back({ column, row });
@@ -346,11 +368,12 @@ CellChanges replacementsIn(const CellTable &table, const CellMatcher &matcher,
     const Columns columns = columnsOf(table, scope);
     if (nothingToFind(table, matcher, scope))
         return {};
-    auto [earlier, later] = overRowsInTwo(matcher, firstRowOf(table, scope), table.rowCount(),
-        progress, [&](const CellMatcher &own, int first, int last, ScanPart &part) {
+    const RowSteps steps { table, scope };
+    auto [earlier, later] = overRowsInTwo(matcher, steps.firstStep(), steps.lastStep(), progress,
+        [&](const CellMatcher &own, int first, int last, ScanPart &part) {
             CellChanges changes;
             visitRowsThatMayMatch(
-                table, own, first, last, 1, std::identity(),
+                table, own, first, last, 1, steps,
                 [&](int row) {
                     forMatchesInRow(table, own, row, columns, [&](int column, QByteArrayView cell) {
                         const QByteArray text = own.replaced(cell, replacement);

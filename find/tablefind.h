@@ -11,6 +11,7 @@
 namespace tabwick {
 
 class CellTable;
+class ShownRows;
 
 enum class FindDirection { Next, Previous };
 
@@ -18,9 +19,11 @@ enum class FindDirection { Next, Previous };
 // header row is looked at only with `fixedRowsToo`: the current cell cannot
 // be there, but the search box finds field names as well. The search box
 // also finds the cell it starts from, before any other: `startCellFirst`.
+// With `shownRows`, only the rows it shows below the fixed rows.
 struct FindScope
 {
     std::optional<int> column;
+    const ShownRows *shownRows = nullptr;
     bool fixedRowsToo = false;
     bool startCellFirst = false;
 };

@@ -68,6 +68,9 @@ public:
         return std::clamp(rows, 0, std::max(rowCount() - 1, 0));
     }
     bool removalUnfixesHeader(int first, int last) const;
+    // The first unit's row: below the field names and their descriptions
+    // when row 0 is the fixed header row, else row 0.
+    int firstUnitRow() const { return m_fixedRows > 0 ? std::min(2, rowCount()) : 0; }
     // Where insertRow(at) puts the row: below the fixed rows, at most at the end.
     int insertionIndex(int at) const { return std::clamp(at, m_fixedRows, rowCount()); }
 

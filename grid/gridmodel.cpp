@@ -1,15 +1,17 @@
 #include "gridmodel.h"
 
 #include "celltable.h"
+#include "shownrows.h"
 #include "textcodec.h"
 
 #include <algorithm>
 
 namespace tabwick {
 
-GridModel::GridModel(const CellTable &table, QObject *parent)
+GridModel::GridModel(const CellTable &table, const ShownRows &shown, QObject *parent)
     : QAbstractTableModel(parent)
     , m_table(table)
+    , m_shown(shown)
 {
 }
 
@@ -20,7 +22,7 @@ int GridModel::fixedRows() const
 
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max(m_table.rowCount() - fixedRows(), 0);
+    return parent.isValid() ? 0 : m_shown.count();
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const
@@ -34,7 +36,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    return previewText(m_table.cell(index.column(), index.row() + fixedRows()), m_table.encoding());
+    return previewText(
+        m_table.cell(index.column(), m_shown.tableRow(index.row())), m_table.encoding());
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -47,14 +50,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     return previewText(m_table.cell(section, 0), m_table.encoding());
 }
 
-void GridModel::beginInsertTableRows(int first, int last)
+void GridModel::beginInsertShownRows(int at, int count)
 {
-    beginInsertRows({}, first - fixedRows(), last - fixedRows());
+    beginInsertRows({}, at, at + count - 1);
 }
 
-void GridModel::beginRemoveTableRows(int first, int last)
+void GridModel::beginRemoveShownRows(int at, int count)
 {
-    beginRemoveRows({}, first - fixedRows(), last - fixedRows());
+    beginRemoveRows({}, at, at + count - 1);
 }
 
 void GridModel::beginInsertTableColumns(int first, int last)
@@ -73,8 +76,12 @@ void GridModel::cellsChanged(CellPosition topLeft, CellPosition bottomRight)
         Q_EMIT headerDataChanged(Qt::Horizontal, topLeft.column, bottomRight.column);
     if (bottomRight.row < fixedRows())
         return;
-    Q_EMIT dataChanged(index(std::max(topLeft.row - fixedRows(), 0), topLeft.column),
-        index(bottomRight.row - fixedRows(), bottomRight.column),
+    // The shown rows of the block, which a filter may leave with gaps.
+    const int first = m_shown.shownAbove(std::max(topLeft.row, fixedRows()));
+    const int last = m_shown.shownAbove(bottomRight.row + 1) - 1;
+    if (first > last)
+        return;
+    Q_EMIT dataChanged(index(first, topLeft.column), index(last, bottomRight.column),
         { Qt::DisplayRole, Qt::AccessibleTextRole });
 }
 

@@ -7,15 +7,17 @@
 namespace tabwick {
 
 class CellTable;
+class ShownRows;
 
-// Shows the rows of a CellTable below its fixed header rows; the fixed row
-// is shown by the horizontal header. Cells are decoded only when painted.
+// Shows the shown rows of a CellTable below its fixed header rows, all of
+// them or those a filter left; the fixed row is shown by the horizontal
+// header. Cells are decoded only when painted.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    GridModel(const CellTable &table, QObject *parent = nullptr);
+    GridModel(const CellTable &table, const ShownRows &shown, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -37,8 +39,9 @@ public:
         change();
         Q_EMIT layoutChanged({}, VerticalSortHint);
     }
-    void beginInsertTableRows(int first, int last);
-    void beginRemoveTableRows(int first, int last);
+    // `count` rows come or go at the view row `at`.
+    void beginInsertShownRows(int at, int count);
+    void beginRemoveShownRows(int at, int count);
     void beginInsertTableColumns(int first, int last);
     void beginRemoveTableColumns(int first, int last);
     using QAbstractTableModel::endInsertColumns;
@@ -57,6 +60,7 @@ private:
     int fixedRows() const;
 
     const CellTable &m_table;
+    const ShownRows &m_shown;
 };
 
 } // namespace tabwick

@@ -35,7 +35,8 @@ bool typesText(const QKeyEvent &event)
 StringGrid::StringGrid(QWidget *parent)
     : QTableView(parent)
     , m_table(1, 2)
-    , m_model(new GridModel(m_table, this))
+    , m_shown(m_table)
+    , m_model(new GridModel(m_table, m_shown, this))
 {
     setModel(m_model);
     // The row header, shown only while column 0 is out of sight, is the
@@ -84,7 +85,7 @@ int StringGrid::fixedRows() const
 
 bool StringGrid::hasCurrentCell() const
 {
-    return rowCount() > fixedRows() && columnCount() > 0;
+    return m_shown.count() > 0 && columnCount() > 0;
 }
 
 void StringGrid::setCell(int column, int row, QByteArrayView text)
@@ -135,11 +136,15 @@ void StringGrid::setRowCount(int rows)
     if (rows == old)
         return;
     if (rows > old) {
-        m_model->beginInsertTableRows(old, rows - 1);
+        m_model->beginInsertShownRows(m_shown.count(), rows - std::max(old, fixedRows()));
         m_table.setRowCount(rows);
+        m_shown.rowCountChanged(old);
         m_model->endInsertRows();
     } else {
-        removeRows(rows, old - 1, [&] { m_table.setRowCount(rows); });
+        removeRows(rows, old - 1, [&] {
+            m_table.setRowCount(rows);
+            m_shown.rowCountChanged(old);
+        });
     }
     rowCountChanged();
 }
@@ -168,8 +173,12 @@ void StringGrid::setFixedRows(int rows)
 {
     if (m_table.allowedFixedRows(rows) == fixedRows())
         return;
-    m_model->reset([&] { m_table.setFixedRows(rows); });
-    m_row = fixedRows();
+    m_model->reset([&] {
+        const int old = fixedRows();
+        m_table.setFixedRows(rows);
+        m_shown.fixedRowsChanged(old);
+    });
+    m_row = m_shown.count() > 0 ? m_shown.tableRow(0) : fixedRows();
     showFixedRows();
     showCurrentCell();
 }
@@ -188,12 +197,13 @@ void StringGrid::setCurrentRow(int row)
 
 void StringGrid::selectCell(int column, int row)
 {
-    if (!hasCurrentCell())
+    if (!hasCells())
         return;
     column = std::clamp(column, 0, columnCount() - 1);
     row = std::clamp(row, fixedRows(), rowCount() - 1);
     if (!raiseCellSelecting(column, row))
         return;
+    showRow(row);
     m_column = column;
     m_row = row;
     showCurrentCell();
@@ -204,8 +214,9 @@ void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
     at = m_table.insertionIndex(at);
     // The views are told only of a row that can go in.
     m_table.makeRoomForRow(cells);
-    m_model->beginInsertTableRows(at, at);
+    m_model->beginInsertShownRows(m_shown.shownAbove(at), 1);
     m_table.insertRow(at, cells);
+    m_shown.rowInserted(at);
     m_model->endInsertRows();
     rowCountChanged();
 }
@@ -214,7 +225,13 @@ void StringGrid::removeRow(int at)
 {
     if (at < 0 || at >= rowCount())
         return;
-    removeRows(at, at, [&] { m_table.removeRow(at); });
+    removeRows(at, at, [&] {
+        m_table.removeRow(at);
+        m_shown.rowRemoved(at);
+    });
+    // A unit that moves up into the descriptions' place is shown as they are.
+    for (int row = fixedRows(); row < std::min(m_table.firstUnitRow(), rowCount()); ++row)
+        showRow(row);
     rowCountChanged();
 }
 
@@ -223,8 +240,10 @@ void StringGrid::appendCopyOfRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     m_table.makeRoomForRow({});
-    m_model->beginInsertTableRows(rowCount(), rowCount());
+    const int old = rowCount();
+    m_model->beginInsertShownRows(m_shown.count(), 1);
     m_table.appendCopyOfRow(row);
+    m_shown.rowCountChanged(old);
     m_model->endInsertRows();
     rowCountChanged();
 }
@@ -232,13 +251,47 @@ void StringGrid::appendCopyOfRow(int row)
 void StringGrid::reorderRows(
     int first, std::span<const quint32> order, CellTable::Reorder direction)
 {
-    m_model->reorderRows([&] { m_table.reorderRows(first, order, direction); });
+    m_model->reorderRows([&] {
+        m_table.reorderRows(first, order, direction);
+        m_shown.rowsReordered(first, order, direction);
+    });
+    // The current row's place may hold a hidden row now; the command that
+    // sorts puts the current cell back on its row.
+    if (m_shown.count() > 0)
+        m_row = nearestShownRow(m_row);
     showCurrentCell();
+}
+
+void StringGrid::showOnlyUnits(std::vector<int> unitRows)
+{
+    m_model->reset([&] { m_shown.showUnits(std::move(unitRows)); });
+    if (!m_shown.isShown(m_row) && m_shown.count() > 0) {
+        const int firstUnit = m_shown.shownAbove(m_table.firstUnitRow());
+        m_row = m_shown.tableRow(std::min(firstUnit, m_shown.count() - 1));
+    }
+    currentRowShownAgain();
+}
+
+void StringGrid::showAllRows()
+{
+    if (!m_shown.isFiltered())
+        return;
+    m_model->reset([&] { m_shown.showAll(); });
+    currentRowShownAgain();
+}
+
+void StringGrid::currentRowShownAgain()
+{
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
 }
 
 void StringGrid::replaceTable(CellTable table)
 {
-    m_model->reset([&] { m_table = std::move(table); });
+    m_model->reset([&] {
+        m_table = std::move(table);
+        m_shown.showAll();
+    });
     m_column = 0;
     m_row = fixedRows();
     showFixedRows();
@@ -247,6 +300,7 @@ void StringGrid::replaceTable(CellTable table)
 
 void StringGrid::makeBlank(int columns)
 {
+    showAllRows();
     // What a user types into a new document is stored as UTF-8.
     setTextEncoding(TextEncoding::Utf8);
     setLineEnd(LineEnd::LineFeed);
@@ -312,7 +366,7 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
     }
     const QModelIndex target = moveCursor(move->second, event->modifiers());
     if (target.isValid())
-        selectCell(target.column(), target.row() + fixedRows());
+        selectCell(target.column(), m_shown.tableRow(target.row()));
     event->accept();
 }
 
@@ -322,7 +376,7 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const QModelIndex target = indexAt(event->position().toPoint());
         if (target.isValid())
-            selectCell(target.column(), target.row() + fixedRows());
+            selectCell(target.column(), m_shown.tableRow(target.row()));
     }
     event->accept();
 }
@@ -393,29 +447,55 @@ bool StringGrid::viewportEvent(QEvent *event)
 void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)
 {
     if (!m_table.removalUnfixesHeader(first, last)) {
-        m_model->beginRemoveTableRows(first, last);
+        const int at = m_shown.shownAbove(first);
+        const int shown = m_shown.shownAbove(last + 1) - at;
+        if (shown == 0) {
+            // Hidden rows go: the shown ones keep their places in the view.
+            m_model->reorderRows(remove);
+            return;
+        }
+        m_model->beginRemoveShownRows(at, shown);
         remove();
         m_model->endRemoveRows();
         return;
     }
-    m_model->reset(remove);
+    m_model->reset([&] {
+        const int fixed = fixedRows();
+        remove();
+        m_shown.fixedRowsChanged(fixed);
+    });
     showFixedRows();
 }
 
 bool StringGrid::raiseCellSelecting(int column, int row)
 {
     bool canSelect = true;
-    if (!isHidden() && hasCurrentCell())
+    if (!isHidden() && hasCells())
         Q_EMIT cellSelecting(column, row, canSelect);
     return canSelect;
 }
 
 void StringGrid::rowCountChanged()
 {
-    if (rowCount() > fixedRows())
-        m_row = std::clamp(m_row, fixedRows(), rowCount() - 1);
+    if (m_shown.count() > 0)
+        m_row = nearestShownRow(m_row);
     showCurrentCell();
     raiseCellSelecting(m_column, m_row);
+}
+
+int StringGrid::nearestShownRow(int row) const
+{
+    const int below = m_shown.shownAbove(std::clamp(row, fixedRows(), rowCount() - 1));
+    return m_shown.tableRow(std::min(below, m_shown.count() - 1));
+}
+
+void StringGrid::showRow(int row)
+{
+    if (m_shown.isShown(row))
+        return;
+    m_model->beginInsertShownRows(m_shown.shownAbove(row), 1);
+    m_shown.show(row);
+    m_model->endInsertRows();
 }
 
 void StringGrid::showFixedRows()
@@ -429,7 +509,7 @@ void StringGrid::showCurrentCell()
         selectionModel()->clear();
         return;
     }
-    const QModelIndex current = m_model->index(m_row - fixedRows(), m_column);
+    const QModelIndex current = m_model->index(m_shown.indexOf(m_row), m_column);
     selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     scrollTo(current);
 }

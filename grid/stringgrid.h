@@ -1,6 +1,7 @@
 #pragma once
 
 #include "celltable.h"
+#include "shownrows.h"
 #include "tableeditor.h"
 
 #include <QTableView>
@@ -33,7 +34,7 @@ public:
     int fixedRows() const;
     int currentColumn() const { return m_column; }
     int currentRow() const { return m_row; }
-    // False when the table has no rows below its fixed rows, or no columns.
+    // False when no row below the fixed rows is shown, or there is no column.
     bool hasCurrentCell() const;
 
     QByteArrayView cell(int column, int row) const { return m_table.cell(column, row); }
@@ -76,6 +77,15 @@ public:
 
     std::optional<CellPosition> currentCell() const override;
 
+    // The rows in sight below the fixed rows: all, or those a filter left.
+    // The current row is always among them: a row made current is shown.
+    const ShownRows &shownRows() const override { return m_shown; }
+    // Shows the description rows and these unit rows, in table order. The
+    // current unit stays when it is shown; else the first shown unit, or
+    // the first shown row, becomes current.
+    void showOnlyUnits(std::vector<int> unitRows);
+    void showAllRows();
+
     // Raises nothing: callers hide the grid while they rebuild it.
     void replaceTable(CellTable table) override;
     // In view, so the selection follows every size change.
@@ -106,6 +116,11 @@ protected:
 private:
     // Removes rows first..last through `remove`, telling the views.
     void removeRows(int first, int last, const std::function<void()> &remove);
+    bool hasCells() const { return rowCount() > fixedRows() && columnCount() > 0; }
+    // The shown row at or below `row`, else the last shown row.
+    int nearestShownRow(int row) const;
+    void showRow(int row);
+    void currentRowShownAgain();
     bool raiseCellSelecting(int column, int row);
     void rowCountChanged();
     void showFixedRows();
@@ -114,6 +129,7 @@ private:
     int unitNamesWidth() const;
 
     CellTable m_table;
+    ShownRows m_shown;
     GridModel *m_model;
     // Made after the model: the view lays itself out on the way there.
     UnitNameStrip *m_unitNames = nullptr;

@@ -2,6 +2,7 @@
 
 #include "cellposition.h"
 #include "celltable.h"
+#include "shownrows.h"
 
 #include <functional>
 #include <optional>
@@ -41,6 +42,12 @@ public:
     virtual void showCell(CellPosition cell) = 0;
     // The current cell, when the table has one.
     virtual std::optional<CellPosition> currentCell() const = 0;
+    // The rows in sight below the fixed rows: all of them, or those a
+    // filter left.
+    virtual const ShownRows &shownRows() const = 0;
+    // The rows a change over the units writes: every shown unit row, or
+    // every unit row when no filter hides any.
+    std::vector<int> shownUnitRows() const { return shownRows().shownUnitRows(); }
 };
 
 // Changes a table that no one shows.
@@ -49,8 +56,12 @@ class CellTableEditor final : public TableEditor
 public:
     explicit CellTableEditor(CellTable table = {})
         : m_table(std::move(table))
+        , m_shown(m_table)
     {
     }
+    // Its shown rows refer to its own table.
+    CellTableEditor(const CellTableEditor &) = delete;
+    CellTableEditor &operator=(const CellTableEditor &) = delete;
 
     CellTable &table() { return m_table; }
     const CellTable &table() const override { return m_table; }
@@ -87,9 +98,12 @@ public:
     void showCell(CellPosition) override { }
     // A table no one shows has no current cell.
     std::optional<CellPosition> currentCell() const override { return std::nullopt; }
+    // A table no one shows has every row in sight.
+    const ShownRows &shownRows() const override { return m_shown; }
 
 private:
     CellTable m_table;
+    const ShownRows m_shown;
 };
 
 } // namespace tabwick

@@ -1,12 +1,12 @@
 #include "sortrows.h"
 
 #include "caseless.h"
+#include "cellnumber.h"
 #include "tablecommand.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -154,16 +154,6 @@ private:
 
 } // namespace
 
-std::optional<double> numberIn(QByteArrayView cell)
-{
-    double value = 0;
-    const char *end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 QString sortFieldName(const CellTable &table, int column)
 {
     QString name = previewText(table.cell(column, 0), table.encoding());
@@ -178,7 +168,7 @@ QString sortFieldName(const CellTable &table, int column)
 
 int firstSortedRow(const CellTable &table)
 {
-    return table.fixedRows() > 0 ? std::min(2, table.rowCount()) : 0;
+    return table.firstUnitRow();
 }
 
 RowOrder RowOrder::copyOf(std::span<const quint32> offsets)

@@ -17,10 +17,6 @@ class TableHistory;
 
 enum class SortOrder { Ascending, Descending };
 
-// A cell's value when all of its text reads as a finite number (`12`,
-// `-3.5`, `1e3`); nothing for an empty cell or any other text.
-std::optional<double> numberIn(QByteArrayView cell);
-
 // The field name of a column as sort commands name it: row 0's text, cut
 // short with an ellipsis when long.
 QString sortFieldName(const CellTable &table, int column);

@@ -84,6 +84,7 @@ public:
     void moveCurrentCell(CellPosition cell) override { current = cell; }
     void showCell(CellPosition cell) override { current = cell; }
     std::optional<CellPosition> currentCell() const override { return current; }
+    const ShownRows &shownRows() const override { return m_cells.shownRows(); }
 
     std::optional<CellPosition> current;
 

@@ -2,6 +2,7 @@
 #include "columnexpression.h"
 #include "numbertext.h"
 #include "setcolumn.h"
+#include "shownrows.h"
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "workprogress.h"
@@ -128,21 +129,21 @@ void TestCompute::numberTexts_data()
     QTest::newRow("negative fraction") << -123.45 << "-123.45"_ba;
     QTest::newRow("2^53") << 9007199254740992.0 << "9007199254740992"_ba;
     QTest::newRow("2^53 + 2") << 9007199254740994.0 << "9007199254740994"_ba;
-    QTest::newRow("last plain whole number, 1e21 less a step") << 999999999999999868928.0
-                                                               << "999999999999999900000"_ba;
+    QTest::newRow("last plain whole number, 1e21 less a step")
+        << 999999999999999868928.0 << "999999999999999900000"_ba;
     QTest::newRow("1e20: plain digits") << 1e20 << "100000000000000000000"_ba;
     QTest::newRow("1e21: the first exponent") << 1e21 << "1e21"_ba;
     QTest::newRow("-1.5e21") << -1.5e21 << "-1.5e21"_ba;
-    QTest::newRow("largest double") << std::numeric_limits<double>::max()
-                                    << "1.7976931348623157e308"_ba;
+    QTest::newRow("largest double")
+        << std::numeric_limits<double>::max() << "1.7976931348623157e308"_ba;
     QTest::newRow("1e-6: the smallest plain fraction") << 1e-6 << "0.000001"_ba;
     QTest::newRow("1.5e-6") << 1.5e-6 << "0.0000015"_ba;
     QTest::newRow("1e-7: the first small exponent") << 1e-7 << "1e-7"_ba;
     QTest::newRow("-2.5e-7") << -2.5e-7 << "-2.5e-7"_ba;
-    QTest::newRow("smallest normal double") << std::numeric_limits<double>::min()
-                                            << "2.2250738585072014e-308"_ba;
-    QTest::newRow("smallest subnormal double") << std::numeric_limits<double>::denorm_min()
-                                               << "5e-324"_ba;
+    QTest::newRow("smallest normal double")
+        << std::numeric_limits<double>::min() << "2.2250738585072014e-308"_ba;
+    QTest::newRow("smallest subnormal double")
+        << std::numeric_limits<double>::denorm_min() << "5e-324"_ba;
     QTest::newRow("NaN has no text") << nan << QByteArray();
     QTest::newRow("infinity has no text") << infinity << QByteArray();
     QTest::newRow("minus infinity has no text") << -infinity << QByteArray();
@@ -166,8 +167,9 @@ void TestCompute::numberTexts()
     QCOMPARE(readBack, value);
     // As JavaScript writes the number, less the '+' of an exponent.
     QJSEngine engine;
-    const QString javaScript
-        = engine.evaluate(u"(function (x) { return String(x); })"_s).call({ QJSValue(value) }).toString();
+    const QString javaScript = engine.evaluate(u"(function (x) { return String(x); })"_s)
+                                   .call({ QJSValue(value) })
+                                   .toString();
     QCOMPARE(QString::fromLatin1(*written), QString(javaScript).replace(u"e+"_s, u"e"_s));
 }
 
@@ -209,53 +211,55 @@ void TestCompute::expressions_data()
                                 << QByteArrayList { "110.00000000000001", "22", "5.5" };
     QTest::newRow("round(cost * 1.1), halves away from zero")
         << Cost << u"round(cost * 1.1)"_s << QByteArrayList { "110", "22", "6" };
-    QTest::newRow("round to one digit") << Cost << u"round(cost / 3, 1)"_s
-                                        << QByteArrayList { "33.3", "6.7", "1.7" };
-    QTest::newRow("round to hundreds") << Cost << u"round(cost * 123, -2)"_s
-                                       << QByteArrayList { "12300", "2500", "600" };
-    QTest::newRow("round of a negative half") << Speed << u"round(speed / 32)"_s
-                                              << QByteArrayList { "4", "-3", "1" };
+    QTest::newRow("round to one digit")
+        << Cost << u"round(cost / 3, 1)"_s << QByteArrayList { "33.3", "6.7", "1.7" };
+    QTest::newRow("round to hundreds")
+        << Cost << u"round(cost * 123, -2)"_s << QByteArrayList { "12300", "2500", "600" };
+    QTest::newRow("round of a negative half")
+        << Speed << u"round(speed / 32)"_s << QByteArrayList { "4", "-3", "1" };
     QTest::newRow("round(1.005, 2) on the decimal digits")
         << Cost << u"round(1.005, 2)"_s << QByteArrayList { "1.01", "1.01", "1.01" };
-    QTest::newRow("round(-2.675, 2)") << Cost << u"round(-2.675, 2)"_s
-                                      << QByteArrayList { "-2.68", "-2.68", "-2.68" };
-    QTest::newRow("round beyond a double's digits") << Cost << u"round(cost / 7, 400)"_s
-                                                    << QByteArrayList { "14.285714285714286",
-                                                           "2.857142857142857",
-                                                           "0.7142857142857143" };
-    QTest::newRow("round far left of the point") << Cost << u"round(cost, -400)"_s
-                                                 << QByteArrayList { "0", "0", "0" };
-    QTest::newRow("round of a whole large number") << Cost << u"round(cost * 1e300, 2)"_s
-                                                   << QByteArrayList { "1e302", "2e301", "5e300" };
+    QTest::newRow("round(-2.675, 2)")
+        << Cost << u"round(-2.675, 2)"_s << QByteArrayList { "-2.68", "-2.68", "-2.68" };
+    QTest::newRow("round beyond a double's digits")
+        << Cost << u"round(cost / 7, 400)"_s
+        << QByteArrayList { "14.285714285714286", "2.857142857142857", "0.7142857142857143" };
+    QTest::newRow("round far left of the point")
+        << Cost << u"round(cost, -400)"_s << QByteArrayList { "0", "0", "0" };
+    QTest::newRow("round of a whole large number")
+        << Cost << u"round(cost * 1e300, 2)"_s << QByteArrayList { "1e302", "2e301", "5e300" };
     QTest::newRow("round of a small negative is 0, not -0")
         << Cost << u"round(-0.4)"_s << QByteArrayList { "0", "0", "0" };
-    QTest::newRow("speed + armor / 10") << Speed << u"speed + armor / 10"_s
-                                        << QByteArrayList { "123.5", "-79.6", "40" };
+    QTest::newRow("speed + armor / 10")
+        << Speed << u"speed + armor / 10"_s << QByteArrayList { "123.5", "-79.6", "40" };
     QTest::newRow("a text") << Faction << u"\"Pirates\""_s
                             << QByteArrayList { "Pirates", "Pirates", "Pirates" };
-    QTest::newRow("name + \"_mk2\"") << Name << u"name + \"_mk2\""_s
-                                     << QByteArrayList { "Fighter_mk2", "Raider_mk2", "Hauler_mk2" };
+    QTest::newRow("name + \"_mk2\"")
+        << Name << u"name + \"_mk2\""_s
+        << QByteArrayList { "Fighter_mk2", "Raider_mk2", "Hauler_mk2" };
     QTest::newRow("field(\"shield front\")")
         << Cost << u"field(\"shield front\")"_s << QByteArrayList { "7.5", "0", "1000" };
-    QTest::newRow("field() of an identifier") << Cost << u"field(\"armor\") * 2"_s
-                                              << QByteArrayList { "70", "8", "200" };
+    QTest::newRow("field() of an identifier")
+        << Cost << u"field(\"armor\") * 2"_s << QByteArrayList { "70", "8", "200" };
     QTest::newRow("min, max, abs") << Cost << u"min(cost, 50) + max(speed, 0) + abs(speed)"_s
                                    << QByteArrayList { "290", "100", "65" };
-    QTest::newRow("a comparison gives 1 or 0") << Cost << u"cost > 10"_s
-                                               << QByteArrayList { "1", "1", "0" };
-    QTest::newRow("text compared with ===") << Cost << u"faction === \"Pirates\" ? cost * 2 : cost"_s
-                                            << QByteArrayList { "100", "40", "5" };
-    QTest::newRow("a number cell joined to a text") << Name << u"name + \" \" + cost"_s
-                                                    << QByteArrayList { "Fighter 100", "Raider 20",
-                                                           "Hauler 5" };
-    QTest::newRow("1e3 in a cell reads as 1000") << Cost << u"field(\"shield front\") + 1"_s
-                                                 << QByteArrayList { "8.5", "1", "1001" };
-    QTest::newRow("an integral result of a fraction") << Cost << u"cost * 0.5 * 2"_s
-                                                      << QByteArrayList { "100", "20", "5" };
-    QTest::newRow("JavaScript's own functions") << Name << u"name.toUpperCase()"_s
-                                                << QByteArrayList { "FIGHTER", "RAIDER", "HAULER" };
-    QTest::newRow("a template literal") << Name << u"`${name} ${cost}`"_s
-                                        << QByteArrayList { "Fighter 100", "Raider 20", "Hauler 5" };
+    QTest::newRow("a comparison gives 1 or 0")
+        << Cost << u"cost > 10"_s << QByteArrayList { "1", "1", "0" };
+    QTest::newRow("text compared with ===")
+        << Cost << u"faction === \"Pirates\" ? cost * 2 : cost"_s
+        << QByteArrayList { "100", "40", "5" };
+    QTest::newRow("a number cell joined to a text")
+        << Name << u"name + \" \" + cost"_s
+        << QByteArrayList { "Fighter 100", "Raider 20", "Hauler 5" };
+    QTest::newRow("1e3 in a cell reads as 1000")
+        << Cost << u"field(\"shield front\") + 1"_s << QByteArrayList { "8.5", "1", "1001" };
+    QTest::newRow("an integral result of a fraction")
+        << Cost << u"cost * 0.5 * 2"_s << QByteArrayList { "100", "20", "5" };
+    QTest::newRow("JavaScript's own functions")
+        << Name << u"name.toUpperCase()"_s << QByteArrayList { "FIGHTER", "RAIDER", "HAULER" };
+    QTest::newRow("a template literal")
+        << Name << u"`${name} ${cost}`"_s
+        << QByteArrayList { "Fighter 100", "Raider 20", "Hauler 5" };
     QTest::newRow("a comment") << Cost << u"cost // doubled later"_s
                                << QByteArrayList { "100", "20", "5" };
 }
@@ -281,11 +285,12 @@ void TestCompute::failures_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("an unknown name") << "20"_ba << u"costs * 2"_s
-                                     << u"The expression fails for unit \"Fighter\", field \"cost\":\r"
-                                        "ReferenceError: costs is not defined"_s;
-    QTest::newRow("a syntax error") << "20"_ba << u"cost *"_s
-                                    << u"The expression cannot be read:\rSyntaxError: "_s;
+    QTest::newRow("an unknown name")
+        << "20"_ba << u"costs * 2"_s
+        << u"The expression fails for unit \"Fighter\", field \"cost\":\r"
+           "ReferenceError: costs is not defined"_s;
+    QTest::newRow("a syntax error")
+        << "20"_ba << u"cost *"_s << u"The expression cannot be read:\rSyntaxError: "_s;
     QTest::newRow("an empty expression") << "20"_ba << u"  "_s << u"Type an expression."_s;
     QTest::newRow("a text cell in arithmetic")
         << "n/a"_ba << u"cost * 1.1"_s
@@ -309,9 +314,10 @@ void TestCompute::failures_data()
         << "20"_ba << u"field(\"shield back\")"_s
         << u"The expression fails for unit \"Fighter\", field \"cost\":\r"
            "ReferenceError: no field is named \"shield back\""_s;
-    QTest::newRow("NaN from numbers") << "0"_ba << u"cost / cost"_s
-                                      << u"The expression gives no number (NaN) for unit \"Raider\", "
-                                         "field \"cost\"."_s;
+    QTest::newRow("NaN from numbers")
+        << "0"_ba << u"cost / cost"_s
+        << u"The expression gives no number (NaN) for unit \"Raider\", "
+           "field \"cost\"."_s;
     QTest::newRow("a division by zero") << "0"_ba << u"speed / cost"_s
                                         << u"The expression gives an infinite number for unit "
                                            "\"Raider\", field \"cost\" (a division by zero?)."_s;
@@ -320,9 +326,10 @@ void TestCompute::failures_data()
                                   "\"Fighter\", field \"cost\" (undefined)."_s;
     QTest::newRow("an object") << "20"_ba << u"({})"_s
                                << u"neither a number nor a text for unit \"Fighter\""_s;
-    QTest::newRow("a thrown error") << "20"_ba << u"(function () { throw new Error(\"no\"); })()"_s
-                                    << u"The expression fails for unit \"Fighter\", field \"cost\":\r"
-                                       "Error: no"_s;
+    QTest::newRow("a thrown error")
+        << "20"_ba << u"(function () { throw new Error(\"no\"); })()"_s
+        << u"The expression fails for unit \"Fighter\", field \"cost\":\r"
+           "Error: no"_s;
 }
 
 void TestCompute::failures()
@@ -356,9 +363,10 @@ void TestCompute::windows1252Texts()
         (QByteArrayList { "Fighter\xe9", "Raider\xe9", "Hauler\xe9" }));
 
     const SetColumnOutcome refused = setColumn(history, Name, rows, u"name + \"ł\""_s, nullptr);
-    QVERIFY2(refused.refusal.startsWith(
-                 u"The text the expression gives for unit \"Fighter\xe9\", field \"name\" holds the "
-                 "character ł (U+0142), which this file's encoding, Windows-1252, cannot store."_s),
+    QVERIFY2(
+        refused.refusal.startsWith(
+            u"The text the expression gives for unit \"Fighter\xe9\", field \"name\" holds the "
+            "character ł (U+0142), which this file's encoding, Windows-1252, cannot store."_s),
         qPrintable(refused.refusal));
     QCOMPARE(history.stack().count(), 1);
 }
@@ -382,8 +390,8 @@ void TestCompute::endlessExpressionTimedOut()
 {
     const CellTable table = tableOf(units());
     const std::vector<int> rows = unitRows(table);
-    const ColumnResults results = evaluateColumn(
-        table, Cost, rows, Endless, { nullptr, std::chrono::milliseconds(100) });
+    const ColumnResults results
+        = evaluateColumn(table, Cost, rows, Endless, { nullptr, std::chrono::milliseconds(100) });
     QCOMPARE(results.status, ColumnResults::Status::TimedOut);
     QCOMPARE(results.cells.count(), 0);
 }
@@ -428,8 +436,8 @@ void TestCompute::cellsQuotedToReadBack()
     CellTableEditor editor(tableOf(units()));
     TableHistory history(editor);
     const std::vector<int> rows = unitRows(editor.table());
-    QCOMPARE(setColumn(history, Name, rows, u"name + \", \" + faction"_s, nullptr).refusal,
-        QString());
+    QCOMPARE(
+        setColumn(history, Name, rows, u"name + \", \" + faction"_s, nullptr).refusal, QString());
     QCOMPARE(columnOf(editor.table(), Name),
         (QByteArrayList { "\"Fighter, Empire\"", "\"Raider, Pirates\"", "\"Hauler, Guild\"" }));
     QCOMPARE(history.stack().count(), 1);
@@ -441,16 +449,15 @@ void TestCompute::unreadableCellWritesNothing()
     TableHistory history(editor);
     const std::vector<int> rows = unitRows(editor.table());
     // The first two units' texts are fine; the third one's odd quote is not.
-    const SetColumnOutcome outcome = setColumn(
-        history, Name, rows, u"cost < 10 ? \"5\\\" gun\" : \"plain\""_s, nullptr);
+    const SetColumnOutcome outcome
+        = setColumn(history, Name, rows, u"cost < 10 ? \"5\\\" gun\" : \"plain\""_s, nullptr);
     QVERIFY2(outcome.refusal.startsWith(u"The text for the cell of unit \"Hauler\", field \"name\" "
                                         "cannot be written"_s),
         qPrintable(outcome.refusal));
     QCOMPARE(columnOf(editor.table(), Name), (QByteArrayList { "Fighter", "Raider", "Hauler" }));
     QCOMPARE(history.stack().count(), 0);
 
-    const SetColumnOutcome lineBreak
-        = setColumn(history, Name, rows, u"name + \"\\n\""_s, nullptr);
+    const SetColumnOutcome lineBreak = setColumn(history, Name, rows, u"name + \"\\n\""_s, nullptr);
     QVERIFY2(lineBreak.refusal.contains(u"line break"_s), qPrintable(lineBreak.refusal));
     QCOMPARE(history.stack().count(), 0);
 }
@@ -467,11 +474,13 @@ void TestCompute::fieldNamesStayData()
     table.setFixedRows(1);
     const std::vector<int> rows { 2 };
     for (int column = 0; column < 3; ++column) {
-        const QString expression = u"field(%1) * 10 + cost"_s.arg(
-            u"\""_s + QString::fromUtf8(names[column]).replace(u'\n', u"\\n"_s).replace(u'"', u"\\\""_s) + u"\""_s);
+        const QString expression = u"field(%1) * 10 + cost"_s.arg(u"\""_s
+            + QString::fromUtf8(names[column]).replace(u'\n', u"\\n"_s).replace(u'"', u"\\\""_s)
+            + u"\""_s);
         const ColumnResults results = evaluateColumn(table, 0, rows, expression);
         QCOMPARE(results.error, QString());
-        QCOMPARE(textsOf(results.cells), QByteArrayList { QByteArray::number((column + 1) * 10 + 4) });
+        QCOMPARE(
+            textsOf(results.cells), QByteArrayList { QByteArray::number((column + 1) * 10 + 4) });
     }
 }
 

@@ -7,11 +7,14 @@
 #include "findsession.h"
 #include "matchlistmodel.h"
 #include "replacecells.h"
+#include "rowfilter.h"
 #include "search.h"
+#include "shownrows.h"
 #include "tableeditor.h"
 #include "tablefind.h"
 #include "tablehistory.h"
 #include "textcodec.h"
+#include "workprogress.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -22,6 +25,7 @@
 #include <optional>
 
 using namespace tabwick;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,6 +84,7 @@ CellTable largeTable(const QList<CellPosition> &hits, int rows = 100000)
 
 } // namespace
 
+Q_DECLARE_METATYPE(tabwick::FilterCondition)
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(FindDirection)
 
@@ -88,6 +93,13 @@ class TestFind : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void filterConditions_data();
+    void filterConditions();
+    void stoppedFilterKeepsNoRow();
+    void shownUnitsText_data();
+    void shownUnitsText();
+    void findInShownRowsOnly_data();
+    void findInShownRowsOnly();
     void sameTextIgnoringCase_data();
     void sameTextIgnoringCase();
     void findCell_data();
@@ -912,6 +924,14 @@ void TestFind::tooComplexCellsAreNoMisses()
     TableHistory history(editor);
     QStandardItemModel shown;
     FindSession session(history, shown);
+    // A filter by the expression is refused rather than hiding those cells' rows.
+    const FilterOutcome filtered = rowsMeeting(history.editor().table(),
+        { 0, FilterCondition::MatchesExpression, u16(u"(a+)+c|!") },
+        unitRows(history.editor().table()));
+    QCOMPARE(filtered.error,
+        tooComplex > 0 ? refusal.section(u';', 0, 0) + u"; the filter was not changed"_s
+                       : QString());
+    QCOMPARE(filtered.rows, tooComplex > 0 ? std::vector<int>() : std::vector<int> { 2 });
     QCOMPARE(session.findAll(query).status, findAll);
     const FindSession::Report replaced = session.replaceAll(query, u"?");
     QCOMPARE(replaced.refusal, refusal);
@@ -1056,6 +1076,197 @@ void TestFind::repeatedQuery()
     else if (!last.isEmpty())
         session.find(queryOf(last, u"c"), FindDirection::Next);
     QCOMPARE(session.repeatedQuery(boxText, boxFocused), repeated);
+}
+
+// Column 1 of the units holds the edges of each condition; the field name
+// and the description hold what the conditions look for, and are never
+// looked at.
+CellTable filterFixture()
+{
+    CellTable table = tableOf({
+        "name,10", // 0: field names
+        "laser,10", // 1: descriptions
+        "u2,10",
+        "u3,-0",
+        "u4,1e3",
+        "u5,",
+        "u6, 5",
+        "u7,abc",
+        "u8,Laser",
+        "u9,0",
+        "u10,laser gun",
+        "u11,+1",
+        "u12,0x10",
+        "u13,1e999",
+    });
+    table.setFixedRows(1);
+    return table;
+}
+
+void TestFind::filterConditions_data()
+{
+    QTest::addColumn<FilterCondition>("condition");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<std::vector<int>>("candidates");
+    QTest::addColumn<std::vector<int>>("expected");
+    QTest::addColumn<bool>("refused");
+    const std::vector<int> all = unitRows(filterFixture());
+    const auto allBut = [&](int row) {
+        std::vector<int> rows = all;
+        rows.erase(std::find(rows.begin(), rows.end(), row));
+        return rows;
+    };
+    using C = FilterCondition;
+    const std::vector<int> none;
+    QTest::newRow("contains, A-Z as a-z")
+        << C::Contains << u"LASER"_s << all << std::vector<int> { 8, 10 } << false;
+    QTest::newRow("contains nothing: every unit")
+        << C::Contains << QString() << all << all << false;
+    QTest::newRow("is: the whole cell")
+        << C::Is << u"laser"_s << all << std::vector<int> { 8 } << false;
+    QTest::newRow("is empty") << C::Is << QString() << all << std::vector<int> { 5 } << false;
+    QTest::newRow("is not empty") << C::IsNot << QString() << all << allBut(5) << false;
+    QTest::newRow("is not") << C::IsNot << u"Laser"_s << all << allBut(8) << false;
+    QTest::newRow("is: blanks count") << C::Is << u"5"_s << all << none << false;
+    QTest::newRow("expression, case ignored")
+        << C::MatchesExpression << u"^l.*r$"_s << all << std::vector<int> { 8 } << false;
+    QTest::newRow("expression for the empty cell")
+        << C::MatchesExpression << u"^$"_s << all << std::vector<int> { 5 } << false;
+    QTest::newRow("bad expression") << C::MatchesExpression << u"("_s << all << none << true;
+    QTest::newRow("= 0 takes -0") << C::Equal << u"0"_s << all << std::vector<int> { 3, 9 }
+                                  << false;
+    QTest::newRow("= -0 takes 0") << C::Equal << u"-0"_s << all << std::vector<int> { 3, 9 }
+                                  << false;
+    QTest::newRow("= 1000 takes 1e3")
+        << C::Equal << u"1000"_s << all << std::vector<int> { 4 } << false;
+    QTest::newRow("< 0: -0 is not below 0") << C::Less << u"0"_s << all << none << false;
+    QTest::newRow("<= 0") << C::LessOrEqual << u"0"_s << all << std::vector<int> { 3, 9 } << false;
+    QTest::newRow("> 5: blanks, +1, hex and text are no numbers")
+        << C::Greater << u"5"_s << all << std::vector<int> { 2, 4 } << false;
+    QTest::newRow(">= 10: exactly the edge")
+        << C::GreaterOrEqual << u"10"_s << all << std::vector<int> { 2, 4 } << false;
+    QTest::newRow("> 10: one past it")
+        << C::Greater << u"10"_s << all << std::vector<int> { 4 } << false;
+    QTest::newRow("< 1e3 typed") << C::Less << u"1e3"_s << all << std::vector<int> { 2, 3, 9 }
+                                 << false;
+    QTest::newRow("blanks around the typed number")
+        << C::Greater << u" 5 "_s << all << std::vector<int> { 2, 4 } << false;
+    QTest::newRow("typed text is no number") << C::Equal << u"abc"_s << all << none << true;
+    QTest::newRow("typed nothing is no number") << C::Less << QString() << all << none << true;
+    QTest::newRow("typed infinity is no number") << C::Less << u"1e999"_s << all << none << true;
+    QTest::newRow("added to a filter: only its rows")
+        << C::Greater << u"5"_s << std::vector<int> { 4, 8, 9 } << std::vector<int> { 4 } << false;
+    QTest::newRow("added to a filter that shows no unit")
+        << C::Contains << QString() << none << none << false;
+}
+
+void TestFind::filterConditions()
+{
+    QFETCH(FilterCondition, condition);
+    QFETCH(QString, value);
+    QFETCH(std::vector<int>, candidates);
+    QFETCH(std::vector<int>, expected);
+    QFETCH(bool, refused);
+    const CellTable table = filterFixture();
+    const FilterOutcome outcome = rowsMeeting(table, { 1, condition, value }, candidates);
+    QCOMPARE(outcome.rows, expected);
+    QCOMPARE(!outcome.error.isEmpty(), refused);
+    QVERIFY(!outcome.stopped);
+}
+
+struct StopAt final : WorkProgress
+{
+    qint64 stopAt;
+    QList<qint64> told;
+    explicit StopAt(qint64 rows)
+        : stopAt(rows)
+    {
+    }
+    bool keepGoing(qint64 done, qint64) override
+    {
+        told.append(done);
+        return done < stopAt;
+    }
+};
+
+// A filter told to stop keeps no row, however far it came.
+void TestFind::stoppedFilterKeepsNoRow()
+{
+    const CellTable table = largeTable({});
+    const std::vector<int> units = unitRows(table);
+    StopAt stop(20000);
+    const FilterOutcome outcome
+        = rowsMeeting(table, { 0, FilterCondition::Contains, QString() }, units, &stop);
+    QVERIFY(outcome.stopped);
+    QVERIFY(outcome.rows.empty());
+    QVERIFY(stop.told.size() >= 2);
+    StopAt never(qint64(units.size()));
+    QCOMPARE(
+        rowsMeeting(table, { 0, FilterCondition::Contains, QString() }, units, &never).rows.size(),
+        units.size());
+}
+
+void TestFind::shownUnitsText_data()
+{
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("thousands grouped")
+        << qint64(498) << qint64(3000) << u"498 of 3,000 units shown"_s;
+    QTest::newRow("none of one") << qint64(0) << qint64(1) << u"0 of 1 unit shown"_s;
+    QTest::newRow("a million") << qint64(1000000) << qint64(1000000)
+                               << u"1,000,000 of 1,000,000 units shown"_s;
+}
+
+void TestFind::shownUnitsText()
+{
+    QFETCH(qint64, shown);
+    QFETCH(qint64, units);
+    QFETCH(QString, expected);
+    QCOMPARE(tabwick::shownUnitsText(shown, units), expected);
+}
+
+// In shown rows only, every search passes over hidden rows; without a
+// filter, or with the box off, it sees them all.
+void TestFind::findInShownRowsOnly_data()
+{
+    QTest::addColumn<bool>("shownOnly");
+    QTest::addColumn<QList<int>>("found");
+    QTest::newRow("shown rows only") << true << QList<int> { 3, 6 };
+    QTest::newRow("every row") << false << QList<int> { 2, 3, 5, 6 };
+}
+
+void TestFind::findInShownRowsOnly()
+{
+    QFETCH(bool, shownOnly);
+    QFETCH(QList<int>, found);
+    const CellTable table = tableOf({ "name", "x", "x2", "x3", "y4", "x5", "x6" });
+    CellTable fixed = table;
+    fixed.setFixedRows(1);
+    ShownRows shown(fixed);
+    shown.showUnits({ 3, 6 });
+    FindScope scope;
+    if (shownOnly)
+        scope.shownRows = &shown;
+    const CellMatcher matcher(queryOf(u"x"_s, u""), TextEncoding::Utf8);
+    QList<int> rows;
+    for (const CellPosition &cell : tabwick::findAllMatches(fixed, matcher, scope))
+        rows.append(cell.row);
+    // The description row is shown under any filter.
+    QCOMPARE(rows, QList<int> { 1 } + found);
+    // Find Next goes round the same rows.
+    QList<int> next;
+    CellPosition from { 0, found.last() };
+    for (int i = 0; i < found.size() + 1; ++i) {
+        const std::optional<CellPosition> match
+            = tabwick::findMatch(fixed, matcher, from, FindDirection::Next, scope);
+        QVERIFY(match);
+        next.append(match->row);
+        from = *match;
+    }
+    QCOMPARE(next, QList<int> { 1 } + found);
+    const CellMatcher::Replacement with = matcher.prepareReplacement(u"z");
+    QCOMPARE(tabwick::replacementsIn(fixed, matcher, with, scope).count(), found.size() + 1);
 }
 
 QTEST_GUILESS_MAIN(TestFind)

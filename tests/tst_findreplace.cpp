@@ -155,8 +155,9 @@ void TestFindReplace::controlsAreNamedByTheirCaptions()
     names.sort();
     QCOMPARE(names,
         QStringList({ u"Close"_s, u"Find All"_s, u"Find Next"_s, u"Find Previous"_s, u"Find:"_s,
-            u"In this column only"_s, u"Match case"_s, u"Matching cells"_s, u"Regular expression"_s,
-            u"Replace"_s, u"Replace All"_s, u"Replace with:"_s, u"Whole cell"_s }));
+            u"In shown rows only"_s, u"In this column only"_s, u"Match case"_s, u"Matching cells"_s,
+            u"Regular expression"_s, u"Replace"_s, u"Replace All"_s, u"Replace with:"_s,
+            u"Whole cell"_s }));
     for (const QString &caption : { u"Whole cell"_s, u"Find Next"_s, u"Replace All"_s }) {
         QAccessibleInterface *control
             = QAccessible::queryAccessibleInterface(w.control<QWidget>(caption));

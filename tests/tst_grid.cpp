@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <map>
+#include <numeric>
+#include <random>
+#include <set>
 
 using namespace tabwick;
 
@@ -114,7 +117,8 @@ public:
     // Where the grid shows a cell of a row below the fixed rows.
     QPoint cellCenter(int column, int row) const
     {
-        return grid->visualRect(grid->model()->index(row - grid->fixedRows(), column)).center();
+        return grid->visualRect(grid->model()->index(grid->shownRows().indexOf(row), column))
+            .center();
     }
 
     QWidget window;
@@ -130,9 +134,21 @@ public:
 // and the header is shown exactly when there is a fixed row.
 void verifyConsistent(const StringGrid *grid)
 {
+    const ShownRows &shown = grid->shownRows();
     QCOMPARE(grid->horizontalHeader()->isHidden(), grid->fixedRows() == 0);
-    QCOMPARE(grid->model()->rowCount(), std::max(grid->rowCount() - grid->fixedRows(), 0));
+    if (!shown.isFiltered())
+        QCOMPARE(shown.count(), std::max(grid->rowCount() - grid->fixedRows(), 0));
+    QCOMPARE(grid->model()->rowCount(), shown.count());
     QCOMPARE(grid->model()->columnCount(), grid->columnCount());
+    // Each line of the view shows its table row, and the shown rows keep table order.
+    for (int line = 0; line < shown.count() && grid->columnCount() > 0; ++line) {
+        const int row = shown.tableRow(line);
+        QVERIFY(row >= grid->fixedRows() && row < grid->rowCount());
+        QVERIFY(line == 0 || row > shown.tableRow(line - 1));
+        QCOMPARE(shown.indexOf(row), line);
+        QCOMPARE(grid->model()->index(line, 0).data().toString(),
+            bytesToText(grid->cell(0, row), grid->textEncoding()));
+    }
     if (!grid->hasCurrentCell()) {
         QVERIFY(!grid->currentIndex().isValid());
         return;
@@ -141,8 +157,9 @@ void verifyConsistent(const StringGrid *grid)
     QVERIFY(grid->currentRow() < grid->rowCount());
     QVERIFY(grid->currentColumn() >= 0);
     QVERIFY(grid->currentColumn() < grid->columnCount());
+    QVERIFY(shown.isShown(grid->currentRow()));
     QCOMPARE(grid->currentIndex(),
-        grid->model()->index(grid->currentRow() - grid->fixedRows(), grid->currentColumn()));
+        grid->model()->index(shown.indexOf(grid->currentRow()), grid->currentColumn()));
 }
 
 // Stops the calling test at the first disagreement.
@@ -333,6 +350,15 @@ private Q_SLOTS:
     void headerRow();
     void newEncodingRepaints();
     void cellsWrittenTogetherRepaint();
+
+    void shownRowsFollowTheTable_data();
+    void shownRowsFollowTheTable();
+    void filterKeepsOrFindsCurrentRow_data();
+    void filterKeepsOrFindsCurrentRow();
+    void movesKeepToShownRows_data();
+    void movesKeepToShownRows();
+    void hiddenRowMadeCurrentIsShown();
+    void filterShowingNoRow();
 };
 
 // ---- selection rules ------------------------------------------------------
@@ -1750,6 +1776,264 @@ void TestGrid::cellsWrittenTogetherRepaint()
     QCOMPARE(headerChanged.size(), 2);
     QCOMPARE(dataChanged.size(), 1);
     VERIFY_CONSISTENT(grid);
+}
+
+// Rows named by their column 0 text; the model keeps the same table as
+// names in order and which names are shown, as a user would see them.
+struct ShownModel
+{
+    std::vector<QByteArray> names;
+    std::set<QByteArray> shown;
+    bool filtered = false;
+    int fixedRows = 1;
+
+    int firstUnit() const { return fixedRows > 0 ? std::min(2, int(names.size())) : 0; }
+    std::vector<QByteArray> shownNames() const
+    {
+        std::vector<QByteArray> result;
+        for (int row = fixedRows; row < int(names.size()); ++row) {
+            if (!filtered || row < firstUnit() || shown.count(names[size_t(row)]))
+                result.push_back(names[size_t(row)]);
+        }
+        return result;
+    }
+};
+
+// Random changes of the table and of the filter; after each, the grid shows
+// exactly the rows the model says, in table order, and its view agrees.
+void TestGrid::shownRowsFollowTheTable_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : { 1u, 2u, 3u, 17u, 4242u })
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void TestGrid::shownRowsFollowTheTable()
+{
+    QFETCH(quint32, seed);
+    GridWindow w(2, 8, 1);
+    QVERIFY(w.exposed);
+    StringGrid *grid = w.grid;
+    // Every insertion and removal the view is told of matches the rows shown.
+    QAbstractItemModelTester tester(
+        grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QRandomGenerator random(seed);
+    ShownModel model;
+    int named = 0;
+    const auto name = [&](int row) {
+        const QByteArray text = 'n' + QByteArray::number(named++);
+        grid->setCell(0, row, text);
+        model.names[size_t(row)] = text;
+        return text;
+    };
+    model.names.resize(8);
+    for (int row = 0; row < 8; ++row)
+        name(row);
+    for (int step = 0; step < 300; ++step) {
+        const int rows = grid->rowCount();
+        const int row = int(random.bounded(rows + 1));
+        switch (random.bounded(8)) {
+        case 0: { // a new filter of random rows
+            std::vector<int> units;
+            model.shown.clear();
+            for (int unit = grid->table().firstUnitRow(); unit < rows; ++unit) {
+                if (random.bounded(3) == 0) {
+                    units.push_back(unit);
+                    model.shown.insert(model.names[size_t(unit)]);
+                }
+            }
+            grid->showOnlyUnits(units);
+            model.filtered = true;
+            for (int description = model.fixedRows; description < model.firstUnit(); ++description)
+                model.shown.insert(model.names[size_t(description)]);
+            if (!grid->shownRows().isShown(grid->currentRow()) && grid->hasCurrentCell())
+                QFAIL("the current row is hidden");
+            continue;
+        }
+        case 1:
+            if (random.bounded(4) == 0) {
+                grid->showAllRows();
+                model.filtered = false;
+            }
+            break;
+        case 2:
+            // The header row stays: the model keeps it fixed.
+            if (row > 0 && row < rows && rows > 2) {
+                grid->removeRow(row);
+                model.names.erase(model.names.begin() + row);
+            }
+            break;
+        case 3: {
+            const int at = grid->table().insertionIndex(row);
+            grid->insertEmptyRow(at);
+            model.names.insert(model.names.begin() + at, QByteArray());
+            model.shown.insert(name(at));
+            break;
+        }
+        case 4:
+            if (row < rows) {
+                grid->appendCopyOfRow(row);
+                model.names.push_back({});
+                model.shown.insert(name(grid->rowCount() - 1));
+            }
+            break;
+        case 5: { // a sort moves every row below the descriptions
+            const int first = grid->table().firstUnitRow();
+            std::vector<quint32> order(size_t(rows - first));
+            std::iota(order.begin(), order.end(), 0u);
+            std::shuffle(order.begin(), order.end(), std::mt19937(random.generate()));
+            const auto direction
+                = random.bounded(2) ? CellTable::Reorder::Forward : CellTable::Reorder::Back;
+            std::vector<QByteArray> moved(model.names.begin() + first, model.names.end());
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (direction == CellTable::Reorder::Forward)
+                    model.names[size_t(first) + i] = moved[order[i]];
+                else
+                    model.names[size_t(first) + order[i]] = moved[i];
+            }
+            grid->reorderRows(first, order, direction);
+            break;
+        }
+        case 6:
+            if (row < rows && row >= grid->fixedRows()) {
+                grid->selectCell(1, row);
+                model.shown.insert(model.names[size_t(row)]);
+            }
+            break;
+        case 7: { // the end of the table comes and goes
+            const int count = std::max(3, rows + int(random.bounded(5)) - 2);
+            grid->setRowCount(count);
+            model.names.resize(size_t(count));
+            for (int added = rows; added < count; ++added)
+                model.shown.insert(name(added));
+            break;
+        }
+        }
+        // Rows in the descriptions' place are shown, and stay shown when they move on.
+        for (int description = model.fixedRows; description < model.firstUnit(); ++description)
+            model.shown.insert(model.names[size_t(description)]);
+        std::vector<QByteArray> shown;
+        for (int line = 0; line < grid->shownRows().count(); ++line)
+            shown.push_back(grid->cell(0, grid->shownRows().tableRow(line)).toByteArray());
+        QCOMPARE(shown, model.shownNames());
+        VERIFY_CONSISTENT(grid);
+    }
+}
+
+// A filter keeps the current unit when it shows it; else the first shown
+// unit becomes current, or the description row when no unit is shown.
+void TestGrid::filterKeepsOrFindsCurrentRow_data()
+{
+    QTest::addColumn<std::vector<int>>("units");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("current unit shown") << std::vector<int> { 3, 5 } << 5 << 5;
+    QTest::newRow("current unit hidden") << std::vector<int> { 4, 6 } << 5 << 4;
+    QTest::newRow("only units above it") << std::vector<int> { 2 } << 7 << 2;
+    QTest::newRow("no unit shown") << std::vector<int> {} << 5 << 1;
+    QTest::newRow("descriptions current") << std::vector<int> { 6 } << 1 << 1;
+    QTest::newRow("last unit") << std::vector<int> { 2, 7 } << 7 << 7;
+}
+
+void TestGrid::filterKeepsOrFindsCurrentRow()
+{
+    QFETCH(std::vector<int>, units);
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    GridWindow w(3, 8, 1);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(2, current);
+    w.events.clear();
+    w.grid->showOnlyUnits(units);
+    QCOMPARE(w.current(), QPoint(2, expected));
+    QCOMPARE(w.events, QList<QPoint> { QPoint(2, expected) });
+    // The description row and the units, in table order.
+    QCOMPARE(w.grid->shownRows().count(), int(units.size()) + 1);
+    QCOMPARE(w.grid->shownRows().tableRow(0), 1);
+    QCOMPARE(w.grid->shownUnitRows(), units);
+    QCOMPARE(w.grid->table().rowCount(), 8);
+    VERIFY_CONSISTENT(w.grid);
+
+    w.grid->showAllRows();
+    QCOMPARE(w.current(), QPoint(2, expected));
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 3, 4, 5, 6, 7 }));
+    VERIFY_CONSISTENT(w.grid);
+}
+
+// Keys, the mouse and the unit-name strip see only the shown rows.
+void TestGrid::movesKeepToShownRows_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("down over hidden rows") << int(Qt::Key_Down) << 3 << 6;
+    QTest::newRow("up over hidden rows") << int(Qt::Key_Up) << 6 << 3;
+    QTest::newRow("up to the descriptions") << int(Qt::Key_Up) << 3 << 1;
+    QTest::newRow("down at the last shown row") << int(Qt::Key_Down) << 9 << 9;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 3 << 9;
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << 9 << 1;
+}
+
+void TestGrid::movesKeepToShownRows()
+{
+    QFETCH(int, key);
+    QFETCH(int, from);
+    QFETCH(int, expected);
+    GridWindow w(3, 12, 1);
+    QVERIFY(w.exposed);
+    QVERIFY(w.activate());
+    w.grid->showOnlyUnits({ 3, 6, 9 });
+    w.grid->selectCell(1, from);
+    w.grid->setFocus();
+    w.events.clear();
+    QTest::keyClick(w.grid, Qt::Key(key));
+    QCOMPARE(w.current(), QPoint(1, expected));
+    VERIFY_CONSISTENT(w.grid);
+
+    // A click on the second line of units reaches the row shown there.
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.cellCenter(2, 6));
+    QCOMPARE(w.current(), QPoint(2, 6));
+    // The unit-name strip names the rows shown, line by line.
+    QCOMPARE(w.grid->model()->index(2, 0).data().toString(), QStringLiteral("r6c0"));
+}
+
+// A row made current by code, as a found cell or an undone step does, is
+// shown among the others and stays shown; the table does not change.
+void TestGrid::hiddenRowMadeCurrentIsShown()
+{
+    GridWindow w(3, 10, 1);
+    QVERIFY(w.exposed);
+    w.grid->showOnlyUnits({ 2, 8 });
+    w.grid->selectCell(1, 5);
+    QCOMPARE(w.current(), QPoint(1, 5));
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 5, 8 }));
+    VERIFY_CONSISTENT(w.grid);
+    w.grid->selectCell(1, 2);
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 5, 8 }));
+    // A refused move shows nothing.
+    w.refuse = true;
+    w.grid->selectCell(1, 7);
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 5, 8 }));
+    QCOMPARE(w.current(), QPoint(1, 2));
+}
+
+// Without a header row every row is a unit: a filter can show none, and
+// then there is no current cell until a row comes.
+void TestGrid::filterShowingNoRow()
+{
+    GridWindow w(2, 4, 0);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(1, 2);
+    w.grid->showOnlyUnits({});
+    QVERIFY(!w.grid->hasCurrentCell());
+    QVERIFY(!w.grid->currentCell());
+    QCOMPARE(w.grid->model()->rowCount(), 0);
+    VERIFY_CONSISTENT(w.grid);
+    // Insert without a current cell adds a row at the end, which is shown.
+    w.grid->insertEmptyRow(w.grid->rowCount());
+    QVERIFY(w.grid->hasCurrentCell());
+    QCOMPARE(w.current(), QPoint(1, 4));
+    VERIFY_CONSISTENT(w.grid);
 }
 
 QTEST_MAIN(TestGrid)

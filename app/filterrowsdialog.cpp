@@ -1,0 +1,115 @@
+#include "filterrowsdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using tabwick::FilterCondition;
+
+FilterRowsDialog::FilterRowsDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_column(new QComboBox(this))
+    , m_condition(new QComboBox(this))
+    , m_value(new QLineEdit(this))
+    , m_addToFilter(new QCheckBox(QStringLiteral("Add to the filter"), this))
+    , m_status(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("Filter Rows"));
+    setModal(false);
+
+    for (const FilterCondition condition : tabwick::FilterConditions)
+        m_condition->addItem(tabwick::conditionName(condition), int(condition));
+
+    auto *fields = new QGridLayout;
+    int line = 0;
+    for (const auto &[caption, control] : std::initializer_list<std::pair<QString, QWidget *>> {
+             { QStringLiteral("Column:"), m_column }, { QStringLiteral("Condition:"), m_condition },
+             { QStringLiteral("Value:"), m_value } }) {
+        // A screen reader names each control as a person sees it: by its caption.
+        control->setAccessibleName(caption);
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(control);
+        fields->addWidget(label, line, 0);
+        fields->addWidget(control, line, 1);
+        ++line;
+    }
+    m_addToFilter->setAccessibleName(m_addToFilter->text());
+    fields->addWidget(m_addToFilter, line, 1);
+    // Field names are data: long ones must not widen the window past the screen.
+    m_column->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_column->setMinimumContentsLength(20);
+
+    auto *buttons = new QVBoxLayout;
+    const auto button = [&](const QString &caption) {
+        auto *pushButton = new QPushButton(caption, this);
+        pushButton->setAccessibleName(caption);
+        pushButton->setAutoDefault(false);
+        buttons->addWidget(pushButton);
+        return pushButton;
+    };
+    QPushButton *filter = button(QStringLiteral("Filter"));
+    QPushButton *showAll = button(QStringLiteral("Show All"));
+    QPushButton *close = button(QStringLiteral("Close"));
+    buttons->addStretch();
+    connect(m_value, &QLineEdit::returnPressed, filter, &QPushButton::click);
+
+    // Cell texts and field names: never markup.
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAccessibleDescription(QStringLiteral("Filter Rows status"));
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_status);
+
+    connect(filter, &QPushButton::clicked, this, &FilterRowsDialog::filterRequested);
+    connect(showAll, &QPushButton::clicked, this, &FilterRowsDialog::showAllRequested);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+tabwick::FilterRule FilterRowsDialog::rule() const
+{
+    return { m_column->currentIndex(), FilterCondition(m_condition->currentData().toInt()),
+        m_value->text() };
+}
+
+bool FilterRowsDialog::addsToFilter() const
+{
+    return m_addToFilter->isChecked();
+}
+
+void FilterRowsDialog::showFor(const QStringList &fieldNames, int currentColumn)
+{
+    m_column->clear();
+    m_column->addItems(fieldNames);
+    m_column->setCurrentIndex(currentColumn);
+    show();
+    raise();
+    activateWindow();
+    m_value->setFocus(Qt::ShortcutFocusReason);
+    m_value->selectAll();
+}
+
+void FilterRowsDialog::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void FilterRowsDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape shows every row again; the window stays, as after Show All.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT showAllRequested();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
