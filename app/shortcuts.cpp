@@ -81,6 +81,7 @@ QList<Shortcut> mainWindowShortcuts()
         { &Window::FindReplaceAction, named(Qt::CTRL | Qt::Key_H) },
         { &Window::CheckEntriesAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_K) },
         { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
+        { &Window::ColumnsAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_O) },
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },
         { &Window::RedoAction, redoKeys() },

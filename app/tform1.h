@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace tabwick {
+class ColumnCommands;
 class CurrentCellPanels;
 class DocumentSession;
 class EditLineView;
@@ -19,6 +20,7 @@ class TableHistory;
 }
 
 class CheckEntriesDialog;
+class ColumnsDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -74,6 +76,12 @@ public:
     void showCheckEntries();
     CheckEntriesDialog *checkEntriesDialog() { return m_checkDialog; }
 
+    // The columns shown: "Hide FIELD" and the Columns window, in the grid's context menu.
+    QAction *HideColumnAction = nullptr;
+    QAction *ColumnsAction = nullptr;
+    void showColumns();
+    ColumnsDialog *columnsDialog();
+
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -100,7 +108,9 @@ protected:
 private:
     void wireEvents();
     void wireHistory();
+    void showDocumentName(const QString &path);
     void wireGridCommands();
+    void wireColumns();
     void fitWindowCaptions();
     void sessionEnding(QSessionManager &manager);
     void insertElement();
@@ -123,6 +133,7 @@ private:
     std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
     std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
+    tabwick::ColumnCommands *m_columnCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;
 

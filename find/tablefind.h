@@ -17,11 +17,14 @@ enum class FindDirection { Next, Previous };
 // header row is looked at only with `fixedRowsToo`: the current cell cannot
 // be there, but the search box finds field names as well. The search box
 // also finds the cell it starts from, before any other: `startCellFirst`.
+// Columns a view hides (true by index) are never looked at: no search
+// lands on or changes a cell the user cannot see.
 struct FindScope
 {
     std::optional<int> column;
     bool fixedRowsToo = false;
     bool startCellFirst = false;
+    std::vector<bool> hiddenColumns;
 };
 
 // The first matching cell after (Next) or before (Previous) `from` in table

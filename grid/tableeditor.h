@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tabwick {
 
@@ -41,6 +42,9 @@ public:
     virtual void showCell(CellPosition cell) = 0;
     // The current cell, when the table has one.
     virtual std::optional<CellPosition> currentCell() const = 0;
+    // The columns a view hides, true by index (a column past the end is
+    // shown); a search passes over them. A table no one shows hides none.
+    virtual std::vector<bool> hiddenColumns() const { return {}; }
 };
 
 // Changes a table that no one shows.

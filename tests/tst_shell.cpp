@@ -43,6 +43,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -245,7 +246,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (const auto *window = qobject_cast<TForm1 *>(watched))
-                say(QStringLiteral("shown ") + window->windowTitle());
+                say(QStringLiteral("shown ") + window->windowHandle()->title());
         }
         return false;
     }
@@ -318,6 +319,9 @@ ChildRun runChildProgram(const QString &mode, const QString &folder = QString(),
     environment.insert(QString::fromLatin1(ChildModeVariable), mode);
     environment.insert(QString::fromLatin1(ChildFolderVariable), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The window's placement is kept here, never in the user's settings.
+    const QTemporaryDir settings;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), arguments);
 
@@ -598,7 +602,7 @@ void TestShell::startState()
     TForm1 &window = *fixture.window;
     Ui::TForm1 &ui = fixture.ui();
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Tabwick"));
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Tabwick"));
     QCOMPARE(window.size(), DesignSize);
     QVERIFY2(isCentred(window), "the window is centred on the screen");
 
