@@ -43,10 +43,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -464,6 +464,7 @@ private Q_SLOTS:
     void accessibleTexts_data();
     void accessibleTexts();
     void openMenuIsAnAccessibleChild();
+    void contextMenuReadsWholeAtEveryOpening();
     void gridTakesNoTyping();
 
     // Column-count dialog.
@@ -773,6 +774,53 @@ void TestShell::openMenuIsAnAccessibleChild()
     QCOMPARE(lastRole, QAccessible::PopupMenu);
     QVERIFY(!childPastTheEnd);
     QCOMPARE(application->childCount(), windows);
+}
+
+// Each opening of the grid's context menu is a new menu. Qt keeps an entry's
+// accessible interface by its action, tied to the menu that first showed it,
+// so from the second opening on a screen reader found the entries of a menu
+// long gone, which it reads as null children. Every opening reads whole, an
+// entry added since included.
+void TestShell::contextMenuReadsWholeAtEveryOpening()
+{
+    MainWindowFixture fixture;
+    StringGrid &grid = fixture.grid();
+    auto *added = new QAction(QStringLiteral("Added later"), fixture.window.get());
+    for (int opening = 1; opening <= 3; ++opening) {
+        if (opening == 3)
+            grid.addAction(added);
+        QStringList expected;
+        for (const QAction *action : grid.actions())
+            expected.append(action->text());
+        QStringList read;
+        QStringList problems;
+        QTimer::singleShot(0, [&] {
+            QWidget *popup = QApplication::activePopupWidget();
+            QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(popup);
+            if (!menu) {
+                problems.append(QStringLiteral("no menu"));
+                return;
+            }
+            for (int index = 0; index < menu->childCount(); ++index) {
+                QAccessibleInterface *entry = menu->child(index);
+                if (!entry || !entry->isValid()) {
+                    problems.append(QStringLiteral("entry %1 is null").arg(index));
+                    continue;
+                }
+                read.append(entry->text(QAccessible::Name));
+                if (!entry->parent() || entry->parent()->object() != popup)
+                    problems.append(QStringLiteral("entry %1 is not the menu's").arg(index));
+            }
+            popup->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &event);
+
+        QVERIFY2(problems.isEmpty(),
+            qPrintable(QStringLiteral("opening %1: ").arg(opening) + problems.join(u", ")));
+        QCOMPARE(read, expected);
+    }
 }
 
 // The grid has no cell editor: a letter typed into it goes to the edit
