@@ -22,6 +22,7 @@
 #include "tform1.h"
 #include "tform2.h"
 #include "unit1.h"
+#include "windowplacement.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -60,6 +62,7 @@
 #include <unistd.h>
 
 using namespace tabwick;
+using namespace Qt::StringLiterals;
 
 // One modal showing of the column-count dialog and what it must lead to.
 struct Showing
@@ -459,6 +462,8 @@ private Q_SLOTS:
 
     // Main window at start.
     void startState();
+    void titleNamesTheFile();
+    void windowPlacementIsKept();
     void tabOrder_data();
     void tabOrder();
     void accessibleTexts_data();
@@ -595,6 +600,91 @@ void TestShell::backToTheMinimum()
                            .arg(widget->width())
                            .arg(widget->height())));
     }
+}
+
+// The title names the file last read or saved, without its folders, as
+// plain text, with Qt's marker while the table holds unsaved work.
+void TestShell::titleNamesTheFile()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    const auto title = [&] { return window.windowHandle()->title(); };
+    QCOMPARE(title(), u"Tabwick"_s);
+    const QByteArray units = "name,cost\ntype,int\ntank,10\n";
+    QVERIFY(QDir(fixture.folder.path()).mkdir(u"sub"_s));
+    const QString first = u"sub/units <b>[*].csv"_s;
+    fixture.writeFile(first, units);
+
+    prompter.fileAnswers.enqueue(fixture.path(first));
+    fixture.ui().Button_O->click();
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+
+    fixture.ui().Button_D->click();
+    QVERIFY(window.isWindowModified());
+    QCOMPARE(window.windowTitle(), u"units <b>[*][*].csv[*] - Tabwick"_s);
+    window.UndoAction->trigger();
+    QVERIFY(!window.isWindowModified());
+    window.RedoAction->trigger();
+
+    // Save under another name; F5 reads the first file again.
+    prompter.fileAnswers.enqueue(fixture.path(u"other.csv"_s));
+    fixture.ui().Button_S->click();
+    QCOMPARE(title(), u"other.csv - Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+    fixture.ui().Button_R->click();
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+
+    // A failed read leaves the table and its name.
+    prompter.fileAnswers.enqueue(fixture.path(u"missing.csv"_s));
+    fixture.ui().Button_O->click();
+    QCOMPARE(prompter.failures.size(), 1);
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+
+    prompter.modalAnswer = [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+    fixture.ui().Button_N->click();
+    QCOMPARE(title(), u"Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+}
+
+// Size, position and the maximised state come back in the next run; a
+// first run keeps the design size, centred. The settings live in a
+// temporary file here, never in the user's.
+void TestShell::windowPlacementIsKept()
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(u"tabwick.conf"_s), QSettings::IniFormat);
+    {
+        MainWindowFixture fixture;
+        TForm1 &window = *fixture.window;
+        window.hide();
+        restoreWindowPlacement(window, settings);
+        window.show();
+        QCOMPARE(window.size(), DesignSize);
+        QVERIFY(isCentred(window));
+        window.setGeometry(QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
+        rememberWindowPlacement(window, settings);
+    }
+    {
+        MainWindowFixture fixture;
+        TForm1 &window = *fixture.window;
+        window.hide();
+        restoreWindowPlacement(window, settings);
+        window.show();
+        QCOMPARE(window.geometry(), QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
+        window.showMaximized();
+        QTRY_VERIFY(window.isMaximized());
+        rememberWindowPlacement(window, settings);
+    }
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    window.hide();
+    restoreWindowPlacement(window, settings);
+    window.show();
+    QTRY_VERIFY(window.isMaximized());
+    // The anchors keep every control in place as before.
+    QCOMPARE(fixture.grid().width(), window.width() - 16);
 }
 
 void TestShell::startState()
