@@ -24,7 +24,7 @@ struct FindScope
     std::optional<int> column;
     bool fixedRowsToo = false;
     bool startCellFirst = false;
-    std::vector<bool> hiddenColumns;
+    std::vector<bool> hiddenColumns {};
 };
 
 // The first matching cell after (Next) or before (Previous) `from` in table
