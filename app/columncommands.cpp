@@ -17,9 +17,8 @@ ColumnCommands::ColumnCommands(StringGrid &grid, GridCommands &menu, QWidget &wi
     , m_grid(grid)
     , m_window(window)
 {
-    connect(hideColumn, &QAction::triggered, this, handled([this](auto &&...) {
-        m_grid.setColumnShown(m_grid.currentColumn(), false);
-    }));
+    connect(hideColumn, &QAction::triggered, this,
+        handled([this](auto &&...) { m_grid.setColumnShown(m_grid.currentColumn(), false); }));
     connect(chooseColumns, &QAction::triggered, this,
         handled([this](auto &&...) { showColumnsWindow(); }));
     menu.addMenuEntry(hideColumn);

@@ -19,8 +19,8 @@ ColumnListModel::ColumnListModel(StringGrid &grid, QObject *parent)
         { &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved })
         connect(&table, signal, this, &ColumnListModel::listColumns);
     connect(&table, &QAbstractItemModel::modelReset, this, &ColumnListModel::listColumns);
-    connect(&table, &QAbstractItemModel::headerDataChanged, this,
-        &ColumnListModel::headerTextsChanged);
+    connect(
+        &table, &QAbstractItemModel::headerDataChanged, this, &ColumnListModel::headerTextsChanged);
     connect(&table, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft) {
         // Only the names and descriptions show here; they are rows 0 and 1.
         if (topLeft.row() + m_grid.fixedRows() <= 1)
@@ -127,7 +127,8 @@ void ColumnListModel::listColumns()
 void ColumnListModel::headerTextsChanged()
 {
     if (!m_columns.empty())
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), { Qt::DisplayRole });
+        Q_EMIT dataChanged(
+            index(0, 0), index(rowCount() - 1, ColumnCount - 1), { Qt::DisplayRole });
     // A changed name may now pass the filter, or no longer.
     if (!m_filter.isEmpty())
         listColumns();

@@ -168,8 +168,8 @@ void TForm1::wireHistory()
     connect(m_session, &DocumentSession::documentPathChanged, this, &TForm1::showDocumentName);
     // The title's marker: the table holds unsaved work.
     setWindowModified(!stack.isClean());
-    connect(&stack, &QUndoStack::cleanChanged, this,
-        [this](bool clean) { setWindowModified(!clean); });
+    connect(
+        &stack, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
         // The stack's own action keeps its text and state; its trigger goes
         // through the handler wrapper, as every event does.
@@ -218,11 +218,6 @@ void TForm1::wireColumns()
     m_columnCommands = new ColumnCommands(*m_ui->csv, *m_gridCommands, *this);
     HideColumnAction = m_columnCommands->hideColumn;
     ColumnsAction = m_columnCommands->chooseColumns;
-}
-
-void TForm1::showColumns()
-{
-    m_columnCommands->showColumnsWindow();
 }
 
 ColumnsDialog *TForm1::columnsDialog()

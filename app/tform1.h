@@ -79,7 +79,6 @@ public:
     // The columns shown: "Hide FIELD" and the Columns window, in the grid's context menu.
     QAction *HideColumnAction = nullptr;
     QAction *ColumnsAction = nullptr;
-    void showColumns();
     ColumnsDialog *columnsDialog();
 
     void Button_CClick(QObject *Sender);

@@ -25,7 +25,8 @@ SearchOutcome searchGrid(const TableEditor &editor, QStringView text)
         return {};
     const std::optional<CellPosition> current = editor.currentCell();
     if (current) {
-        if (const std::optional<CellPosition> match = findCell(editor.table(), *current, text, editor.hiddenColumns()))
+        if (const std::optional<CellPosition> match
+            = findCell(editor.table(), *current, text, editor.hiddenColumns()))
             return { match, QString() };
     }
     return { std::nullopt, DocumentStatus::NoMatches.toString() };

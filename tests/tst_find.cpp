@@ -850,8 +850,8 @@ void TestFind::hiddenColumnsAreNeverLookedAt_data()
     QTest::newRow("the first") << anything << std::vector<bool> { true } << QList<int> { 1, 2, 3 };
     QTest::newRow("the last") << anything << std::vector<bool> { false, false, false, true }
                               << QList<int> { 0, 1, 2 };
-    QTest::newRow("all but column 0") << anything << std::vector<bool> { false, true, true, true }
-                                      << QList<int> { 0 };
+    QTest::newRow("all but column 0")
+        << anything << std::vector<bool> { false, true, true, true } << QList<int> { 0 };
     QTest::newRow("every column") << anything << std::vector<bool> { true, true, true, true }
                                   << QList<int> {};
     QTest::newRow("a short list: the rest shown")
@@ -911,7 +911,8 @@ void TestFind::hiddenColumnsAreNeverLookedAt()
     QCOMPARE(next, expected);
     QCOMPARE(previous, expected);
     if (expected.isEmpty())
-        QCOMPARE(tabwick::findMatch(table, matcher, { 0, 1 }, FindDirection::Next, scope), std::nullopt);
+        QCOMPARE(
+            tabwick::findMatch(table, matcher, { 0, 1 }, FindDirection::Next, scope), std::nullopt);
 
     // Replace changes only the cells shown.
     const CellChanges changes

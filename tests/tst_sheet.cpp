@@ -4,8 +4,8 @@
 #include "captionfit.h"
 #include "columnlistmodel.h"
 #include "columnsdialog.h"
-#include "findreplacedialog.h"
 #include "editline.h"
+#include "findreplacedialog.h"
 #include "gotocolumnbox.h"
 #include "tablehistory.h"
 #include "typedcell.h"
@@ -23,9 +23,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTreeView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace tabwick;
 using namespace Qt::StringLiterals;
@@ -131,9 +131,8 @@ void hideCurrentColumn(SheetWindow &w)
 
 bool setShown(ColumnListModel &fields, int line, bool shown)
 {
-    return fields.setData(
-        fields.index(line, ColumnListModel::Name), shown ? Qt::Checked : Qt::Unchecked,
-        Qt::CheckStateRole);
+    return fields.setData(fields.index(line, ColumnListModel::Name),
+        shown ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
 } // namespace
@@ -578,8 +577,8 @@ void TestSheet::hideColumns_data()
 
     QTest::newRow("another column: the current cell stays")
         << 1 << QList<int> { 3 } << QList<int> { 3 } << 1;
-    QTest::newRow("the current column: to its right") << 2 << QList<int> { 2 } << QList<int> { 2 }
-                                                       << 3;
+    QTest::newRow("the current column: to its right")
+        << 2 << QList<int> { 2 } << QList<int> { 2 } << 3;
     QTest::newRow("the current column, the last: to its left")
         << 4 << QList<int> { 4 } << QList<int> { 4 } << 3;
     QTest::newRow("the current column, with hidden ones on its right: past them")
@@ -674,10 +673,10 @@ void TestSheet::movesPassOverHiddenColumns_data()
 
     QTest::newRow("Right over two") << QList<int> { 2, 3 } << 1 << int(Qt::Key_Right) << 4;
     QTest::newRow("Left over two") << QList<int> { 2, 3 } << 4 << int(Qt::Key_Left) << 1;
-    QTest::newRow("Right with the rest hidden") << QList<int> { 3, 4 } << 2 << int(Qt::Key_Right)
-                                                << 2;
-    QTest::newRow("Left to column 0 over all") << QList<int> { 1, 2, 3 } << 4
-                                               << int(Qt::Key_Left) << 0;
+    QTest::newRow("Right with the rest hidden")
+        << QList<int> { 3, 4 } << 2 << int(Qt::Key_Right) << 2;
+    QTest::newRow("Left to column 0 over all")
+        << QList<int> { 1, 2, 3 } << 4 << int(Qt::Key_Left) << 0;
     QTest::newRow("End, the last hidden") << QList<int> { 4 } << 0 << int(Qt::Key_End) << 3;
     QTest::newRow("Right, every column but 0 hidden")
         << QList<int> { 1, 2, 3, 4 } << 0 << int(Qt::Key_Right) << 0;
@@ -773,8 +772,8 @@ void TestSheet::columnsWindow()
         return lines;
     };
     QCOMPARE(lines(),
-        QStringList({ u"name=type"_s, u"cost=int"_s, u"speed=int"_s, u"r&d=text"_s,
-            u"COST=again"_s }));
+        QStringList(
+            { u"name=type"_s, u"cost=int"_s, u"speed=int"_s, u"r&d=text"_s, u"COST=again"_s }));
 
     QTest::keyClicks(&window.filter(), u"cOs"_s);
     QCOMPARE(lines(), QStringList({ u"cost=int"_s, u"COST=again"_s }));
