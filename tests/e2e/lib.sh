@@ -301,9 +301,9 @@ main_windows() {
     return 0
 }
 
-# wait_main_window: waits for the main window, makes it the active one and
-# remembers it in TABWICK_WINDOW (and WINDOW_ID).
-wait_main_window() {
+# find_main_window: waits for the main window and remembers it in
+# TABWICK_WINDOW (and WINDOW_ID), whatever file its title names.
+find_main_window() {
     local deadline=$((SECONDS + E2E_WAIT))
     while :; do
         tabwick_running || fail "the program ended before its main window appeared"
@@ -313,6 +313,11 @@ wait_main_window() {
         sleep 0.1
     done
     WINDOW_ID=$TABWICK_WINDOW
+}
+
+# wait_main_window: find_main_window, then makes it the active one.
+wait_main_window() {
+    find_main_window
     wait_active "$TABWICK_WINDOW"
 }
 
