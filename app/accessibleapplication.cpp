@@ -1,6 +1,7 @@
 #include "accessibleapplication.h"
 
 #include <QAccessibleObject>
+#include <QAction>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -62,4 +63,14 @@ QAccessibleInterface *applicationInterface(const QString &, QObject *object)
 void installAccessibleApplication()
 {
     QAccessible::installFactory(applicationInterface);
+}
+
+void forgetEntriesOfClosedMenus(const QList<QAction *> &actions)
+{
+    for (QAction *action : actions) {
+        // An entry's interface is valid while its action and its menu live.
+        QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(action);
+        if (entry && !entry->isValid())
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(entry));
+    }
 }

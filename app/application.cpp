@@ -7,10 +7,12 @@
 #include "tform2.h"
 #include "unit1.h"
 #include "unit2.h"
+#include "windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +63,13 @@ int runMainWindow(const std::optional<QString> &file)
     // the program to end, the window is never put into use.
     auto mainWindow = std::make_unique<TForm1>(referenceDir);
     Unit2::Form2 = new TForm2(mainWindow.get());
+    // ~/.config/tabwick/tabwick.conf, or under $XDG_CONFIG_HOME.
+    QSettings settings(QSettings::UserScope, QStringLiteral("tabwick"), QStringLiteral("tabwick"));
     if (!Unit1::terminationRequested()) {
+        restoreWindowPlacement(*mainWindow, settings);
+        // However the program ends in the event loop: Exit, the close box, the desktop session.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, mainWindow.get(),
+            [&] { rememberWindowPlacement(*mainWindow, settings); });
         mainWindow->show();
         // From the event loop, like any command: the window is up first, and a failure box
         // shows over it.

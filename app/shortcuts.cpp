@@ -83,6 +83,7 @@ QList<Shortcut> mainWindowShortcuts()
         { &Window::FilterRowsAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_L) },
         { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
         { &Window::SetColumnAction, named(Qt::CTRL | Qt::Key_E) },
+        { &Window::ColumnsAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_O) },
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },
         { &Window::RedoAction, redoKeys() },

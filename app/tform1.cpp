@@ -2,8 +2,10 @@
 
 #include "ui_tform1.h"
 
+#include "accessibleapplication.h"
 #include "captionfit.h"
 #include "checkentriesdialog.h"
+#include "columncommands.h"
 #include "columnkeywords.h"
 #include "currentcellpanels.h"
 #include "documentsession.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -63,6 +66,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireEvents();
     wireHistory();
     wireGridCommands();
+    wireColumns();
     wireFind();
     wireCheckEntries();
     wireFilter();
@@ -162,6 +166,12 @@ void TForm1::wireHistory()
     m_session->setPendingWork([this] { return writePendingEdit(); });
     connect(m_history, &TableHistory::changed, this, [this] { m_cellPanels->showCurrent(); });
     QUndoStack &stack = m_history->stack();
+    showDocumentName(m_session->documentPath());
+    connect(m_session, &DocumentSession::documentPathChanged, this, &TForm1::showDocumentName);
+    // The title's marker: the table holds unsaved work.
+    setWindowModified(!stack.isClean());
+    connect(
+        &stack, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     const auto stepAction = [this](QAction *action, void (QUndoStack::*step)()) {
         // The stack's own action keeps its text and state; its trigger goes
         // through the handler wrapper, as every event does.
@@ -176,6 +186,22 @@ void TForm1::wireHistory()
     UndoAction = stepAction(stack.createUndoAction(this), &QUndoStack::undo);
     RedoAction = stepAction(stack.createRedoAction(this), &QUndoStack::redo);
     m_ui->csv->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Each opening makes a new menu; a screen reader reads every one whole.
+    connect(m_ui->csv, &StringGrid::contextMenuOpening, this,
+        [grid = m_ui->csv] { forgetEntriesOfClosedMenus(grid->actions()); });
+}
+
+void TForm1::showDocumentName(const QString &path)
+{
+    if (path.isEmpty()) {
+        setWindowTitle(QStringLiteral("Tabwick[*]"));
+        return;
+    }
+    // "[*]" marks where the modified marker goes; a file name's own is
+    // doubled to stay text.
+    const QString name
+        = QFileInfo(path).fileName().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] - Tabwick"));
 }
 
 void TForm1::wireGridCommands()
@@ -188,6 +214,18 @@ void TForm1::wireGridCommands()
     SortAscendingAction = m_gridCommands->sortAscending;
     SortDescendingAction = m_gridCommands->sortDescending;
     SetColumnAction = m_gridCommands->setColumn;
+}
+
+void TForm1::wireColumns()
+{
+    m_columnCommands = new ColumnCommands(*m_ui->csv, *m_gridCommands, *this);
+    HideColumnAction = m_columnCommands->hideColumn;
+    ColumnsAction = m_columnCommands->chooseColumns;
+}
+
+ColumnsDialog *TForm1::columnsDialog()
+{
+    return m_columnCommands->columnsDialog();
 }
 
 void TForm1::goToColumn()

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace tabwick {
+class ColumnCommands;
 class CurrentCellPanels;
 class DocumentSession;
 class EditLineView;
@@ -20,6 +21,7 @@ class TableHistory;
 }
 
 class CheckEntriesDialog;
+class ColumnsDialog;
 class FilterRowsDialog;
 class FindReplaceDialog;
 
@@ -85,6 +87,11 @@ public:
     void showCheckEntries();
     CheckEntriesDialog *checkEntriesDialog() { return m_checkDialog; }
 
+    // The columns shown: "Hide FIELD" and the Columns window, in the grid's context menu.
+    QAction *HideColumnAction = nullptr;
+    QAction *ColumnsAction = nullptr;
+    ColumnsDialog *columnsDialog();
+
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -111,7 +118,9 @@ protected:
 private:
     void wireEvents();
     void wireHistory();
+    void showDocumentName(const QString &path);
     void wireGridCommands();
+    void wireColumns();
     void fitWindowCaptions();
     void sessionEnding(QSessionManager &manager);
     void insertElement();
@@ -135,6 +144,7 @@ private:
     std::unique_ptr<tabwick::PendingEdit> m_pendingEdit;
     std::unique_ptr<tabwick::CurrentCellPanels> m_cellPanels;
     tabwick::GridCommands *m_gridCommands = nullptr;
+    tabwick::ColumnCommands *m_columnCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
     tabwick::FilterCommands *m_filterCommands = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;

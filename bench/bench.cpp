@@ -256,6 +256,54 @@ int main(int argc, char *argv[])
         report.finish();
         return 0;
     }
+    // --columns alone measures the hiding of columns.
+    const bool columnsOnly = app.arguments().contains(QStringLiteral("--columns"));
+
+    // 100 of 120 columns hidden, then the window painted, on 1,000,000 rows.
+    if (!checkEntriesOnly && !setColumnOnly && !findOnly) {
+        constexpr int WideColumns = 120;
+        constexpr int Shown = 20;
+        const QString path = folder.filePath(QStringLiteral("wide-1000000.csv"));
+        writeFile(path, generateUnitsFile(1000000, WideColumns, 20261217));
+        tabwick::readCsvFile(grid, path);
+        window.grab();
+        const int runs = 5;
+        const double hide = measure(
+            runs,
+            [&] {
+                for (int column = Shown; column < WideColumns; ++column)
+                    grid.setColumnShown(column, false);
+                window.grab();
+            },
+            [&] {
+                grid.showAllColumns();
+                window.grab();
+            });
+        report.add(QStringLiteral("hide_columns_1000000"), hide,
+            QStringLiteral("%1 of %2 columns hidden, then the whole window painted")
+                .arg(WideColumns - Shown)
+                .arg(WideColumns));
+        const double showAll = measure(
+            runs,
+            [&] {
+                grid.showAllColumns();
+                window.grab();
+            },
+            [&] {
+                for (int column = Shown; column < WideColumns; ++column)
+                    grid.setColumnShown(column, false);
+                window.grab();
+            });
+        report.add(QStringLiteral("show_all_columns_1000000"), showAll,
+            QStringLiteral("Show All of %1 hidden columns, then the whole window painted")
+                .arg(WideColumns - Shown));
+        tabwick::readCsvFile(grid, small);
+        QFile::remove(path);
+    }
+    if (columnsOnly) {
+        report.finish();
+        return 0;
+    }
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
         if (checkEntriesOnly || setColumnOnly)
             break;

@@ -33,6 +33,7 @@ FindSession::Prepared FindSession::prepare(const FindQuery &query)
 {
     m_last = query;
     FindScope scope;
+    scope.hiddenColumns = m_editor.hiddenColumns();
     // A table without a current cell has no row to look at, in any column.
     const std::optional<CellPosition> current = m_editor.currentCell();
     if (query.options.thisColumnOnly && current)

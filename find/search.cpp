@@ -8,11 +8,15 @@
 
 namespace tabwick {
 
-std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text)
+std::optional<CellPosition> findCell(
+    const CellTable &table, CellPosition start, QStringView text, std::vector<bool> hiddenColumns)
 {
     const CellMatcher matcher(FindQuery::searchBox(text.toString()), table.encoding());
     return findMatch(table, matcher, start, FindDirection::Next,
-        { .column = std::nullopt, .fixedRowsToo = true, .startCellFirst = true });
+        { .column = std::nullopt,
+            .fixedRowsToo = true,
+            .startCellFirst = true,
+            .hiddenColumns = std::move(hiddenColumns) });
 }
 
 SearchOutcome searchGrid(const TableEditor &editor, QStringView text)
@@ -21,7 +25,8 @@ SearchOutcome searchGrid(const TableEditor &editor, QStringView text)
         return {};
     const std::optional<CellPosition> current = editor.currentCell();
     if (current) {
-        if (const std::optional<CellPosition> match = findCell(editor.table(), *current, text))
+        if (const std::optional<CellPosition> match
+            = findCell(editor.table(), *current, text, editor.hiddenColumns()))
             return { match, QString() };
     }
     return { std::nullopt, DocumentStatus::NoMatches.toString() };

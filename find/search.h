@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace tabwick {
 
@@ -14,8 +15,10 @@ class TableEditor;
 
 // The first cell whose whole text equals `text` in the table's encoding
 // (ASCII letters in any case), scanning from `start` itself to the end of
-// the table, then on from the first cell back to just before `start`.
-std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text);
+// the table, then on from the first cell back to just before `start`,
+// passing over the hidden columns.
+std::optional<CellPosition> findCell(const CellTable &table, CellPosition start, QStringView text,
+    std::vector<bool> hiddenColumns = {});
 
 // What the search box found: the cell to make current, or the status that
 // says there is none.

@@ -31,14 +31,20 @@ struct Columns
 {
     int from; // the first column looked at
     int to; // one past the last
+    const std::vector<bool> *hidden; // passed over
+
+    bool shows(int column) const
+    {
+        return size_t(column) >= hidden->size() || !(*hidden)[size_t(column)];
+    }
 };
 
-Columns columnsOf(const CellTable &table, FindScope scope)
+Columns columnsOf(const CellTable &table, const FindScope &scope)
 {
     if (!scope.column)
-        return { 0, table.columnCount() };
+        return { 0, table.columnCount(), &scope.hiddenColumns };
     const int column = std::clamp(*scope.column, 0, table.columnCount());
-    return { column, std::min(column + 1, table.columnCount()) };
+    return { column, std::min(column + 1, table.columnCount()), &scope.hiddenColumns };
 }
 
 // Calls found(column, cell) for the matching cells of `row` in [from, to),
@@ -54,14 +60,14 @@ void forMatchesInRow(
         if (columns.to - columns.from == 1) {
             // One cell is found by counting commas, cheaper than the line check.
             const QByteArrayView cell = table.cell(columns.from, row);
-            if (matcher.matches(cell) && found(columns.from, cell))
+            if (columns.shows(columns.from) && matcher.matches(cell) && found(columns.from, cell))
                 return;
         } else if (matcher.mayMatchIn(table.line(row))) {
             int column = columns.from;
             bool stopped = false;
             table.findInRow(row, columns.from, columns.to, [&](QByteArrayView cell) {
                 const int at = column++;
-                stopped = matcher.matches(cell) && found(at, cell);
+                stopped = columns.shows(at) && matcher.matches(cell) && found(at, cell);
                 return stopped;
             });
             if (stopped)
@@ -71,7 +77,7 @@ void forMatchesInRow(
     if (!matcher.matchesEmptyCell())
         return;
     for (int column = std::max(columns.from, stored); column < columns.to; ++column) {
-        if (found(column, QByteArrayView()))
+        if (columns.shows(column) && found(column, QByteArrayView()))
             return;
     }
 }
@@ -264,7 +270,7 @@ auto overRowsInTwo(
     return std::pair { std::move(earlier), std::move(rest) };
 }
 
-int firstRowOf(const CellTable &table, FindScope scope)
+int firstRowOf(const CellTable &table, const FindScope &scope)
 {
     return scope.fixedRowsToo ? 0 : table.fixedRows();
 }
@@ -274,7 +280,7 @@ int firstRowOf(const CellTable &table, FindScope scope)
 struct RowSteps
 {
     const CellTable &table;
-    FindScope scope;
+    const FindScope &scope;
 
     int firstStep() const { return scope.shownRows ? 0 : firstRowOf(table, scope); }
     int lastStep() const { return scope.shownRows ? scope.shownRows->count() : table.rowCount(); }
@@ -284,7 +290,7 @@ struct RowSteps
     }
 };
 
-bool nothingToFind(const CellTable &table, const CellMatcher &matcher, FindScope scope)
+bool nothingToFind(const CellTable &table, const CellMatcher &matcher, const FindScope &scope)
 {
     const Columns columns = columnsOf(table, scope);
     const RowSteps steps { table, scope };
@@ -313,10 +319,12 @@ std::optional<CellPosition> findMatch(const CellTable &table, const CellMatcher 
     // start cell itself when it comes first), and those before it.
     const int passedOver = scope.startCellFirst ? 0 : 1;
     const Columns after = next
-        ? Columns { std::max(from.column + passedOver, columns.from), columns.to }
-        : Columns { columns.from, std::min(from.column + 1 - passedOver, columns.to) };
-    const Columns before = next ? Columns { columns.from, std::min(from.column, columns.to) }
-                                : Columns { std::max(from.column + 1, columns.from), columns.to };
+        ? Columns { std::max(from.column + passedOver, columns.from), columns.to, columns.hidden }
+        : Columns { columns.from, std::min(from.column + 1 - passedOver, columns.to),
+              columns.hidden };
+    const Columns before = next
+        ? Columns { columns.from, std::min(from.column, columns.to), columns.hidden }
+        : Columns { std::max(from.column + 1, columns.from), columns.to, columns.hidden };
     const auto inStartRow = [&](Columns part) -> std::optional<CellPosition> {
         if (const std::optional<int> column = matchInRow(table, matcher, startRow, part, direction))
             return CellPosition { *column, startRow };

@@ -20,12 +20,15 @@ enum class FindDirection { Next, Previous };
 // be there, but the search box finds field names as well. The search box
 // also finds the cell it starts from, before any other: `startCellFirst`.
 // With `shownRows`, only the rows it shows below the fixed rows.
+// Columns a view hides (true by index) are never looked at: no search
+// lands on or changes a cell the user cannot see.
 struct FindScope
 {
     std::optional<int> column;
     const ShownRows *shownRows = nullptr;
     bool fixedRowsToo = false;
     bool startCellFirst = false;
+    std::vector<bool> hiddenColumns {};
 };
 
 // Passes a run's progress on to `shown` (none: nothing is shown and the run

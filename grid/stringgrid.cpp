@@ -173,7 +173,7 @@ void StringGrid::setFixedRows(int rows)
 {
     if (m_table.allowedFixedRows(rows) == fixedRows())
         return;
-    m_model->reset([&] {
+    resetKeepingHiddenColumns([&] {
         const int old = fixedRows();
         m_table.setFixedRows(rows);
         m_shown.fixedRowsChanged(old);
@@ -264,7 +264,7 @@ void StringGrid::reorderRows(
 
 void StringGrid::showOnlyUnits(std::vector<int> unitRows)
 {
-    m_model->reset([&] { m_shown.showUnits(std::move(unitRows)); });
+    resetKeepingHiddenColumns([&] { m_shown.showUnits(std::move(unitRows)); });
     if (!m_shown.isShown(m_row) && m_shown.count() > 0) {
         const int firstUnit = m_shown.shownAbove(m_table.firstUnitRow());
         m_row = m_shown.tableRow(std::min(firstUnit, m_shown.count() - 1));
@@ -276,7 +276,7 @@ void StringGrid::showAllRows()
 {
     if (!m_shown.isFiltered())
         return;
-    m_model->reset([&] { m_shown.showAll(); });
+    resetKeepingHiddenColumns([&] { m_shown.showAll(); });
     currentRowShownAgain();
 }
 
@@ -288,10 +288,12 @@ void StringGrid::currentRowShownAgain()
 
 void StringGrid::replaceTable(CellTable table)
 {
+    // Another document: every row and column shows again.
     m_model->reset([&] {
         m_table = std::move(table);
         m_shown.showAll();
     });
+    showAllColumns();
     m_column = 0;
     m_row = fixedRows();
     showFixedRows();
@@ -310,6 +312,7 @@ void StringGrid::makeBlank(int columns)
     setCell(0, 0, {});
     setCell(0, 1, {});
     setColumnCount(columns);
+    showAllColumns();
 }
 
 void StringGrid::runQuietly(const std::function<void()> &change)
@@ -337,6 +340,56 @@ std::optional<CellPosition> StringGrid::currentCell() const
     if (!hasCurrentCell())
         return std::nullopt;
     return CellPosition { m_column, m_row };
+}
+
+bool StringGrid::setColumnShown(int column, bool shown)
+{
+    if (column <= 0 || column >= columnCount() || isColumnHidden(column) != shown)
+        return false;
+    if (!shown && column == m_column && hasCurrentCell()) {
+        const auto isShown = [this](int c) { return !isColumnHidden(c); };
+        int neighbour = column + 1;
+        while (neighbour < columnCount() && !isShown(neighbour))
+            ++neighbour;
+        if (neighbour == columnCount()) {
+            neighbour = column - 1;
+            while (!isShown(neighbour))
+                --neighbour;
+        }
+        selectCell(neighbour, m_row);
+        // Text typed for the cell that cannot be written keeps it current.
+        if (m_column == column)
+            return false;
+    }
+    setColumnHidden(column, !shown);
+    return true;
+}
+
+void StringGrid::showAllColumns()
+{
+    for (int column = 1; column < columnCount(); ++column) {
+        if (isColumnHidden(column))
+            setColumnHidden(column, false);
+    }
+}
+
+std::vector<bool> StringGrid::hiddenColumns() const
+{
+    std::vector<bool> hidden(static_cast<size_t>(columnCount()));
+    for (int column = 1; column < columnCount(); ++column)
+        hidden[size_t(column)] = isColumnHidden(column);
+    return hidden;
+}
+
+void StringGrid::resetKeepingHiddenColumns(const std::function<void()> &change)
+{
+    // A reset of the views shows every column again.
+    const std::vector<bool> hidden = hiddenColumns();
+    m_model->reset(change);
+    for (int column = 1; column < std::min(int(hidden.size()), columnCount()); ++column) {
+        if (hidden[size_t(column)])
+            setColumnHidden(column, true);
+    }
 }
 
 void StringGrid::keyPressEvent(QKeyEvent *event)
@@ -459,7 +512,7 @@ void StringGrid::removeRows(int first, int last, const std::function<void()> &re
         m_model->endRemoveRows();
         return;
     }
-    m_model->reset([&] {
+    resetKeepingHiddenColumns([&] {
         const int fixed = fixedRows();
         remove();
         m_shown.fixedRowsChanged(fixed);
@@ -509,6 +562,9 @@ void StringGrid::showCurrentCell()
         selectionModel()->clear();
         return;
     }
+    // The current cell is never in a hidden column.
+    if (isColumnHidden(m_column))
+        setColumnHidden(m_column, false);
     const QModelIndex current = m_model->index(m_shown.indexOf(m_row), m_column);
     selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     scrollTo(current);

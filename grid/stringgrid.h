@@ -85,6 +85,14 @@ public:
     // the first shown row, becomes current.
     void showOnlyUnits(std::vector<int> unitRows);
     void showAllRows();
+    // Hidden columns are a view: no cell changes and no step is made, and a
+    // step that resets the views keeps them. Column 0 always shows, and so
+    // does the current column: hiding it first moves the current cell to
+    // the nearest shown column on its right, else on its left, and making a
+    // hidden column current shows it. False when the column stays as it was.
+    bool setColumnShown(int column, bool shown);
+    void showAllColumns();
+    std::vector<bool> hiddenColumns() const override;
 
     // Raises nothing: callers hide the grid while they rebuild it.
     void replaceTable(CellTable table) override;
@@ -114,6 +122,8 @@ protected:
     void updateGeometries() override;
 
 private:
+    // Resets the views around `change`, keeping the hidden columns.
+    void resetKeepingHiddenColumns(const std::function<void()> &change);
     // Removes rows first..last through `remove`, telling the views.
     void removeRows(int first, int last, const std::function<void()> &remove);
     bool hasCells() const { return rowCount() > fixedRows() && columnCount() > 0; }

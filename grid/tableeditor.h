@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tabwick {
 
@@ -48,6 +49,9 @@ public:
     // The rows a change over the units writes: every shown unit row, or
     // every unit row when no filter hides any.
     std::vector<int> shownUnitRows() const { return shownRows().shownUnitRows(); }
+    // The columns a view hides, true by index (a column past the end is
+    // shown); a search passes over them. A table no one shows hides none.
+    virtual std::vector<bool> hiddenColumns() const { return {}; }
 };
 
 // Changes a table that no one shows.

@@ -55,6 +55,14 @@ void DocumentSession::setStatus(const QString &status)
     Q_EMIT statusChanged(m_status);
 }
 
+void DocumentSession::setDocumentPath(const QString &path)
+{
+    if (path == m_documentPath)
+        return;
+    m_documentPath = path;
+    Q_EMIT documentPathChanged(path);
+}
+
 void DocumentSession::showTransientStatus(QStringView message)
 {
     setStatus(message.toString());
@@ -104,6 +112,7 @@ bool DocumentSession::newTable()
     if (const std::optional<int> columns = m_questions.askColumnCount()) {
         newBlankTable(m_editor, *columns);
         m_history->startAfterNew();
+        setDocumentPath(QString());
         startBlank();
         offerLeftBlankTable();
     }
@@ -131,6 +140,7 @@ bool DocumentSession::saveDocument()
     setStatus(DocumentStatus::Saved.toString());
     m_knownFile.remember(path, written.stamp);
     m_history->markSaved();
+    setDocumentPath(path);
     m_journal->setDocument(fileDocument(path, written));
     return true;
 }
@@ -209,6 +219,7 @@ FileVersion DocumentSession::readTable(const QString &path)
         throw;
     }
     setStatus(DocumentStatus::NoChanges.toString());
+    setDocumentPath(path);
     Q_EMIT documentRead();
     return read;
 }

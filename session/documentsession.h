@@ -59,6 +59,10 @@ public:
     // Offers the work a crash left in a table that no file holds.
     void recoverBlankTable();
 
+    // The file the table was last read from or saved to; empty for a blank
+    // table. The window's title names it.
+    QString documentPath() const { return m_documentPath; }
+
     // The document status panel's text.
     QString status() const { return m_status; }
     // A message in the status panel until the history tells its status again.
@@ -70,6 +74,8 @@ Q_SIGNALS:
     void readingStarted();
     // A file's table has replaced the document's.
     void documentRead();
+    // The table was read from or saved to another file, or became a blank one.
+    void documentPathChanged(const QString &path);
 
 private:
     void setStatus(const QString &status);
@@ -82,6 +88,7 @@ private:
     std::optional<LeftJournal> journalToRecover(const QString &path);
     void recover(LeftJournal left, const QString &path, const FileVersion &read);
     void offerLeftBlankTable();
+    void setDocumentPath(const QString &path);
 
     TableEditor &m_editor;
     SessionQuestions &m_questions;
@@ -93,6 +100,7 @@ private:
     // The file last read or saved, to notice another program's change to it.
     KnownFile m_knownFile;
     QString m_status;
+    QString m_documentPath;
 };
 
 } // namespace tabwick

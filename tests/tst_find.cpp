@@ -129,6 +129,8 @@ private Q_SLOTS:
     void tooComplexCellsAreNoMisses();
     void stoppedRunChangesNothing_data();
     void stoppedRunChangesNothing();
+    void hiddenColumnsAreNeverLookedAt_data();
+    void hiddenColumnsAreNeverLookedAt();
     void repeatedQuery_data();
     void repeatedQuery();
 };
@@ -1270,4 +1272,88 @@ void TestFind::findInShownRowsOnly()
 }
 
 QTEST_GUILESS_MAIN(TestFind)
+// Every search passes over the columns a view hides: the first and the last
+// column, all but one, and a list of hidden columns shorter than the table
+// (the rest shown). Each cell of the table matches, the empty ones too.
+void TestFind::hiddenColumnsAreNeverLookedAt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::vector<bool>>("hidden");
+    QTest::addColumn<QList<int>>("shown");
+
+    const QString anything = QStringLiteral("^");
+    QTest::newRow("none") << anything << std::vector<bool> {} << QList<int> { 0, 1, 2, 3 };
+    QTest::newRow("the first") << anything << std::vector<bool> { true } << QList<int> { 1, 2, 3 };
+    QTest::newRow("the last") << anything << std::vector<bool> { false, false, false, true }
+                              << QList<int> { 0, 1, 2 };
+    QTest::newRow("all but column 0")
+        << anything << std::vector<bool> { false, true, true, true } << QList<int> { 0 };
+    QTest::newRow("every column") << anything << std::vector<bool> { true, true, true, true }
+                                  << QList<int> {};
+    QTest::newRow("a short list: the rest shown")
+        << anything << std::vector<bool> { false, true } << QList<int> { 0, 2, 3 };
+    // Row 2 stores two cells: its others match as empty cells.
+    QTest::newRow("plain text, the last hidden")
+        << QStringLiteral("x") << std::vector<bool> { false, false, false, true }
+        << QList<int> { 0, 1, 2 };
+}
+
+void TestFind::hiddenColumnsAreNeverLookedAt()
+{
+    QFETCH(QString, text);
+    QFETCH(std::vector<bool>, hidden);
+    QFETCH(QList<int>, shown);
+
+    const bool plain = text != QStringLiteral("^");
+    CellTable table = parseCsv(plain ? "h,h,h,h\nx,x,x,x\nx,x,x,x\n" : "h,h,h,h\na,b,c,d\ne,f\n");
+    table.setFixedRows(1);
+    const CellMatcher matcher(queryOf(text, plain ? u"" : u"r"), TextEncoding::Utf8);
+    FindScope scope;
+    scope.hiddenColumns = hidden;
+    QList<CellPosition> expected;
+    for (int row = 1; row < 3; ++row) {
+        for (const int column : shown)
+            expected.append({ column, row });
+    }
+
+    const std::vector<CellPosition> all = tabwick::findAllMatches(table, matcher, scope);
+    QCOMPARE(QList<CellPosition>(all.begin(), all.end()), expected);
+
+    // Next from the first cell and Previous from the last meet the same cells in turn.
+    QList<CellPosition> next;
+    QList<CellPosition> previous;
+    CellPosition at { 0, 1 };
+    scope.startCellFirst = true;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const std::optional<CellPosition> found
+            = tabwick::findMatch(table, matcher, at, FindDirection::Next, scope);
+        if (!found)
+            break;
+        next.append(*found);
+        at = *found;
+        scope.startCellFirst = false;
+    }
+    at = { 3, 2 };
+    scope.startCellFirst = true;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const std::optional<CellPosition> found
+            = tabwick::findMatch(table, matcher, at, FindDirection::Previous, scope);
+        if (!found)
+            break;
+        previous.prepend(*found);
+        at = *found;
+        scope.startCellFirst = false;
+    }
+    QCOMPARE(next, expected);
+    QCOMPARE(previous, expected);
+    if (expected.isEmpty())
+        QCOMPARE(
+            tabwick::findMatch(table, matcher, { 0, 1 }, FindDirection::Next, scope), std::nullopt);
+
+    // Replace changes only the cells shown.
+    const CellChanges changes
+        = tabwick::replacementsIn(table, matcher, matcher.prepareReplacement(u"z"), scope);
+    QCOMPARE(changes.count(), int(expected.size()));
+}
+
 #include "tst_find.moc"

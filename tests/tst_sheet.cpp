@@ -2,7 +2,10 @@
 #include "scriptedprompter.h"
 
 #include "captionfit.h"
+#include "columnlistmodel.h"
+#include "columnsdialog.h"
 #include "editline.h"
+#include "findreplacedialog.h"
 #include "gotocolumnbox.h"
 #include "setcolumndialog.h"
 #include "tablehistory.h"
@@ -18,15 +21,21 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace tabwick;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString NoChanges = u" File has no changes"_s;
+const QString NoMatches = u" No matches found"_s;
 
 // A Windows-1252 document (the 0xE9 of "café"), so copying and pasting go
 // through its encoding. Row 4 stores two cells; row 5 a quoted comma.
@@ -97,6 +106,37 @@ void openContextMenu(StringGrid &grid)
     QApplication::sendEvent(grid.viewport(), &event);
 }
 
+// The grid's hidden columns, by number.
+QList<int> hiddenColumns(const StringGrid &grid)
+{
+    QList<int> hidden;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (grid.isColumnHidden(column))
+            hidden.append(column);
+    }
+    return hidden;
+}
+
+// Opens the Columns window with its keys and unchecks or checks a field's box there.
+ColumnListModel &columnsWindowOf(SheetWindow &w)
+{
+    QTest::keySequence(w.window.get(), QKeySequence(u"Ctrl+Shift+O"_s));
+    return w.window->columnsDialog()->fields();
+}
+
+// "Hide FIELD" from the grid's context menu, which names it as it opens.
+void hideCurrentColumn(SheetWindow &w)
+{
+    openContextMenu(w.grid());
+    w.window->HideColumnAction->trigger();
+}
+
+bool setShown(ColumnListModel &fields, int line, bool shown)
+{
+    return fields.setData(fields.index(line, ColumnListModel::Name),
+        shown ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Keys)
@@ -119,6 +159,14 @@ private Q_SLOTS:
     void goToColumn();
     void goToColumnCompletes();
     void unitNamesWhileColumnZeroIsOutOfSight();
+    void hideColumns_data();
+    void hideColumns();
+    void hiddenColumnsAreAView();
+    void movesPassOverHiddenColumns_data();
+    void movesPassOverHiddenColumns();
+    void searchesPassOverHiddenColumns();
+    void goToColumnShowsAHiddenColumn();
+    void columnsWindow();
     void everyCaptionShowsWhole();
 };
 
@@ -325,7 +373,8 @@ void TestSheet::contextMenu()
     QCOMPARE(texts,
         QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Copy"_s, u"Copy Row"_s, u"Paste"_s, u"-"_s,
             u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"Set name..."_s, u"-"_s,
-            u"Find and Replace..."_s, u"Check Entries..."_s, u"Filter Rows..."_s }));
+            u"Hide name"_s, u"Columns..."_s, u"-"_s, u"Find and Replace..."_s,
+            u"Check Entries..."_s, u"Filter Rows..."_s }));
     QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
     QCOMPARE(keys[9], u"Ctrl+E"_s);
 
@@ -596,4 +645,255 @@ void TestSheet::everyCaptionShowsWhole()
 }
 
 QTEST_MAIN(TestSheet)
+// Unchecking fields in the Columns window hides their columns; the current
+// cell leaves a column as it is hidden, for the nearest shown column on its
+// right, else on its left. Column 0 always shows.
+void TestSheet::hideColumns_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("hide");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("another column: the current cell stays")
+        << 1 << QList<int> { 3 } << QList<int> { 3 } << 1;
+    QTest::newRow("the current column: to its right")
+        << 2 << QList<int> { 2 } << QList<int> { 2 } << 3;
+    QTest::newRow("the current column, the last: to its left")
+        << 4 << QList<int> { 4 } << QList<int> { 4 } << 3;
+    QTest::newRow("the current column, with hidden ones on its right: past them")
+        << 2 << QList<int> { 3, 2 } << QList<int> { 2, 3 } << 4;
+    QTest::newRow("every column but 0, the current one first")
+        << 2 << QList<int> { 2, 1, 3, 4 } << QList<int> { 1, 2, 3, 4 } << 0;
+    QTest::newRow("every column but 0, the current one last")
+        << 4 << QList<int> { 1, 2, 3, 4 } << QList<int> { 1, 2, 3, 4 } << 0;
+    QTest::newRow("column 0 cannot be hidden") << 0 << QList<int> { 0 } << QList<int> {} << 0;
+}
+
+void TestSheet::hideColumns()
+{
+    QFETCH(int, from);
+    QFETCH(QList<int>, hide);
+    QFETCH(QList<int>, hidden);
+    QFETCH(int, column);
+    SheetWindow w;
+    w.grid().selectCell(from, 3);
+    ColumnListModel &fields = columnsWindowOf(w);
+    QCOMPARE(fields.rowCount(), 5);
+    for (const int line : hide)
+        QCOMPARE(setShown(fields, line, false), line != 0);
+    QCOMPARE(hiddenColumns(w.grid()), hidden);
+    QCOMPARE(w.current(), QPoint(column, 3));
+    // The panels and the edit line follow the current cell.
+    QCOMPARE(w.ui().Edit->text(), QString::fromLatin1(w.grid().cell(column, 3).toByteArray()));
+    for (int line = 0; line < fields.rowCount(); ++line) {
+        const QModelIndex box = fields.index(line, ColumnListModel::Name);
+        QCOMPARE(box.data(Qt::CheckStateRole).value<Qt::CheckState>(),
+            hidden.contains(line) ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(bool(fields.flags(box) & Qt::ItemIsUserCheckable), line != 0);
+    }
+    // Nothing changed in the table.
+    QCOMPARE(w.rows(), unitRows());
+    QCOMPARE(w.steps().count(), 0);
+}
+
+// Hidden columns are a view: no step, nothing unsaved, Save writes every
+// column and steps keep them hidden; Open, Revert and New show every column.
+void TestSheet::hiddenColumnsAreAView()
+{
+    SheetWindow w;
+    w.grid().selectCell(2, 3);
+    hideCurrentColumn(w);
+    w.grid().selectCell(3, 3);
+    hideCurrentColumn(w);
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>({ 2, 3 }));
+    QCOMPARE(w.current(), QPoint(4, 3));
+    QCOMPARE(w.steps().count(), 0);
+    QCOMPARE(w.status(), NoChanges);
+    QVERIFY(!w.window->isWindowModified());
+
+    w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
+    w.ui().Button_S->click();
+    // Every row with every column, as Save always writes it.
+    QByteArray saved = Units;
+    saved.replace("scout,2\n", "scout,2,,,\n");
+    QCOMPARE(w.readFile(u"saved.csv"_s), saved);
+
+    // Steps that rebuild the grid's views keep the columns hidden.
+    w.grid().selectCell(1, 2);
+    w.window->SortDescendingAction->trigger();
+    w.ui().Button_C->click();
+    w.ui().Button_I->click();
+    w.window->UndoAction->trigger();
+    w.window->UndoAction->trigger();
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>({ 2, 3 }));
+
+    w.ui().Button_R->click();
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>());
+    w.grid().selectCell(2, 3);
+    hideCurrentColumn(w);
+    w.prompter.fileAnswers.enqueue(w.path(u"units.csv"_s));
+    w.ui().Button_O->click();
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>());
+    w.grid().selectCell(2, 3);
+    hideCurrentColumn(w);
+    w.prompter.modalAnswer = [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+    w.ui().Button_N->click();
+    QCOMPARE(w.grid().fixedRows(), 0);
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>());
+}
+
+// The arrow keys, Home and End pass over hidden columns.
+void TestSheet::movesPassOverHiddenColumns_data()
+{
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("Right over two") << QList<int> { 2, 3 } << 1 << int(Qt::Key_Right) << 4;
+    QTest::newRow("Left over two") << QList<int> { 2, 3 } << 4 << int(Qt::Key_Left) << 1;
+    QTest::newRow("Right with the rest hidden")
+        << QList<int> { 3, 4 } << 2 << int(Qt::Key_Right) << 2;
+    QTest::newRow("Left to column 0 over all")
+        << QList<int> { 1, 2, 3 } << 4 << int(Qt::Key_Left) << 0;
+    QTest::newRow("End, the last hidden") << QList<int> { 4 } << 0 << int(Qt::Key_End) << 3;
+    QTest::newRow("Right, every column but 0 hidden")
+        << QList<int> { 1, 2, 3, 4 } << 0 << int(Qt::Key_Right) << 0;
+}
+
+void TestSheet::movesPassOverHiddenColumns()
+{
+    QFETCH(QList<int>, hidden);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, column);
+    SheetWindow w;
+    w.grid().selectCell(from, 3);
+    for (const int hide : hidden)
+        QVERIFY(w.grid().setColumnShown(hide, false));
+    QTest::keyClick(&w.grid(), Qt::Key(key));
+    QCOMPARE(w.current(), QPoint(column, 3));
+    QVERIFY(!w.grid().isColumnHidden(column));
+}
+
+// No search lands on or changes a cell the user cannot see: the search box,
+// F3, Find Next, Find All and Replace All pass over hidden columns.
+void TestSheet::searchesPassOverHiddenColumns()
+{
+    SheetWindow w;
+    w.grid().selectCell(0, 2);
+    // "3" stands in jeep's cost (column 1) and café's COST (column 4).
+    QVERIFY(w.grid().setColumnShown(1, false));
+    w.ui().search->setText(u"3"_s);
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(4, 5));
+    QTest::keyClick(w.window.get(), Qt::Key_F3);
+    QCOMPARE(w.current(), QPoint(4, 5));
+    QCOMPARE(w.status(), NoMatches);
+
+    // Only in the hidden column: nothing is found.
+    w.ui().search->setText(u"10"_s);
+    w.ui().Button_F->click();
+    QCOMPARE(w.current(), QPoint(4, 5));
+    QCOMPARE(w.status(), NoMatches);
+
+    w.window->showFindReplace();
+    FindReplaceDialog &find = w.window->findReplaceDialog();
+    const auto control = [&](const QString &caption) {
+        for (QWidget *child : find.findChildren<QWidget *>()) {
+            if (child->accessibleName() == caption)
+                return child;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    qobject_cast<QLineEdit *>(control(u"Find:"_s))->setText(u"3"_s);
+    qobject_cast<QLineEdit *>(control(u"Replace with:"_s))->setText(u"x"_s);
+    qobject_cast<QPushButton *>(control(u"Find All"_s))->click();
+    const QAbstractItemModel &matches = *find.findChild<QTableView *>()->model();
+    QCOMPARE(matches.rowCount(), 1);
+    qobject_cast<QPushButton *>(control(u"Replace All"_s))->click();
+    QCOMPARE(w.rows(), withCells(unitRows(), { { 4, 5, "x" } }));
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>({ 1 }));
+}
+
+void TestSheet::goToColumnShowsAHiddenColumn()
+{
+    SheetWindow w;
+    w.grid().selectCell(1, 3);
+    QVERIFY(w.grid().setColumnShown(2, false));
+    w.prompter.modalAnswer = [&](QDialog &box) {
+        auto &goTo = dynamic_cast<GoToColumnBox &>(box);
+        goTo.nameLine().setText(u"speed"_s);
+        box.accept();
+    };
+    QTest::keySequence(w.window.get(), QKeySequence(u"Ctrl+G"_s));
+    QCOMPARE(w.current(), QPoint(2, 3));
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>());
+    QCOMPARE(w.ui().Edit->text(), u"9"_s);
+}
+
+// The Columns window: every field with its description, a filter by the
+// search box's case rule, Show All, and a box that follows the grid when
+// the grid hides or shows a column by itself.
+void TestSheet::columnsWindow()
+{
+    SheetWindow w;
+    ColumnListModel &fields = columnsWindowOf(w);
+    ColumnsDialog &window = *w.window->columnsDialog();
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.windowTitle(), u"Columns"_s);
+    QCOMPARE(window.focusWidget(), &window.filter());
+    const auto lines = [&] {
+        QStringList lines;
+        for (int line = 0; line < fields.rowCount(); ++line)
+            lines.append(fields.index(line, ColumnListModel::Name).data().toString() + u'='
+                + fields.index(line, ColumnListModel::Description).data().toString());
+        return lines;
+    };
+    QCOMPARE(lines(),
+        QStringList(
+            { u"name=type"_s, u"cost=int"_s, u"speed=int"_s, u"r&d=text"_s, u"COST=again"_s }));
+
+    QTest::keyClicks(&window.filter(), u"cOs"_s);
+    QCOMPARE(lines(), QStringList({ u"cost=int"_s, u"COST=again"_s }));
+    QVERIFY(setShown(fields, 1, false));
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>({ 4 }));
+    // A text the document cannot hold is in no field name.
+    window.filter().setText(u"\u0142"_s);
+    QCOMPARE(lines(), QStringList());
+    window.filter().setText(u"&"_s);
+    QCOMPARE(lines(), QStringList({ u"r&d=text"_s }));
+    window.filter().clear();
+    QCOMPARE(fields.rowCount(), 5);
+
+    // The grid's own changes show in the boxes at once.
+    w.grid().selectCell(2, 3);
+    hideCurrentColumn(w);
+    QCOMPARE(fields.index(2, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    const auto button = [&](const QString &caption) {
+        for (QPushButton *child : window.findChildren<QPushButton *>()) {
+            if (child->text() == caption)
+                return child;
+        }
+        return static_cast<QPushButton *>(nullptr);
+    };
+    button(u"Show All"_s)->click();
+    QCOMPARE(hiddenColumns(w.grid()), QList<int>());
+    QCOMPARE(fields.index(2, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    button(u"Close"_s)->click();
+    QVERIFY(!window.isVisible());
+
+    // The grid's context menu names the current field; column 0 cannot be hidden.
+    w.grid().selectCell(2, 3);
+    openContextMenu(w.grid());
+    QCOMPARE(w.window->HideColumnAction->text(), u"Hide speed"_s);
+    QVERIFY(w.window->HideColumnAction->isEnabled());
+    w.grid().selectCell(0, 3);
+    openContextMenu(w.grid());
+    QCOMPARE(w.window->HideColumnAction->text(), u"Hide name"_s);
+    QVERIFY(!w.window->HideColumnAction->isEnabled());
+    QCOMPARE(w.window->ColumnsAction->shortcut(), QKeySequence(u"Ctrl+Shift+O"_s));
+}
+
 #include "tst_sheet.moc"

@@ -22,6 +22,7 @@
 #include "tform1.h"
 #include "tform2.h"
 #include "unit1.h"
+#include "windowplacement.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -40,12 +41,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +62,7 @@
 #include <unistd.h>
 
 using namespace tabwick;
+using namespace Qt::StringLiterals;
 
 // One modal showing of the column-count dialog and what it must lead to.
 struct Showing
@@ -245,7 +249,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (const auto *window = qobject_cast<TForm1 *>(watched))
-                say(QStringLiteral("shown ") + window->windowTitle());
+                say(QStringLiteral("shown ") + window->windowHandle()->title());
         }
         return false;
     }
@@ -318,6 +322,9 @@ ChildRun runChildProgram(const QString &mode, const QString &folder = QString(),
     environment.insert(QString::fromLatin1(ChildModeVariable), mode);
     environment.insert(QString::fromLatin1(ChildFolderVariable), folder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The window's placement is kept here, never in the user's settings.
+    const QTemporaryDir settings;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), arguments);
 
@@ -455,11 +462,14 @@ private Q_SLOTS:
 
     // Main window at start.
     void startState();
+    void titleNamesTheFile();
+    void windowPlacementIsKept();
     void tabOrder_data();
     void tabOrder();
     void accessibleTexts_data();
     void accessibleTexts();
     void openMenuIsAnAccessibleChild();
+    void contextMenuReadsWholeAtEveryOpening();
     void gridTakesNoTyping();
 
     // Column-count dialog.
@@ -592,13 +602,98 @@ void TestShell::backToTheMinimum()
     }
 }
 
+// The title names the file last read or saved, without its folders, as
+// plain text, with Qt's marker while the table holds unsaved work.
+void TestShell::titleNamesTheFile()
+{
+    ScriptedPrompter prompter;
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    const auto title = [&] { return window.windowHandle()->title(); };
+    QCOMPARE(title(), u"Tabwick"_s);
+    const QByteArray units = "name,cost\ntype,int\ntank,10\n";
+    QVERIFY(QDir(fixture.folder.path()).mkdir(u"sub"_s));
+    const QString first = u"sub/units <b>[*].csv"_s;
+    fixture.writeFile(first, units);
+
+    prompter.fileAnswers.enqueue(fixture.path(first));
+    fixture.ui().Button_O->click();
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+
+    fixture.ui().Button_D->click();
+    QVERIFY(window.isWindowModified());
+    QCOMPARE(window.windowTitle(), u"units <b>[*][*].csv[*] - Tabwick"_s);
+    window.UndoAction->trigger();
+    QVERIFY(!window.isWindowModified());
+    window.RedoAction->trigger();
+
+    // Save under another name; F5 reads the first file again.
+    prompter.fileAnswers.enqueue(fixture.path(u"other.csv"_s));
+    fixture.ui().Button_S->click();
+    QCOMPARE(title(), u"other.csv - Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+    fixture.ui().Button_R->click();
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+
+    // A failed read leaves the table and its name.
+    prompter.fileAnswers.enqueue(fixture.path(u"missing.csv"_s));
+    fixture.ui().Button_O->click();
+    QCOMPARE(prompter.failures.size(), 1);
+    QCOMPARE(title(), u"units <b>[*].csv - Tabwick"_s);
+
+    prompter.modalAnswer = [](QDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); };
+    fixture.ui().Button_N->click();
+    QCOMPARE(title(), u"Tabwick"_s);
+    QVERIFY(!window.isWindowModified());
+}
+
+// Size, position and the maximised state come back in the next run; a
+// first run keeps the design size, centred. The settings live in a
+// temporary file here, never in the user's.
+void TestShell::windowPlacementIsKept()
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(u"tabwick.conf"_s), QSettings::IniFormat);
+    {
+        MainWindowFixture fixture;
+        TForm1 &window = *fixture.window;
+        window.hide();
+        restoreWindowPlacement(window, settings);
+        window.show();
+        QCOMPARE(window.size(), DesignSize);
+        QVERIFY(isCentred(window));
+        window.setGeometry(QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
+        rememberWindowPlacement(window, settings);
+    }
+    {
+        MainWindowFixture fixture;
+        TForm1 &window = *fixture.window;
+        window.hide();
+        restoreWindowPlacement(window, settings);
+        window.show();
+        QCOMPARE(window.geometry(), QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
+        window.showMaximized();
+        QTRY_VERIFY(window.isMaximized());
+        rememberWindowPlacement(window, settings);
+    }
+    MainWindowFixture fixture;
+    TForm1 &window = *fixture.window;
+    window.hide();
+    restoreWindowPlacement(window, settings);
+    window.show();
+    QTRY_VERIFY(window.isMaximized());
+    // The anchors keep every control in place as before.
+    QCOMPARE(fixture.grid().width(), window.width() - 16);
+}
+
 void TestShell::startState()
 {
     MainWindowFixture fixture;
     TForm1 &window = *fixture.window;
     Ui::TForm1 &ui = fixture.ui();
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Tabwick"));
+    QCOMPARE(window.windowHandle()->title(), QStringLiteral("Tabwick"));
     QCOMPARE(window.size(), DesignSize);
     QVERIFY2(isCentred(window), "the window is centred on the screen");
 
@@ -769,6 +864,53 @@ void TestShell::openMenuIsAnAccessibleChild()
     QCOMPARE(lastRole, QAccessible::PopupMenu);
     QVERIFY(!childPastTheEnd);
     QCOMPARE(application->childCount(), windows);
+}
+
+// Each opening of the grid's context menu is a new menu. Qt keeps an entry's
+// accessible interface by its action, tied to the menu that first showed it,
+// so from the second opening on a screen reader found the entries of a menu
+// long gone, which it reads as null children. Every opening reads whole, an
+// entry added since included.
+void TestShell::contextMenuReadsWholeAtEveryOpening()
+{
+    MainWindowFixture fixture;
+    StringGrid &grid = fixture.grid();
+    auto *added = new QAction(QStringLiteral("Added later"), fixture.window.get());
+    for (int opening = 1; opening <= 3; ++opening) {
+        if (opening == 3)
+            grid.addAction(added);
+        QStringList expected;
+        for (const QAction *action : grid.actions())
+            expected.append(action->text());
+        QStringList read;
+        QStringList problems;
+        QTimer::singleShot(0, [&] {
+            QWidget *popup = QApplication::activePopupWidget();
+            QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(popup);
+            if (!menu) {
+                problems.append(QStringLiteral("no menu"));
+                return;
+            }
+            for (int index = 0; index < menu->childCount(); ++index) {
+                QAccessibleInterface *entry = menu->child(index);
+                if (!entry || !entry->isValid()) {
+                    problems.append(QStringLiteral("entry %1 is null").arg(index));
+                    continue;
+                }
+                read.append(entry->text(QAccessible::Name));
+                if (!entry->parent() || entry->parent()->object() != popup)
+                    problems.append(QStringLiteral("entry %1 is not the menu's").arg(index));
+            }
+            popup->close();
+        });
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &event);
+
+        QVERIFY2(problems.isEmpty(),
+            qPrintable(QStringLiteral("opening %1: ").arg(opening) + problems.join(u", ")));
+        QCOMPARE(read, expected);
+    }
 }
 
 // The grid has no cell editor: a letter typed into it goes to the edit

@@ -59,6 +59,9 @@ def check_menu(app, expected):
     menu = menus[0]
     if not menu.get_state_set().contains(Atspi.StateType.SHOWING):
         return "the popup menu is not showing"
+    nulls = [i for i, child in enumerate(children(menu)) if child is None]
+    if nulls:
+        return f"the menu's children {nulls} are null"
     found = entries(menu)
     names = [entry.get_name() for entry in found]
     if names != expected:

@@ -178,8 +178,9 @@ keyboard_layout() {
 start_tabwick() {
     local dir=$1
     shift
-    # Recovery journals stay in the test folder.
-    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_STATE_HOME="$E2E_DIR/state" "$TABWICK" "$@") \
+    # Recovery journals and the window's kept placement stay in the test folder.
+    (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_STATE_HOME="$E2E_DIR/state" \
+        XDG_CONFIG_HOME="$E2E_DIR/config" "$TABWICK" "$@") \
         >"$E2E_DIR/tabwick.log" 2>&1 &
     TABWICK_PID=$!
     stop_watchdog
@@ -287,12 +288,47 @@ wait_active() {
     done
 }
 
-# wait_main_window: waits for the main window, makes it the active one and
-# remembers it in TABWICK_WINDOW.
+# main_windows: the ids of the program's visible main windows, titled
+# "Tabwick", or "NAME - Tabwick" once a file is read or saved, each with a "*"
+# before the dash while the table holds unsaved work.
+main_windows() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$TABWICK_PID" --name 'Tabwick$' 2>/dev/null); do
+        case $(xdotool getwindowname "$id" 2>/dev/null) in
+        Tabwick | 'Tabwick*' | *' - Tabwick') echo "$id" ;;
+        esac
+    done
+    return 0
+}
+
+# find_main_window: waits for the main window and remembers it in
+# TABWICK_WINDOW (and WINDOW_ID), whatever file its title names.
+find_main_window() {
+    local deadline=$((SECONDS + E2E_WAIT))
+    while :; do
+        tabwick_running || fail "the program ended before its main window appeared"
+        TABWICK_WINDOW=$(main_windows | head -n 1)
+        [ -z "$TABWICK_WINDOW" ] || break
+        [ "$SECONDS" -lt "$deadline" ] || fail "no main window within ${E2E_WAIT}s"
+        sleep 0.1
+    done
+    WINDOW_ID=$TABWICK_WINDOW
+}
+
+# wait_main_window: find_main_window, then makes it the active one.
 wait_main_window() {
-    wait_for_window Tabwick
-    TABWICK_WINDOW=$WINDOW_ID
+    find_main_window
     wait_active "$TABWICK_WINDOW"
+}
+
+# expect_title <title>: waits until the main window's title reads so.
+expect_title() {
+    local deadline=$((SECONDS + E2E_WAIT))
+    until [ "$(xdotool getwindowname "$TABWICK_WINDOW" 2>/dev/null)" = "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] \
+            || fail "the title is '$(xdotool getwindowname "$TABWICK_WINDOW")', not '$1'"
+        sleep 0.1
+    done
 }
 
 # click <x> <y> [button]: a real click at client coordinates of the main window,

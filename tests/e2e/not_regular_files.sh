@@ -115,8 +115,7 @@ exit_tabwick
 printf '\n' >"$E2E_DIR/start-up.csv"
 for kind in "${kinds[@]}"; do
     start_tabwick "$E2E_DIR" "$(given "$kind")"
-    wait_for_window Tabwick
-    TABWICK_WINDOW=$WINDOW_ID
+    find_main_window
     expect_read "$kind"
     click_control REVERT_BUTTON
     expect_read "$kind"

@@ -22,8 +22,7 @@ start_with_units() {
 # behind over its main window.
 start_offered() {
     start_tabwick "$E2E_DIR" units.csv
-    wait_for_window Tabwick
-    TABWICK_WINDOW=$WINDOW_ID
+    find_main_window
 }
 
 # edit_then_kill: Duplicate, Insert and its undo, Delete, and a cell written

@@ -16,8 +16,7 @@ journals="$E2E_DIR/state/tabwick/recovery"
 # behind over its main window.
 start_offered() {
     start_tabwick "$E2E_DIR" "$1"
-    wait_for_window Tabwick
-    TABWICK_WINDOW=$WINDOW_ID
+    find_main_window
 }
 
 # answer_box <keys...>: the program's box over its main window, answered.

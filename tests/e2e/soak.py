@@ -580,9 +580,10 @@ class Program:
         self.last_cell_click = None
 
     def start(self):
-        # Recovery journals stay in the soak's folder.
+        # Recovery journals and the window's kept placement stay in the soak's folder.
         env = dict(os.environ, QT_QPA_PLATFORM="xcb",
-                   XDG_STATE_HOME=os.path.join(self.folder, "state"))
+                   XDG_STATE_HOME=os.path.join(self.folder, "state"),
+                   XDG_CONFIG_HOME=os.path.join(self.folder, "config"))
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([self.path], cwd=self.folder, env=env,
                                             stdout=log, stderr=subprocess.STDOUT)
