@@ -1,6 +1,7 @@
 #include "celltable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -217,15 +218,144 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
 
 void CellTable::setCells(int count, const CellWrites &write)
 {
+    // The runs of writes to one row; a change that writes rows in table order
+    // and at least half of them builds the edit pool anew in one pass.
+    size_t runs = 0;
+    size_t longestRun = 0;
+    bool inRowOrder = true;
+    for (int i = 0, last = -1, run = 0; i < count; ++i) {
+        const int row = write(i).cell.row;
+        inRowOrder = inRowOrder && (i == 0 || row >= last);
+        run = i == 0 || row != last ? 1 : run + 1;
+        runs += run == 1;
+        longestRun = std::max(longestRun, size_t(run));
+        last = row;
+    }
+    if (inRowOrder && runs > 0 && 2 * runs >= m_rows.size())
+        rebuildWithCells(count, write, longestRun);
+    else
+        setCellsOneByOne(count, write, runs);
+}
+
+void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t longestRun)
+{
+    // Room for every row the pool will hold: the edited rows, and the loaded
+    // rows written, each with at most its text and a comma more per write.
+    // Everything is built beside the table, which takes it only at the end:
+    // a failure on the way leaves the table as it was.
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (const RowSlice &row : m_rows) {
+        if (row.edited) {
+            bytes += lineOf(row).size();
+            ends += row.cellCount;
+        }
+    }
+    for (int i = 0, last = -1; i < count; ++i) {
+        const CellWrite cell = write(i);
+        const int row = cell.cell.row;
+        if (row < 0 || row >= rowCount() || cell.cell.column < 0 || cell.cell.column >= m_columns)
+            continue;
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (row != last && !slice.edited) {
+            bytes += slice.size;
+            ends += slice.cellCount;
+        }
+        bytes += cell.text.size() + 1;
+        ends += 1;
+        last = row;
+    }
+    EditPool fresh;
+    fresh.bytes.resize(bytes);
+    fresh.ends.reserve(ends);
+    std::vector<RowSlice> rows = m_rows;
+    std::vector<CellWrite> rowWrites;
+    rowWrites.reserve(longestRun);
+
+    char *out = fresh.bytes.data();
+    const char *const outStart = out;
+    const auto copy = [&out](QByteArrayView text) {
+        if (!text.isEmpty())
+            std::memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
+    };
+    int next = 0;
+    for (size_t at = 0; at < rows.size(); ++at) {
+        const RowSlice old = m_rows[at];
+        rowWrites.clear();
+        for (; next < count; ++next) {
+            const CellWrite cell = write(next);
+            if (cell.cell.row > int(at))
+                break;
+            if (cell.cell.row == int(at) && cell.cell.column >= 0 && cell.cell.column < m_columns)
+                rowWrites.push_back(cell);
+        }
+        if (rowWrites.empty() && !old.edited)
+            continue;
+        RowSlice &written = rows[at];
+        written = RowSlice();
+        written.start = quint64(out - outStart);
+        written.firstEnd = quint32(fresh.ends.size());
+        written.edited = 1;
+        const QByteArrayView line = lineOf(old);
+        if (rowWrites.empty()) {
+            copy(line);
+            const quint32 *oldEnds = m_edits.ends.data() + old.firstEnd;
+            fresh.ends.insert(fresh.ends.end(), oldEnds, oldEnds + old.cellCount);
+            written.cellCount = old.cellCount;
+            continue;
+        }
+        // Of two writes to one cell the later wins, as one by one.
+        if (rowWrites.size() > 1) {
+            std::stable_sort(rowWrites.begin(), rowWrites.end(),
+                [](const CellWrite &a, const CellWrite &b) {
+                    return a.cell.column < b.cell.column;
+                });
+        }
+        written.cellCount = std::max(old.cellCount, quint32(rowWrites.back().cell.column) + 1);
+        // The bytes between written cells go over whole; the ends move by
+        // what the written cells before them grew or shrank.
+        const char *rowStart = out;
+        qsizetype copiedTo = 0;
+        qsizetype shift = 0;
+        size_t w = 0;
+        visitCells(old, [&](int column, QByteArrayView cell) {
+            const qsizetype begin = cell.data() - line.data();
+            if (w < rowWrites.size() && rowWrites[w].cell.column == column) {
+                while (w + 1 < rowWrites.size() && rowWrites[w + 1].cell.column == column)
+                    ++w;
+                copy(line.sliced(copiedTo, begin - copiedTo));
+                copy(rowWrites[w].text);
+                copiedTo = begin + cell.size();
+                shift += rowWrites[w].text.size() - cell.size();
+                ++w;
+            }
+            fresh.ends.push_back(quint32(begin + cell.size() + shift));
+            return false;
+        });
+        copy(line.sliced(copiedTo));
+        for (quint32 column = old.cellCount; column < written.cellCount; ++column) {
+            if (column > 0)
+                *out++ = ',';
+            while (w < rowWrites.size() && quint32(rowWrites[w].cell.column) == column) {
+                if (w + 1 == rowWrites.size() || quint32(rowWrites[w + 1].cell.column) != column)
+                    copy(rowWrites[w].text);
+                ++w;
+            }
+            fresh.ends.push_back(quint32(out - rowStart));
+        }
+    }
+    fresh.bytes.truncate(out - outStart);
+    m_edits = std::move(fresh);
+    m_rows = std::move(rows);
+    m_editsInUse = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
+}
+
+void CellTable::setCellsOneByOne(int count, const CellWrites &write, size_t runs)
+{
     // Each row's handle before the writes, taken once for each run of writes
     // to the row: putting the handles back cannot fail, and the bytes the
     // writes added to the pool are then dropped.
-    size_t runs = 0;
-    for (int i = 0, last = -1; i < count; ++i) {
-        const int row = write(i).cell.row;
-        runs += i == 0 || row != last;
-        last = row;
-    }
     std::vector<std::pair<int, RowSlice>> before;
     before.reserve(runs);
     const qsizetype poolBytes = m_edits.bytes.size();
