@@ -265,12 +265,21 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         ends += 1;
         last = row;
     }
-    EditPool fresh;
+    // The pool the last rebuild left is written over: a step and its undo
+    // then take turns with two pools instead of fresh memory each time.
+    EditPool fresh = std::exchange(m_sparePool, {});
+    if (fresh.bytes.capacity() < bytes || !fresh.bytes.isDetached())
+        fresh.bytes = QByteArray();
     fresh.bytes.resize(bytes);
+    fresh.ends.clear();
+    if (fresh.ends.capacity() < ends)
+        fresh.ends = {};
     fresh.ends.reserve(ends);
     std::vector<RowSlice> rows = m_rows;
     std::vector<CellWrite> rowWrites;
     rowWrites.reserve(longestRun);
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
 
     char *out = fresh.bytes.data();
     const char *const outStart = out;
@@ -278,6 +287,13 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         if (!text.isEmpty())
             std::memcpy(out, text.data(), size_t(text.size()));
         out += text.size();
+    };
+    // The ends [from, to) of a row's old cells, moved by `shift`.
+    const auto carryEnds = [&fresh](const quint32 *from, const quint32 *to, qsizetype shift) {
+        const size_t at = fresh.ends.size();
+        fresh.ends.insert(fresh.ends.end(), from, to);
+        for (size_t k = at; k < fresh.ends.size(); ++k)
+            fresh.ends[k] += quint32(shift);
     };
     int next = 0;
     for (size_t at = 0; at < rows.size(); ++at) {
@@ -298,55 +314,71 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         written.firstEnd = quint32(fresh.ends.size());
         written.edited = 1;
         const QByteArrayView line = lineOf(old);
+        const quint32 *oldEnds = m_edits.ends.data() + old.firstEnd;
+        if (!old.edited) {
+            loadedEnds.clear();
+            visitCells(old, [&](int, QByteArrayView cell) {
+                loadedEnds.push_back(quint32(cell.data() + cell.size() - line.data()));
+                return false;
+            });
+            oldEnds = loadedEnds.data();
+        }
+        written.cellCount = old.cellCount;
         if (rowWrites.empty()) {
             copy(line);
-            const quint32 *oldEnds = m_edits.ends.data() + old.firstEnd;
-            fresh.ends.insert(fresh.ends.end(), oldEnds, oldEnds + old.cellCount);
-            written.cellCount = old.cellCount;
+            carryEnds(oldEnds, oldEnds + old.cellCount, 0);
             continue;
         }
-        // Of two writes to one cell the later wins, as one by one.
-        if (rowWrites.size() > 1) {
-            std::stable_sort(rowWrites.begin(), rowWrites.end(),
-                [](const CellWrite &a, const CellWrite &b) {
-                    return a.cell.column < b.cell.column;
-                });
-        }
+        const auto byColumn = [](const CellWrite &a, const CellWrite &b) {
+            return a.cell.column < b.cell.column;
+        };
+        if (!std::is_sorted(rowWrites.begin(), rowWrites.end(), byColumn))
+            std::stable_sort(rowWrites.begin(), rowWrites.end(), byColumn);
         written.cellCount = std::max(old.cellCount, quint32(rowWrites.back().cell.column) + 1);
         // The bytes between written cells go over whole; the ends move by
-        // what the written cells before them grew or shrank.
+        // what the written cells before them grew or shrank. Of two writes
+        // to one cell the later wins, as one by one.
         const char *rowStart = out;
         qsizetype copiedTo = 0;
         qsizetype shift = 0;
-        size_t w = 0;
-        visitCells(old, [&](int column, QByteArrayView cell) {
-            const qsizetype begin = cell.data() - line.data();
-            if (w < rowWrites.size() && rowWrites[w].cell.column == column) {
-                while (w + 1 < rowWrites.size() && rowWrites[w + 1].cell.column == column)
-                    ++w;
+        quint32 carriedTo = 0; // the old cells before it have their ends
+        for (size_t w = 0; w < rowWrites.size(); ++w) {
+            const auto column = quint32(rowWrites[w].cell.column);
+            if (w + 1 < rowWrites.size() && quint32(rowWrites[w + 1].cell.column) == column)
+                continue;
+            const QByteArrayView text = rowWrites[w].text;
+            if (column < old.cellCount) {
+                const qsizetype begin = column == 0 ? 0 : oldEnds[column - 1] + 1;
                 copy(line.sliced(copiedTo, begin - copiedTo));
-                copy(rowWrites[w].text);
-                copiedTo = begin + cell.size();
-                shift += rowWrites[w].text.size() - cell.size();
-                ++w;
+                copy(text);
+                copiedTo = oldEnds[column];
+                carryEnds(oldEnds + carriedTo, oldEnds + column, shift);
+                shift += text.size() - (oldEnds[column] - begin);
+                fresh.ends.push_back(quint32(oldEnds[column] + shift));
+                carriedTo = column + 1;
+                continue;
             }
-            fresh.ends.push_back(quint32(begin + cell.size() + shift));
-            return false;
-        });
-        copy(line.sliced(copiedTo));
-        for (quint32 column = old.cellCount; column < written.cellCount; ++column) {
-            if (column > 0)
-                *out++ = ',';
-            while (w < rowWrites.size() && quint32(rowWrites[w].cell.column) == column) {
-                if (w + 1 == rowWrites.size() || quint32(rowWrites[w + 1].cell.column) != column)
-                    copy(rowWrites[w].text);
-                ++w;
+            if (carriedTo <= old.cellCount) {
+                carryEnds(oldEnds + carriedTo, oldEnds + old.cellCount, shift);
+                copy(line.sliced(copiedTo));
+                carriedTo = old.cellCount;
             }
-            fresh.ends.push_back(quint32(out - rowStart));
+            // Empty cells up to the written one, beyond the stored cells.
+            for (; carriedTo <= column; ++carriedTo) {
+                if (carriedTo > 0)
+                    *out++ = ',';
+                if (carriedTo == column)
+                    copy(text);
+                fresh.ends.push_back(quint32(out - rowStart));
+            }
+        }
+        if (carriedTo < old.cellCount || (carriedTo == old.cellCount && copiedTo < line.size())) {
+            carryEnds(oldEnds + carriedTo, oldEnds + old.cellCount, shift);
+            copy(line.sliced(copiedTo));
         }
     }
     fresh.bytes.truncate(out - outStart);
-    m_edits = std::move(fresh);
+    m_sparePool = std::exchange(m_edits, std::move(fresh));
     m_rows = std::move(rows);
     m_editsInUse = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
 }

@@ -162,6 +162,8 @@ private:
 
     QByteArray m_loaded;
     EditPool m_edits;
+    // The pool a rebuild left behind, its memory kept for the next rebuild.
+    EditPool m_sparePool;
     qsizetype m_editsInUse = 0;
     std::vector<RowSlice> m_rows;
     int m_columns = 0;
