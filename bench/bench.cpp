@@ -54,18 +54,25 @@ double median(std::vector<double> values)
 }
 
 // Median milliseconds of `runs` runs; `prepare` runs untimed before each.
-double measure(
-    int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
+// With `processor`, also the median processor time of the process in them,
+// which a machine shared with other work stretches less than the wall time.
+double measure(int runs, const std::function<void()> &work,
+    const std::function<void()> &prepare = {}, double *processor = nullptr)
 {
     std::vector<double> times;
+    std::vector<double> processorTimes;
     for (int i = 0; i < runs; ++i) {
         if (prepare)
             prepare();
+        const std::clock_t start = std::clock();
         QElapsedTimer timer;
         timer.start();
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        processorTimes.push_back(1e3 * double(std::clock() - start) / CLOCKS_PER_SEC);
     }
+    if (processor)
+        *processor = median(processorTimes);
     return median(times);
 }
 
@@ -681,37 +688,44 @@ int main(int argc, char *argv[])
             while (steps.canUndo())
                 steps.undo();
         };
-        // The values alone, without the step that writes them; with the
-        // processor time they took, which a busy machine stretches less.
-        std::vector<double> cpu;
-        const double values = measure(runs, [&] {
-            const std::clock_t start = std::clock();
-            if (tabwick::evaluateColumn(grid.table(), 5, rows, u"round(field5 * 1.1)").status
-                != tabwick::ColumnResults::Status::Done)
-                qFatal("round(field5 * 1.1) failed");
-            cpu.push_back(1e3 * double(std::clock() - start) / CLOCKS_PER_SEC);
-        });
+        // The values alone, without the step that writes them; each with the
+        // processor time it took, which a busy machine stretches less.
+        const auto processorNote
+            = [](double ms) { return QStringLiteral("%1 ms of processor time").arg(ms, 0, 'f', 0); };
+        double processor = 0;
+        const double values = measure(
+            runs,
+            [&] {
+                if (tabwick::evaluateColumn(grid.table(), 5, rows, u"round(field5 * 1.1)").status
+                    != tabwick::ColumnResults::Status::Done)
+                    qFatal("round(field5 * 1.1) failed");
+            },
+            {}, &processor);
         report.add(QStringLiteral("set_column_values_1000000"), values,
-            QStringLiteral("the values of round(field5 * 1.1), nothing written; %1 ms of "
-                           "processor time")
-                .arg(median(cpu), 0, 'f', 0));
-        const double set = measure(runs, setColumn, backToRead);
+            QStringLiteral("the values of round(field5 * 1.1), nothing written; ")
+                + processorNote(processor));
+        const double set = measure(runs, setColumn, backToRead, &processor);
         report.add(QStringLiteral("set_column_1000000"), set,
-            QStringLiteral("%1: round(field5 * 1.1)").arg(steps.undoText()));
+            QStringLiteral("%1: round(field5 * 1.1); ").arg(steps.undoText())
+                + processorNote(processor));
         const double undo = measure(
             runs, [&] { steps.undo(); },
             [&] {
                 if (steps.canRedo())
                     steps.redo();
-            });
-        report.add(QStringLiteral("undo_set_column_1000000"), undo, QStringLiteral("Undo"));
+            },
+            &processor);
+        report.add(QStringLiteral("undo_set_column_1000000"), undo,
+            QStringLiteral("Undo; ") + processorNote(processor));
         const double redo = measure(
             runs, [&] { steps.redo(); },
             [&] {
                 if (!steps.canRedo())
                     steps.undo();
-            });
-        report.add(QStringLiteral("redo_set_column_1000000"), redo, QStringLiteral("Redo"));
+            },
+            &processor);
+        report.add(QStringLiteral("redo_set_column_1000000"), redo,
+            QStringLiteral("Redo; ") + processorNote(processor));
         backToRead();
     }
     if (setColumnOnly) {

@@ -1,6 +1,7 @@
 #include "celltable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -217,15 +218,176 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
 
 void CellTable::setCells(int count, const CellWrites &write)
 {
+    // The runs of writes to one row; a change that writes rows in table order
+    // and at least half of them builds the edit pool anew in one pass.
+    size_t runs = 0;
+    size_t longestRun = 0;
+    bool inRowOrder = true;
+    for (int i = 0, last = -1, run = 0; i < count; ++i) {
+        const int row = write(i).cell.row;
+        inRowOrder = inRowOrder && (i == 0 || row >= last);
+        run = i == 0 || row != last ? 1 : run + 1;
+        runs += run == 1;
+        longestRun = std::max(longestRun, size_t(run));
+        last = row;
+    }
+    if (inRowOrder && runs > 0 && 2 * runs >= m_rows.size())
+        rebuildWithCells(count, write, longestRun);
+    else
+        setCellsOneByOne(count, write, runs);
+}
+
+void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t longestRun)
+{
+    // Room for every row the pool will hold: the edited rows, and the loaded
+    // rows written, each with at most its text and a comma more per write.
+    // Everything is built beside the table, which takes it only at the end:
+    // a failure on the way leaves the table as it was.
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (const RowSlice &row : m_rows) {
+        if (row.edited) {
+            bytes += lineOf(row).size();
+            ends += row.cellCount;
+        }
+    }
+    for (int i = 0, last = -1; i < count; ++i) {
+        const CellWrite cell = write(i);
+        const int row = cell.cell.row;
+        if (row < 0 || row >= rowCount() || cell.cell.column < 0 || cell.cell.column >= m_columns)
+            continue;
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (row != last && !slice.edited) {
+            bytes += slice.size;
+            ends += slice.cellCount;
+        }
+        bytes += cell.text.size() + 1;
+        ends += 1;
+        last = row;
+    }
+    // The pool the last rebuild left is written over: a step and its undo
+    // then take turns with two pools instead of fresh memory each time.
+    EditPool fresh = std::exchange(m_sparePool, {});
+    if (fresh.bytes.capacity() < bytes || !fresh.bytes.isDetached())
+        fresh.bytes = QByteArray();
+    fresh.bytes.resize(bytes);
+    fresh.ends.clear();
+    if (fresh.ends.capacity() < ends)
+        fresh.ends = {};
+    fresh.ends.reserve(ends);
+    std::vector<RowSlice> rows = m_rows;
+    std::vector<CellWrite> rowWrites;
+    rowWrites.reserve(longestRun);
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
+
+    char *out = fresh.bytes.data();
+    const char *const outStart = out;
+    const auto copy = [&out](QByteArrayView text) {
+        if (!text.isEmpty())
+            std::memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
+    };
+    // The ends [from, to) of a row's old cells, moved by `shift`.
+    const auto carryEnds = [&fresh](const quint32 *from, const quint32 *to, qsizetype shift) {
+        const size_t at = fresh.ends.size();
+        fresh.ends.insert(fresh.ends.end(), from, to);
+        for (size_t k = at; k < fresh.ends.size(); ++k)
+            fresh.ends[k] += quint32(shift);
+    };
+    int next = 0;
+    for (size_t at = 0; at < rows.size(); ++at) {
+        const RowSlice old = m_rows[at];
+        rowWrites.clear();
+        for (; next < count; ++next) {
+            const CellWrite cell = write(next);
+            if (cell.cell.row > int(at))
+                break;
+            if (cell.cell.row == int(at) && cell.cell.column >= 0 && cell.cell.column < m_columns)
+                rowWrites.push_back(cell);
+        }
+        if (rowWrites.empty() && !old.edited)
+            continue;
+        RowSlice &written = rows[at];
+        written = RowSlice();
+        written.start = quint64(out - outStart);
+        written.firstEnd = quint32(fresh.ends.size());
+        written.edited = 1;
+        const QByteArrayView line = lineOf(old);
+        const quint32 *oldEnds = m_edits.ends.data() + old.firstEnd;
+        if (!old.edited) {
+            loadedEnds.clear();
+            visitCells(old, [&](int, QByteArrayView cell) {
+                loadedEnds.push_back(quint32(cell.data() + cell.size() - line.data()));
+                return false;
+            });
+            oldEnds = loadedEnds.data();
+        }
+        written.cellCount = old.cellCount;
+        if (rowWrites.empty()) {
+            copy(line);
+            carryEnds(oldEnds, oldEnds + old.cellCount, 0);
+            continue;
+        }
+        const auto byColumn = [](const CellWrite &a, const CellWrite &b) {
+            return a.cell.column < b.cell.column;
+        };
+        if (!std::is_sorted(rowWrites.begin(), rowWrites.end(), byColumn))
+            std::stable_sort(rowWrites.begin(), rowWrites.end(), byColumn);
+        written.cellCount = std::max(old.cellCount, quint32(rowWrites.back().cell.column) + 1);
+        // The bytes between written cells go over whole; the ends move by
+        // what the written cells before them grew or shrank. Of two writes
+        // to one cell the later wins, as one by one.
+        const char *rowStart = out;
+        qsizetype copiedTo = 0;
+        qsizetype shift = 0;
+        quint32 carriedTo = 0; // the old cells before it have their ends
+        for (size_t w = 0; w < rowWrites.size(); ++w) {
+            const auto column = quint32(rowWrites[w].cell.column);
+            if (w + 1 < rowWrites.size() && quint32(rowWrites[w + 1].cell.column) == column)
+                continue;
+            const QByteArrayView text = rowWrites[w].text;
+            if (column < old.cellCount) {
+                const qsizetype begin = column == 0 ? 0 : oldEnds[column - 1] + 1;
+                copy(line.sliced(copiedTo, begin - copiedTo));
+                copy(text);
+                copiedTo = oldEnds[column];
+                carryEnds(oldEnds + carriedTo, oldEnds + column, shift);
+                shift += text.size() - (oldEnds[column] - begin);
+                fresh.ends.push_back(quint32(oldEnds[column] + shift));
+                carriedTo = column + 1;
+                continue;
+            }
+            if (carriedTo <= old.cellCount) {
+                carryEnds(oldEnds + carriedTo, oldEnds + old.cellCount, shift);
+                copy(line.sliced(copiedTo));
+                carriedTo = old.cellCount;
+            }
+            // Empty cells up to the written one, beyond the stored cells.
+            for (; carriedTo <= column; ++carriedTo) {
+                if (carriedTo > 0)
+                    *out++ = ',';
+                if (carriedTo == column)
+                    copy(text);
+                fresh.ends.push_back(quint32(out - rowStart));
+            }
+        }
+        if (carriedTo < old.cellCount || (carriedTo == old.cellCount && copiedTo < line.size())) {
+            carryEnds(oldEnds + carriedTo, oldEnds + old.cellCount, shift);
+            copy(line.sliced(copiedTo));
+        }
+    }
+    fresh.bytes.truncate(out - outStart);
+    m_sparePool = std::exchange(m_edits, std::move(fresh));
+    m_rows = std::move(rows);
+    m_editsInUse = m_edits.bytes.size() + qsizetype(m_edits.ends.size() * sizeof(quint32));
+}
+
+void CellTable::setCellsOneByOne(int count, const CellWrites &write, size_t runs)
+{
     // Each row's handle before the writes, taken once for each run of writes
     // to the row: putting the handles back cannot fail, and the bytes the
     // writes added to the pool are then dropped.
-    size_t runs = 0;
-    for (int i = 0, last = -1; i < count; ++i) {
-        const int row = write(i).cell.row;
-        runs += i == 0 || row != last;
-        last = row;
-    }
     std::vector<std::pair<int, RowSlice>> before;
     before.reserve(runs);
     const qsizetype poolBytes = m_edits.bytes.size();

@@ -156,10 +156,17 @@ private:
     qsizetype editFootprint(const RowSlice &row) const;
     void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
     void compactEditsIfMostlyDead();
+    // setCells() for writes in table order to many rows: the edit pool is
+    // built anew with every row it keeps, in one pass.
+    void rebuildWithCells(int count, const CellWrites &write, size_t longestRun);
+    // setCells() for other writes: each appends its row to the edit pool.
+    void setCellsOneByOne(int count, const CellWrites &write, size_t runs);
     void keepFirstCells(RowSlice &row, quint32 cells);
 
     QByteArray m_loaded;
     EditPool m_edits;
+    // The pool a rebuild left behind, its memory kept for the next rebuild.
+    EditPool m_sparePool;
     qsizetype m_editsInUse = 0;
     std::vector<RowSlice> m_rows;
     int m_columns = 0;

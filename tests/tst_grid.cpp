@@ -288,6 +288,7 @@ QString shownUtf8(QByteArrayView bytes)
 Q_DECLARE_METATYPE(GridOp)
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(UserMove)
+Q_DECLARE_METATYPE(std::vector<CellPosition>)
 
 class TestGrid : public QObject
 {
@@ -315,6 +316,8 @@ private Q_SLOTS:
     void setCellOutsideTable();
     void cellSetFromAnotherCell();
     void editsKeepEveryCellWhileThePoolCompacts();
+    void cellsWrittenTogether_data();
+    void cellsWrittenTogether();
     void loadedLinesKeepTheirQuoting();
     void oneCellOfALineIsTheCellVisitedThere();
     void isRowEmpty_data();
@@ -927,6 +930,80 @@ void TestGrid::editsKeepEveryCellWhileThePoolCompacts()
             for (int r = 0; r < table.rowCount(); ++r)
                 QCOMPARE(rowCells(table, r), model[r]);
         }
+    }
+}
+
+void TestGrid::cellsWrittenTogether_data()
+{
+    QTest::addColumn<std::vector<CellPosition>>("cells");
+
+    // Ten rows: writes in table order to five or more of them build the
+    // edit pool anew, others go one by one; both must give the same table.
+    const auto columnOfRows = [](int column, std::initializer_list<int> rows) {
+        std::vector<CellPosition> cells;
+        for (const int row : rows)
+            cells.push_back({ column, row });
+        return cells;
+    };
+    QTest::newRow("half of the rows") << columnOfRows(1, { 0, 2, 4, 6, 9 });
+    QTest::newRow("one row fewer than half") << columnOfRows(1, { 0, 2, 4, 9 });
+    QTest::newRow("every row") << columnOfRows(2, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
+    QTest::newRow("the first row and the rows after it")
+        << columnOfRows(0, { 0, 1, 2, 3, 4 });
+    QTest::newRow("the last row and the rows before it")
+        << columnOfRows(0, { 5, 6, 7, 8, 9 });
+    QTest::newRow("half of the rows, out of order") << columnOfRows(1, { 9, 0, 2, 4, 6 });
+    QTest::newRow("several cells of each row, one written twice")
+        << std::vector<CellPosition> { { 2, 0 }, { 0, 0 }, { 2, 0 }, { 1, 3 }, { 0, 3 },
+               { 4, 5 }, { 1, 5 }, { 0, 7 }, { 2, 8 }, { 4, 8 }, { 3, 8 } };
+    QTest::newRow("beyond the stored cells of each row")
+        << std::vector<CellPosition> { { 4, 0 }, { 3, 2 }, { 4, 4 }, { 3, 6 }, { 4, 6 },
+               { 4, 9 } };
+    QTest::newRow("outside the table among cells inside it")
+        << std::vector<CellPosition> { { 1, -1 }, { -1, 0 }, { 1, 0 }, { 5, 1 }, { 1, 2 },
+               { 1, 4 }, { 1, 6 }, { 1, 9 }, { 1, 10 } };
+}
+
+// Writing cells together gives the table that writing them one by one
+// gives, on loaded rows, edited rows, a row and its duplicate, and a row
+// without cells.
+void TestGrid::cellsWrittenTogether()
+{
+    QFETCH(std::vector<CellPosition>, cells);
+
+    CellTable table = loadedTable(8);
+    table.setColumnCount(5);
+    table.setCell(1, 1, "edited");
+    table.setCell(4, 3, "edited far");
+    table.setCell(0, 5, "shared");
+    table.appendCopyOfRow(5);
+    table.insertRow(2, {});
+    // Row 2 has no cells, rows 1 and 4 are edited, row 9 shares row 6's.
+    QCOMPARE(table.rowCount(), 10);
+    QCOMPARE(table.storedCellCount(2), 0);
+    QCOMPARE(table.cell(0, 9).data(), table.cell(0, 6).data());
+
+    std::vector<QByteArray> texts;
+    for (size_t i = 0; i < cells.size(); ++i)
+        texts.push_back(i % 3 == 0 ? QByteArray() : "new" + QByteArray(int(i) * 7, 'x'));
+    const auto text = [&](int i) { return QByteArrayView(texts[size_t(i)]); };
+    CellTable oneByOne = table;
+    for (int i = 0; i < int(cells.size()); ++i)
+        oneByOne.setCell(cells[size_t(i)].column, cells[size_t(i)].row, text(i));
+
+    table.setCells(int(cells.size()),
+        [&](int i) { return CellTable::CellWrite { cells[size_t(i)], text(i) }; });
+    QCOMPARE(table.rowCount(), oneByOne.rowCount());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(rowCells(table, row), rowCells(oneByOne, row));
+        QCOMPARE(table.line(row).toByteArray(), oneByOne.line(row).toByteArray());
+        QCOMPARE(table.storedCellCount(row), oneByOne.storedCellCount(row));
+    }
+    // Later edits of the rows, which now lie in a pool built anew.
+    for (int row = 0; row < table.rowCount(); ++row) {
+        table.setCell(row % 5, row, "after");
+        oneByOne.setCell(row % 5, row, "after");
+        QCOMPARE(rowCells(table, row), rowCells(oneByOne, row));
     }
 }
 

@@ -596,6 +596,16 @@ void TestRecovery::stepWithoutMemoryChangesNothing_data()
                    changes.add({ row % 3, row }, longText.left(6000 + row));
                writeCells(history, QStringLiteral("Replace All"), std::move(changes));
            });
+    // Every row written: the table builds its edit pool anew.
+    const HistoryMove setColumn = [](TableHistory &history) {
+        CellChanges changes;
+        for (int row = 0; row < history.editor().table().rowCount(); ++row)
+            changes.add({ 1, row }, QByteArray::number(row * 7));
+        writeCells(history, QStringLiteral("Set Column"), std::move(changes));
+    };
+    QTest::newRow("write a column of every row") << nothing << setColumn;
+    QTest::newRow("undo a column of every row")
+        << setColumn << HistoryMove([](TableHistory &history) { history.stack().undo(); });
     QTest::newRow("insert a row") << nothing << HistoryMove([](TableHistory &history) {
         insertRow(history, { { 1, 5 } });
     });
