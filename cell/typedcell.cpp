@@ -15,7 +15,8 @@ namespace tabwick {
 
 namespace {
 
-// Why a text cannot be a cell, in plain words.
+} // namespace
+
 QString unreadableReason(CellQuoting quoting)
 {
     switch (quoting) {
@@ -36,6 +37,8 @@ QString unreadableReason(CellQuoting quoting)
     }
     return {};
 }
+
+namespace {
 
 // The cell as a message names it, unit "Fighter", field "mounts"; by its
 // row's or column's number where that name is empty.

@@ -27,6 +27,9 @@ struct TypedCellOutcome
 // (quoteForReading). Text the cell holds already is no change, never refused.
 TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStringView text);
 
+// Why no writing of a text reads back as one cell, in plain words.
+QString unreadableReason(CellQuoting quoting);
+
 // Tells the user why a cell's new text was refused, naming the cell by its
 // unit and field: no writing of it would read back as that one cell.
 QString unreadableMessage(const CellTable &table, CellPosition cell, CellQuoting quoting);

@@ -48,6 +48,35 @@ public:
         std::vector<quint32> ends;
     };
 
+    // A column's cells taken out of the table, one for each row from row 0
+    // on: the cells one after the other and where each ends. Rows past the
+    // last end have an empty cell.
+    struct ColumnCells
+    {
+        QByteArray bytes;
+        std::vector<quint32> ends;
+
+        QByteArrayView cell(int row) const
+        {
+            if (row < 0 || size_t(row) >= ends.size())
+                return {};
+            const quint32 begin = row == 0 ? 0 : ends[size_t(row) - 1];
+            return QByteArrayView(bytes.constData() + begin, ends[size_t(row)] - begin);
+        }
+    };
+
+    // Several rows' cells taken out of the table: their lines one after the
+    // other, and for each row its cell count followed by where each of its
+    // cells ends in its own line.
+    struct RowBlock
+    {
+        QByteArray bytes;
+        std::vector<quint32> layout;
+        int rowCount = 0;
+
+        void add(QByteArrayView line, std::span<const quint32> ends);
+    };
+
     CellTable() = default;
     CellTable(int columns, int rows);
 
@@ -120,6 +149,28 @@ public:
     void removeRow(int at);
     void appendCopyOfRow(int row);
 
+    // The rows [first, first + count), and the same taken out or put back
+    // in one pass over the row handles, whatever the count.
+    RowBlock rowBlock(int first, int count) const;
+    void removeRows(int first, int count);
+    // Puts the block's rows in at insertionIndex(at); all or none of them.
+    void insertRows(int at, const RowBlock &rows);
+    // Takes the memory insertRows() needs, so that it cannot fail then.
+    void makeRoomForRows(const RowBlock &rows);
+    // Copies of the rows [first, first + count) at the end, sharing their bytes.
+    void appendCopiesOfRows(int first, int count);
+
+    // A new column at `at` (0 to columnCount()) with the given cells, and
+    // the column at `at` taken out: each row whose stored cells it touches is
+    // written anew once, in one pass; all rows or none.
+    void insertColumn(int at, const ColumnCells &cells);
+    void removeColumn(int at);
+    // Take the memory the column changes need, so that they cannot fail then.
+    void makeRoomForColumn(int at, const ColumnCells &cells);
+    void makeRoomToRemoveColumn(int at);
+    // The cells of the column at `at`, empty ones at the end left out.
+    ColumnCells columnCells(int at) const;
+
     // Reorders the rows from `first` on by a permutation of their offsets:
     // Forward makes row first + i the one that was at first + order[i], Back
     // undoes that. Only the row handles move.
@@ -146,7 +197,7 @@ private:
     // Where text lies in the edit pool, or -1 when it lies elsewhere.
     qsizetype editsOffsetOf(QByteArrayView text) const;
     // Room in the edit pool for a row of `bytes` and `cellCount` cells.
-    void reserveEdits(qsizetype bytes, quint32 cellCount);
+    void reserveEdits(qsizetype bytes, size_t cellCount);
     RowSlice appendToEdits(QByteArrayView line, const quint32 *ends, quint32 cellCount);
     // What a row holds of the edit pool; the pool compacts once it holds
     // mostly bytes no row refers to any more.
@@ -154,6 +205,10 @@ private:
     void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
     void compactEditsIfMostlyDead();
     void keepFirstCells(RowSlice &row, quint32 cells);
+    // The row written anew at the end of the edit pool, with `text` as a new
+    // cell at `at`, or without its cell at `at`; the pool has room for it.
+    RowSlice withCellInserted(const RowSlice &row, quint32 at, QByteArrayView text);
+    RowSlice withCellRemoved(const RowSlice &row, quint32 at);
 
     QByteArray m_loaded;
     EditPool m_edits;

@@ -41,6 +41,8 @@ StringGrid::StringGrid(QWidget *parent)
     // unit-name strip.
     m_unitNames = new UnitNameStrip(this);
     setVerticalHeader(m_unitNames);
+    connect(m_unitNames, &UnitNameStrip::shiftClicked, this,
+        [this](int section) { extendRowSelection(section + fixedRows()); });
     if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
         m_unitNames->nameColumnZeroIn(*corner);
     connect(
@@ -124,7 +126,7 @@ void StringGrid::setRowCount(int rows)
         m_table.setRowCount(rows);
         m_model->endInsertRows();
     } else {
-        removeRows(rows, old - 1, [&] { m_table.setRowCount(rows); });
+        removeTableRows(rows, old - 1, [&] { m_table.setRowCount(rows); });
     }
     rowCountChanged();
 }
@@ -154,6 +156,7 @@ void StringGrid::setFixedRows(int rows)
     if (m_table.allowedFixedRows(rows) == fixedRows())
         return;
     m_model->reset([&] { m_table.setFixedRows(rows); });
+    dropRowSelection();
     m_row = fixedRows();
     showFixedRows();
     showCurrentCell();
@@ -181,7 +184,43 @@ void StringGrid::selectCell(int column, int row)
         return;
     m_column = column;
     m_row = row;
+    if (!m_extendingRows)
+        dropRowSelection();
     showCurrentCell();
+}
+
+StringGrid::RowRange StringGrid::selectedRows() const
+{
+    if (!hasCurrentCell())
+        return {};
+    if (m_rowAnchor < 0)
+        return { m_row, 1 };
+    return { std::min(m_rowAnchor, m_row), std::abs(m_rowAnchor - m_row) + 1 };
+}
+
+void StringGrid::extendRowSelection(int row)
+{
+    if (!hasCurrentCell())
+        return;
+    const int anchor = m_rowAnchor >= 0 ? m_rowAnchor : m_row;
+    const int before = selectedRows().count;
+    m_extendingRows = true;
+    const auto done = qScopeGuard([this] { m_extendingRows = false; });
+    selectCell(m_column, row);
+    m_rowAnchor = anchor;
+    showCurrentCell();
+    if (selectedRows().count != before)
+        Q_EMIT rowSelectionChanged();
+}
+
+void StringGrid::dropRowSelection()
+{
+    if (m_rowAnchor < 0)
+        return;
+    const bool several = m_rowAnchor != m_row;
+    m_rowAnchor = -1;
+    if (several)
+        Q_EMIT rowSelectionChanged();
 }
 
 void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
@@ -199,7 +238,7 @@ void StringGrid::removeRow(int at)
 {
     if (at < 0 || at >= rowCount())
         return;
-    removeRows(at, at, [&] { m_table.removeRow(at); });
+    removeTableRows(at, at, [&] { m_table.removeRow(at); });
     rowCountChanged();
 }
 
@@ -214,16 +253,76 @@ void StringGrid::appendCopyOfRow(int row)
     rowCountChanged();
 }
 
+void StringGrid::insertRows(int at, const CellTable::RowBlock &rows)
+{
+    if (rows.rowCount <= 0)
+        return;
+    at = m_table.insertionIndex(at);
+    m_table.makeRoomForRows(rows);
+    m_model->beginInsertTableRows(at, at + rows.rowCount - 1);
+    m_table.insertRows(at, rows);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::removeRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    removeTableRows(first, first + count - 1, [&] { m_table.removeRows(first, count); });
+    rowCountChanged();
+}
+
+void StringGrid::appendCopiesOfRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    m_table.makeRoomForRows({ {}, {}, count });
+    m_model->beginInsertTableRows(rowCount(), rowCount() + count - 1);
+    m_table.appendCopiesOfRows(first, count);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
+{
+    at = std::clamp(at, 0, columnCount());
+    m_table.makeRoomForColumn(at, cells);
+    m_model->beginInsertTableColumns(at, at);
+    m_table.insertColumn(at, cells);
+    m_model->endInsertColumns();
+    if (m_column >= at && columnCount() > 1)
+        ++m_column;
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::removeColumn(int at)
+{
+    if (at < 0 || at >= columnCount())
+        return;
+    m_table.makeRoomToRemoveColumn(at);
+    m_model->beginRemoveTableColumns(at, at);
+    m_table.removeColumn(at);
+    m_model->endRemoveColumns();
+    if (m_column > at || m_column >= columnCount())
+        m_column = std::max(m_column - 1, 0);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
 void StringGrid::reorderRows(
     int first, std::span<const quint32> order, CellTable::Reorder direction)
 {
     m_model->reorderRows([&] { m_table.reorderRows(first, order, direction); });
+    dropRowSelection();
     showCurrentCell();
 }
 
 void StringGrid::replaceTable(CellTable table)
 {
     m_model->reset([&] { m_table = std::move(table); });
+    m_rowAnchor = -1;
     m_column = 0;
     m_row = fixedRows();
     showFixedRows();
@@ -296,7 +395,11 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QModelIndex target = moveCursor(move->second, event->modifiers());
-    if (target.isValid())
+    const bool extendsRows = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && event->modifiers() == Qt::ShiftModifier;
+    if (target.isValid() && extendsRows)
+        extendRowSelection(target.row() + fixedRows());
+    else if (target.isValid())
         selectCell(target.column(), target.row() + fixedRows());
     event->accept();
 }
@@ -306,7 +409,11 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex target = indexAt(event->position().toPoint());
-        if (target.isValid())
+        // Shift and a click on a unit name selects whole rows.
+        if (target.isValid() && target.column() == 0
+            && event->modifiers() == Qt::ShiftModifier)
+            extendRowSelection(target.row() + fixedRows());
+        else if (target.isValid())
             selectCell(target.column(), target.row() + fixedRows());
     }
     event->accept();
@@ -375,7 +482,7 @@ bool StringGrid::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
-void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)
+void StringGrid::removeTableRows(int first, int last, const std::function<void()> &remove)
 {
     if (!m_table.removalUnfixesHeader(first, last)) {
         m_model->beginRemoveTableRows(first, last);
@@ -397,6 +504,7 @@ bool StringGrid::raiseCellSelecting(int column, int row)
 
 void StringGrid::rowCountChanged()
 {
+    dropRowSelection();
     if (rowCount() > fixedRows())
         m_row = std::clamp(m_row, fixedRows(), rowCount() - 1);
     showCurrentCell();
@@ -415,7 +523,17 @@ void StringGrid::showCurrentCell()
         return;
     }
     const QModelIndex current = m_model->index(m_row - fixedRows(), m_column);
-    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    if (m_rowAnchor < 0) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    } else {
+        // One range however many rows: selecting stays cheap.
+        const RowRange rows = selectedRows();
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(QItemSelection(m_model->index(rows.first - fixedRows(), 0),
+                                     m_model->index(rows.first + rows.count - 1 - fixedRows(),
+                                         columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect);
+    }
     scrollTo(current);
 }
 
