@@ -130,12 +130,12 @@ struct Model
         return !block.empty() && lineStart == step.bytes.size();
     }
 
+    // Cells past the last row are left out.
     bool insertColumn(const TableStep &step)
     {
         const int count = int(rows.size());
         if (step.column < 0 || step.column > columns || step.row < 0 || step.row >= count
-            || !step.cells.empty() || step.ends.size() > size_t(count)
-            || !std::is_sorted(step.ends.begin(), step.ends.end())
+            || !step.cells.empty() || !std::is_sorted(step.ends.begin(), step.ends.end())
             || (step.ends.empty() ? 0 : qint64(step.ends.back())) != step.bytes.size())
             return false;
         qint64 start = 0;

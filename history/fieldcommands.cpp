@@ -24,7 +24,7 @@ class ColumnCommand : public TableCommand
 {
 protected:
     ColumnCommand(TableHistory &history, const QString &text, int column, int row,
-        CellTable::ColumnCells cells)
+        CellTable::ColumnCells &&cells)
         : TableCommand(history, text)
         , m_column(column)
         , m_row(row)
@@ -94,7 +94,7 @@ public:
         : ColumnCommand(history,
               QStringLiteral("Delete Field ")
                   + fieldName(history.editor().table(), history.editor().table().cell(column, 0)),
-              column, row, {})
+              column, row, CellTable::ColumnCells())
     {
     }
     TableCommand *takeOver() override { return new DeleteColumnCommand(std::move(*this)); }

@@ -25,8 +25,8 @@ struct TableStep
         Reorder, // the rows sorted by `column`: new row i is old row `ends`[i], both
                  // counted from the first row a sort moves; (column, row) stays current
         InsertColumn, // a column at `column` whose cells from row 0 on are `bytes` one after
-                      // another, each to its end in `ends` (rows past them empty); `row` stays
-                      // current
+                      // another, each to its end in `ends` (rows past them empty, cells past
+                      // the last row left out); `row` stays current
         DeleteColumn, // the column at `column` taken out; `row` stays current
         RenameField, // as EditCells, `cells` the name and description of one column
         DeleteRows, // `ends`[0] rows from `row` taken out

@@ -146,8 +146,7 @@ bool fits(const TableStep &step, const CellTable &table)
             && RowOrder::isPermutation(step.ends);
     case TableStep::Kind::InsertColumn:
         return step.column >= 0 && step.column <= table.columnCount() && onRow
-            && textEndsFit(step.ends, step.bytes.size())
-            && step.ends.size() <= size_t(table.rowCount()) && step.cells.empty();
+            && textEndsFit(step.ends, step.bytes.size()) && step.cells.empty();
     case TableStep::Kind::DeleteColumn:
         return step.column >= 1 && columnInside && onRow && step.bytes.isEmpty() && step.ends.empty() && step.cells.empty();
     case TableStep::Kind::RenameField:
