@@ -276,12 +276,14 @@ struct Model
             fixedRows = allowedFixedRows(step.fixedRows);
             return true;
         }
-        case TableStep::Kind::DuplicateRows:
+        case TableStep::Kind::DuplicateRows: {
             if (!rowRange(step))
                 return false;
-            rows.insert(rows.end(), rows.begin() + step.row,
-                rows.begin() + step.row + int(step.ends[0]));
+            const std::vector<Row> copies(
+                rows.begin() + step.row, rows.begin() + step.row + int(step.ends[0]));
+            rows.insert(rows.end(), copies.begin(), copies.end());
             return true;
+        }
         }
         return false;
     }
