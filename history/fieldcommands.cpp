@@ -7,6 +7,7 @@
 #include "writecells.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tabwick {
@@ -40,14 +41,20 @@ protected:
         return { m_column, m_row };
     }
 
-    CellPosition takeColumn()
+    // Takes the column out and makes `current` current, or the field now
+    // at the column's place when there is none.
+    CellPosition takeColumn(std::optional<CellPosition> current = std::nullopt)
     {
         m_cells = editor().table().columnCells(m_column);
         editor().removeColumn(m_column);
-        const CellPosition next { std::min(m_column, editor().table().columnCount() - 1), m_row };
+        const CellPosition next = current.value_or(
+            CellPosition { std::min(m_column, editor().table().columnCount() - 1), m_row });
         editor().moveCurrentCell(next);
         return next;
     }
+
+    int column() const { return m_column; }
+    int row() const { return m_row; }
 
     qsizetype heldBytes() const override
     {
@@ -84,7 +91,11 @@ public:
 
 protected:
     CellPosition forward() override { return putColumn(); }
-    CellPosition backward() override { return takeColumn(); }
+    // The field goes in right of the current one, which is current again.
+    CellPosition backward() override
+    {
+        return takeColumn(CellPosition { std::max(column() - 1, 0), row() });
+    }
 };
 
 class DeleteColumnCommand final : public ColumnCommand

@@ -12,7 +12,8 @@ class TableHistory;
 // `row` is the current row, which each keeps.
 
 // "Insert Field NAME": the column goes in at `at` with `cells` (row 0 its
-// name), and becomes current.
+// name), right of the current field, and becomes current; its undo makes
+// the field left of it current again.
 void insertField(TableHistory &history, int at, CellTable::ColumnCells cells, int row);
 // "Delete Field NAME": the column at `column` taken out; the field after it,
 // or the one before when it was the last, becomes current. Column 0, the

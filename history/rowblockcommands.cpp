@@ -53,6 +53,8 @@ protected:
         m_rows = editor().table().rowBlock(m_at.row, m_count);
         m_fixedRows = editor().table().fixedRows();
         editor().removeRows(m_at.row, m_count);
+        // The row now at the first one's place, the same when redone.
+        editor().moveCurrentCell(m_at);
         return m_at;
     }
 
