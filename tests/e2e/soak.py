@@ -681,14 +681,20 @@ class Program:
                              check=False).split()
         return [w for w in found if w != str(self.window)]
 
-    def context_menu(self, at, downs):
+    def context_menu(self, at, downs, opens=None):
         """A right click at a place of the main window, then the menu's
         item that `downs` presses of Down reach (each goes to the next
-        enabled item), chosen with Return."""
+        enabled item), chosen with Return; it may open the window titled
+        `opens`, which stays."""
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 3)
         self.wait_until(lambda: (self.popups() or [None])[0], "the context menu")
         self.keys(*(["Down"] * downs), "Return")
-        self.wait_until(lambda: not self.popups(), "the context menu to close")
+        if opens:
+            window = self.wait_for_window(opens)
+            self.wait_until(lambda: self.popups() == [str(window)], "the context menu to close")
+            self.wait_active(window)
+        else:
+            self.wait_until(lambda: not self.popups(), "the context menu to close")
 
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
@@ -1063,8 +1069,7 @@ class Soak:
         downs = self.menu_downs_to_fields()
         m.insert_field(name, description)
         self.note("insert field %r after column %d" % (name, m.column - 1))
-        self.program.context_menu(cell_place(m.column - 1, m.row), downs)
-        self.program.wait_for_window("Insert Field")
+        self.program.context_menu(cell_place(m.column - 1, m.row), downs, opens="Insert Field")
         self.program.type_text(name.decode())
         self.program.keys("Tab")
         self.program.type_text(description.decode())
