@@ -29,12 +29,12 @@ CellTable CellTable::fromLines(QByteArray bytes, std::vector<RowSlice> lines, in
     return table;
 }
 
-QByteArrayView CellTable::lineOf(const RowSlice &row) const
+QByteArrayView CellTable::lineIn(const EditPool &edits, const RowSlice &row) const
 {
     if (!row.edited)
         return QByteArrayView(m_loaded.constData() + row.start, row.size);
-    const quint32 size = row.cellCount == 0 ? 0 : m_edits.ends[row.firstEnd + row.cellCount - 1];
-    return QByteArrayView(m_edits.bytes.constData() + row.start, size);
+    const quint32 size = row.cellCount == 0 ? 0 : edits.ends[row.firstEnd + row.cellCount - 1];
+    return QByteArrayView(edits.bytes.constData() + row.start, size);
 }
 
 QByteArrayView CellTable::line(int row) const
@@ -455,15 +455,15 @@ void CellTable::appendCopiesOfRows(int first, int count)
 }
 
 CellTable::RowSlice CellTable::withCellInserted(
-    const RowSlice &row, quint32 at, QByteArrayView text)
+    const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text)
 {
-    const QByteArrayView line = lineOf(row);
+    const QByteArrayView line = lineIn(from, row);
     const quint32 cells = std::max(row.cellCount, at) + 1;
     const RowSlice written = nextEditedRow(cells);
     // Where the cell at `at` begins in the old line: the new cell goes there.
     quint32 split = 0;
     const auto shift = quint32(text.size()) + 1;
-    visitCells(row, [&](int column, QByteArrayView cell) {
+    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
         const auto end = quint32(cell.data() + cell.size() - line.data());
         if (quint32(column) == at) {
             split = quint32(cell.data() - line.data());
@@ -492,13 +492,14 @@ CellTable::RowSlice CellTable::withCellInserted(
     return written;
 }
 
-CellTable::RowSlice CellTable::withCellRemoved(const RowSlice &row, quint32 at)
+CellTable::RowSlice CellTable::withCellRemoved(
+    const EditPool &from, const RowSlice &row, quint32 at)
 {
-    const QByteArrayView line = lineOf(row);
+    const QByteArrayView line = lineIn(from, row);
     const RowSlice written = nextEditedRow(row.cellCount - 1);
     quint32 begin = 0;
     quint32 end = 0;
-    visitCells(row, [&](int column, QByteArrayView cell) {
+    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
         const auto cellEnd = quint32(cell.data() + cell.size() - line.data());
         if (quint32(column) == at) {
             begin = quint32(cell.data() - line.data());
@@ -515,55 +516,55 @@ CellTable::RowSlice CellTable::withCellRemoved(const RowSlice &row, quint32 at)
     return written;
 }
 
-void CellTable::makeRoomForColumn(int at, const ColumnCells &cells)
+template <typename Changes, typename Write>
+void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write)
 {
-    const auto column = quint32(std::clamp(at, 0, m_columns));
-    qsizetype bytes = 0;
-    size_t ends = 0;
     for (int row = 0; row < rowCount(); ++row) {
         const RowSlice &slice = m_rows[size_t(row)];
-        const QByteArrayView text = cells.cell(row);
-        if (column >= slice.cellCount && text.isEmpty())
-            continue;
-        const quint32 written = std::max(slice.cellCount, column) + 1;
-        bytes += lineOf(slice).size() + text.size() + written;
-        ends += written;
+        if (slice.edited && !changes(slice, row)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
+        }
     }
-    if (ends > 0)
-        reserveEdits(bytes, ends);
+    // Room to spare, so that putting rows back after this needs no copy of
+    // the whole pool.
+    EditPool fresh;
+    fresh.bytes.reserve(bytes + bytes / 8);
+    fresh.ends.reserve(ends + ends / 8);
+    const EditPool old = std::exchange(m_edits, std::move(fresh));
+    m_editsInUse = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        RowSlice &slice = m_rows[size_t(row)];
+        if (changes(slice, row)) {
+            slice = write(old, slice, row);
+        } else if (slice.edited) {
+            slice = appendToEdits(lineIn(old, slice), old.ends.data() + slice.firstEnd,
+                slice.cellCount);
+        }
+    }
 }
 
 void CellTable::insertColumn(int at, const ColumnCells &cells)
 {
     at = std::clamp(at, 0, m_columns);
     const auto column = quint32(at);
-    // Room for every row written anew first: nothing below can fail then.
-    makeRoomForColumn(at, cells);
-    for (int row = 0; row < rowCount(); ++row) {
-        RowSlice &slice = m_rows[size_t(row)];
-        const QByteArrayView text = cells.cell(row);
-        if (column >= slice.cellCount && text.isEmpty())
-            continue;
-        const RowSlice written = withCellInserted(slice, column, text);
-        forget(slice);
-        slice = written;
-    }
-    ++m_columns;
-    compactEditsIfMostlyDead();
-}
-
-void CellTable::makeRoomToRemoveColumn(int at)
-{
+    const auto changes = [&](const RowSlice &slice, int row) {
+        return column < slice.cellCount || !cells.cell(row).isEmpty();
+    };
     qsizetype bytes = 0;
     size_t ends = 0;
-    for (const RowSlice &slice : m_rows) {
-        if (quint32(at) + 1 < slice.cellCount) {
-            bytes += lineOf(slice).size();
-            ends += slice.cellCount - 1;
+    for (int row = 0; row < rowCount(); ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (changes(slice, row)) {
+            const quint32 written = std::max(slice.cellCount, column) + 1;
+            bytes += lineOf(slice).size() + cells.cell(row).size() + written;
+            ends += written;
         }
     }
-    if (ends > 0)
-        reserveEdits(bytes, ends);
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int row) {
+        return withCellInserted(old, slice, column, cells.cell(row));
+    });
+    ++m_columns;
 }
 
 void CellTable::removeColumn(int at)
@@ -571,20 +572,30 @@ void CellTable::removeColumn(int at)
     if (at < 0 || at >= m_columns)
         return;
     const auto column = quint32(at);
-    makeRoomToRemoveColumn(at);
-    for (RowSlice &slice : m_rows) {
-        // A row whose last stored cell goes only ends earlier; other rows
-        // that hold the cell are written anew.
-        if (column + 1 < slice.cellCount) {
-            const RowSlice written = withCellRemoved(slice, column);
-            forget(slice);
-            slice = written;
-        } else if (column < slice.cellCount) {
-            keepFirstCells(slice, column);
+    const auto changes = [&](const RowSlice &slice, int) { return column < slice.cellCount; };
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (const RowSlice &slice : m_rows) {
+        if (changes(slice, 0)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
         }
     }
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int) {
+        if (column + 1 < slice.cellCount)
+            return withCellRemoved(old, slice, column);
+        // The row's last stored cell goes: the row only ends earlier.
+        if (column == 0)
+            return RowSlice();
+        if (!slice.edited) {
+            RowSlice kept = slice;
+            keepFirstCells(kept, column);
+            return kept;
+        }
+        const quint32 *cellEnds = old.ends.data() + slice.firstEnd;
+        return appendToEdits(lineIn(old, slice).first(cellEnds[column - 1]), cellEnds, column);
+    });
     --m_columns;
-    compactEditsIfMostlyDead();
 }
 
 CellTable::ColumnCells CellTable::columnCells(int at) const

@@ -162,12 +162,9 @@ public:
 
     // A new column at `at` (0 to columnCount()) with the given cells, and
     // the column at `at` taken out: each row whose stored cells it touches is
-    // written anew once, in one pass; all rows or none.
+    // written anew once, in one pass into a fresh edit pool; all rows or none.
     void insertColumn(int at, const ColumnCells &cells);
     void removeColumn(int at);
-    // Take the memory the column changes need, so that they cannot fail then.
-    void makeRoomForColumn(int at, const ColumnCells &cells);
-    void makeRoomToRemoveColumn(int at);
     // The cells of the column at `at`, empty ones at the end left out.
     ColumnCells columnCells(int at) const;
 
@@ -189,7 +186,11 @@ private:
     // Calls visit(column, cell) for the stored cells of a row in order, until
     // it returns true; returns that column, or -1.
     template <typename Visit> int visitCells(const RowSlice &row, Visit visit) const;
-    QByteArrayView lineOf(const RowSlice &row) const;
+    // The same for a row whose edited bytes lie in `edits`.
+    template <typename Visit>
+    int visitCellsIn(const EditPool &edits, const RowSlice &row, Visit visit) const;
+    QByteArrayView lineOf(const RowSlice &row) const { return lineIn(m_edits, row); }
+    QByteArrayView lineIn(const EditPool &edits, const RowSlice &row) const;
     // The stored cell at `column` of a row; column < row.cellCount.
     QByteArrayView cellOf(const RowSlice &row, int column) const;
     // The slice of a row about to be appended to the edit pool.
@@ -205,10 +206,19 @@ private:
     void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
     void compactEditsIfMostlyDead();
     void keepFirstCells(RowSlice &row, quint32 cells);
-    // The row written anew at the end of the edit pool, with `text` as a new
-    // cell at `at`, or without its cell at `at`; the pool has room for it.
-    RowSlice withCellInserted(const RowSlice &row, quint32 at, QByteArrayView text);
-    RowSlice withCellRemoved(const RowSlice &row, quint32 at);
+    // The row, whose edited bytes lie in `from`, written anew at the end of
+    // the edit pool with `text` as a new cell at `at`, or without its cell
+    // at `at`; the pool has room for it.
+    RowSlice withCellInserted(
+        const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text);
+    RowSlice withCellRemoved(const EditPool &from, const RowSlice &row, quint32 at);
+    // Writes every row that `changes(slice, row)` picks anew, through
+    // `write(old pool, slice, row)`, into a fresh edit pool that holds
+    // `bytes` and `ends` for them; other edited rows are copied over as they
+    // are. One pass, and the old pool's dead bytes stay behind. All or none:
+    // the fresh pool is taken before any row changes.
+    template <typename Changes, typename Write>
+    void rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write);
 
     QByteArray m_loaded;
     EditPool m_edits;
@@ -226,6 +236,12 @@ private:
 
 template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit visit) const
 {
+    return visitCellsIn(m_edits, row, visit);
+}
+
+template <typename Visit>
+int CellTable::visitCellsIn(const EditPool &edits, const RowSlice &row, Visit visit) const
+{
     if (row.cellCount == 0)
         return -1;
     if (!row.edited) {
@@ -233,8 +249,8 @@ template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit v
         return forEachCellOfLine(
             bytes + row.start, row.size, row.quoted, bytes + m_loaded.size(), visit);
     }
-    const char *line = m_edits.bytes.constData() + row.start;
-    const quint32 *ends = m_edits.ends.data() + row.firstEnd;
+    const char *line = edits.bytes.constData() + row.start;
+    const quint32 *ends = edits.ends.data() + row.firstEnd;
     quint32 begin = 0;
     for (quint32 column = 0; column < row.cellCount; ++column) {
         if (visit(int(column), QByteArrayView(line + begin, ends[column] - begin)))

@@ -287,9 +287,12 @@ void StringGrid::appendCopiesOfRows(int first, int count)
 void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
 {
     at = std::clamp(at, 0, columnCount());
-    m_table.makeRoomForColumn(at, cells);
+    // The views are told once the table has changed: a change that fails
+    // for want of memory leaves the table, and so the views, as they were.
+    CellTable changed = m_table;
+    changed.insertColumn(at, cells);
     m_model->beginInsertTableColumns(at, at);
-    m_table.insertColumn(at, cells);
+    m_table = std::move(changed);
     m_model->endInsertColumns();
     if (m_column >= at && columnCount() > 1)
         ++m_column;
@@ -301,9 +304,10 @@ void StringGrid::removeColumn(int at)
 {
     if (at < 0 || at >= columnCount())
         return;
-    m_table.makeRoomToRemoveColumn(at);
+    CellTable changed = m_table;
+    changed.removeColumn(at);
     m_model->beginRemoveTableColumns(at, at);
-    m_table.removeColumn(at);
+    m_table = std::move(changed);
     m_model->endRemoveColumns();
     if (m_column > at || m_column >= columnCount())
         m_column = std::max(m_column - 1, 0);
