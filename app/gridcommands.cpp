@@ -1,14 +1,14 @@
 #include "gridcommands.h"
 
 #include "clipboardcells.h"
+#include "columnjump.h"
 #include "editline.h"
 #include "fieldbox.h"
 #include "fieldcommands.h"
-#include "rowblockcommands.h"
-#include "columnjump.h"
 #include "gotocolumnbox.h"
 #include "handled.h"
 #include "prompter.h"
+#include "rowblockcommands.h"
 #include "sortrows.h"
 #include "stringgrid.h"
 
@@ -36,7 +36,8 @@ GridCommands::GridCommands(StringGrid &grid, TableHistory &history,
     sortAscending = gridAction({}, [this] { sortByCurrentColumn(true); });
     sortDescending = gridAction({}, [this] { sortByCurrentColumn(false); });
     addMenuSeparator();
-    insertField = gridAction(QStringLiteral("Insert Field..."), [this] { insertFieldAfterCurrent(); });
+    insertField
+        = gridAction(QStringLiteral("Insert Field..."), [this] { insertFieldAfterCurrent(); });
     renameField = gridAction(QStringLiteral("Rename Field..."), [this] { renameCurrentField(); });
     deleteField = gridAction({}, [this] { deleteCurrentField(); });
     nameEntries();

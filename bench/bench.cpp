@@ -327,7 +327,8 @@ int main(int argc, char *argv[])
                 steps.undo();
         };
         const auto insertFieldStep = [&] {
-            tabwick::insertField(window.history(), 6, { "armor" "int", { 5, 8 } }, 2);
+            // The name "armor" and the description "int".
+            tabwick::insertField(window.history(), 6, { "armorint", { 5, 8 } }, 2);
         };
         const auto deleteFieldStep = [&] { tabwick::deleteField(window.history(), 6, 2); };
         const double insertField = measure(runs, insertFieldStep, backToStepsBase);

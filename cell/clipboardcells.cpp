@@ -1,8 +1,8 @@
 #include "clipboardcells.h"
 
 #include "cellchanges.h"
-#include "countedtext.h"
 #include "cellquoting.h"
+#include "countedtext.h"
 #include "csvwriter.h"
 #include "editline.h"
 #include "tableeditor.h"
@@ -93,12 +93,12 @@ PastedRows rowsFromText(const CellTable &table, QStringView text)
             return pasted;
         }
         if (int(ends.size()) != table.columnCount()) {
-            pasted.refusal = QStringLiteral("The pasted rows do not fit the table: line %1 has "
-                                            "%2, the table has %3.\r\rNothing has been changed.")
-                                 .arg(pasted.rows.rowCount + 1)
-                                 .arg(counted(int(ends.size()), u"cell", u"cells", Digits::Plain),
-                                     counted(table.columnCount(), u"column", u"columns",
-                                         Digits::Plain));
+            pasted.refusal
+                = QStringLiteral("The pasted rows do not fit the table: line %1 has "
+                                 "%2, the table has %3.\r\rNothing has been changed.")
+                      .arg(pasted.rows.rowCount + 1)
+                      .arg(counted(int(ends.size()), u"cell", u"cells", Digits::Plain),
+                          counted(table.columnCount(), u"column", u"columns", Digits::Plain));
             pasted.rows = {};
             return pasted;
         }

@@ -27,8 +27,7 @@ QString encodeForCell(
 
 } // namespace
 
-FieldTexts fieldTexts(
-    const CellTable &table, QStringView name, QStringView description, int column)
+FieldTexts fieldTexts(const CellTable &table, QStringView name, QStringView description, int column)
 {
     FieldTexts texts;
     const TextEncoding encoding = table.encoding();

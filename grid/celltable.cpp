@@ -425,7 +425,8 @@ void CellTable::insertRows(int at, const RowBlock &rows)
     if (rows.rowCount <= 0)
         return;
     makeRoomForRows(rows);
-    const auto first = m_rows.insert(m_rows.begin() + insertionIndex(at), size_t(rows.rowCount), {});
+    const auto first
+        = m_rows.insert(m_rows.begin() + insertionIndex(at), size_t(rows.rowCount), {});
     qsizetype lineStart = 0;
     size_t cellsAt = 0;
     for (auto slice = first; slice != first + rows.rowCount; ++slice) {
@@ -538,8 +539,8 @@ void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write
         if (changes(slice, row)) {
             slice = write(old, slice, row);
         } else if (slice.edited) {
-            slice = appendToEdits(lineIn(old, slice), old.ends.data() + slice.firstEnd,
-                slice.cellCount);
+            slice = appendToEdits(
+                lineIn(old, slice), old.ends.data() + slice.firstEnd, slice.cellCount);
         }
     }
 }
@@ -613,6 +614,5 @@ CellTable::ColumnCells CellTable::columnCells(int at) const
     }
     return cells;
 }
-
 
 } // namespace tabwick

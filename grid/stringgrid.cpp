@@ -414,8 +414,7 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const QModelIndex target = indexAt(event->position().toPoint());
         // Shift and a click on a unit name selects whole rows.
-        if (target.isValid() && target.column() == 0
-            && event->modifiers() == Qt::ShiftModifier)
+        if (target.isValid() && target.column() == 0 && event->modifiers() == Qt::ShiftModifier)
             extendRowSelection(target.row() + fixedRows());
         else if (target.isValid())
             selectCell(target.column(), target.row() + fixedRows());
@@ -533,9 +532,9 @@ void StringGrid::showCurrentCell()
         // One range however many rows: selecting stays cheap.
         const RowRange rows = selectedRows();
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-        selectionModel()->select(QItemSelection(m_model->index(rows.first - fixedRows(), 0),
-                                     m_model->index(rows.first + rows.count - 1 - fixedRows(),
-                                         columnCount() - 1)),
+        selectionModel()->select(
+            QItemSelection(m_model->index(rows.first - fixedRows(), 0),
+                m_model->index(rows.first + rows.count - 1 - fixedRows(), columnCount() - 1)),
             QItemSelectionModel::ClearAndSelect);
     }
     scrollTo(current);

@@ -82,8 +82,8 @@ class InsertColumnCommand final : public ColumnCommand
 public:
     InsertColumnCommand(TableHistory &history, int at, CellTable::ColumnCells cells, int row)
         : ColumnCommand(history,
-              QStringLiteral("Insert Field ") + fieldName(history.editor().table(), cells.cell(0)),
-              at, row, std::move(cells))
+            QStringLiteral("Insert Field ") + fieldName(history.editor().table(), cells.cell(0)),
+            at, row, std::move(cells))
     {
     }
     TableCommand *takeOver() override { return new InsertColumnCommand(std::move(*this)); }
@@ -103,9 +103,9 @@ class DeleteColumnCommand final : public ColumnCommand
 public:
     DeleteColumnCommand(TableHistory &history, int column, int row)
         : ColumnCommand(history,
-              QStringLiteral("Delete Field ")
-                  + fieldName(history.editor().table(), history.editor().table().cell(column, 0)),
-              column, row, CellTable::ColumnCells())
+            QStringLiteral("Delete Field ")
+                + fieldName(history.editor().table(), history.editor().table().cell(column, 0)),
+            column, row, CellTable::ColumnCells())
     {
     }
     TableCommand *takeOver() override { return new DeleteColumnCommand(std::move(*this)); }

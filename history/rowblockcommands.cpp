@@ -70,8 +70,8 @@ protected:
     }
     TableStep takeStep() const
     {
-        return { TableStep::Kind::DeleteRows, m_at.column, m_at.row, 0, {},
-            { quint32(m_count) }, {} };
+        return { TableStep::Kind::DeleteRows, m_at.column, m_at.row, 0, {}, { quint32(m_count) },
+            {} };
     }
 
 private:
@@ -87,7 +87,7 @@ class PutRowsCommand final : public RowBlockCommand
 public:
     PutRowsCommand(TableHistory &history, CellPosition at, CellTable::RowBlock rows, int fixedRows)
         : RowBlockCommand(
-              history, QStringLiteral("Insert"), at, rows.rowCount, std::move(rows), fixedRows)
+            history, QStringLiteral("Insert"), at, rows.rowCount, std::move(rows), fixedRows)
     {
     }
     TableCommand *takeOver() override { return new PutRowsCommand(std::move(*this)); }
@@ -103,7 +103,7 @@ class DeleteRowsCommand final : public RowBlockCommand
 public:
     DeleteRowsCommand(TableHistory &history, CellPosition first, int count)
         : RowBlockCommand(history, QStringLiteral("Delete"), first, count, {},
-              history.editor().table().fixedRows())
+            history.editor().table().fixedRows())
     {
     }
     TableCommand *takeOver() override { return new DeleteRowsCommand(std::move(*this)); }
@@ -129,8 +129,7 @@ public:
     TableStep nextStep(bool forward) const override
     {
         if (forward)
-            return { TableStep::Kind::DuplicateRows, 0, m_first, 0, {}, { quint32(m_count) },
-                {} };
+            return { TableStep::Kind::DuplicateRows, 0, m_first, 0, {}, { quint32(m_count) }, {} };
         return { TableStep::Kind::DeleteRows, 0, m_copies, 0, {}, { quint32(m_count) }, {} };
     }
 

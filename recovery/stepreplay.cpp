@@ -88,8 +88,8 @@ bool rowBlockFits(const TableStep &step)
         const quint32 cells = layout[at++];
         if (cells > layout.size() - at)
             return false;
-        const std::vector<quint32> ends(layout.begin() + qsizetype(at),
-            layout.begin() + qsizetype(at + cells));
+        const std::vector<quint32> ends(
+            layout.begin() + qsizetype(at), layout.begin() + qsizetype(at + cells));
         const qint64 size = ends.empty() ? 0 : ends.back();
         if (bytes + size > step.bytes.size() || !endsFit(ends, size))
             return false;
@@ -148,7 +148,8 @@ bool fits(const TableStep &step, const CellTable &table)
         return step.column >= 0 && step.column <= table.columnCount() && onRow
             && textEndsFit(step.ends, step.bytes.size()) && step.cells.empty();
     case TableStep::Kind::DeleteColumn:
-        return step.column >= 1 && columnInside && onRow && step.bytes.isEmpty() && step.ends.empty() && step.cells.empty();
+        return step.column >= 1 && columnInside && onRow && step.bytes.isEmpty()
+            && step.ends.empty() && step.cells.empty();
     case TableStep::Kind::RenameField:
         return cellsFit(step, table) && step.cells.size() <= 2
             && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {

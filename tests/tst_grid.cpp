@@ -1440,7 +1440,9 @@ void TestGrid::modelStaysConsistent()
         [&] { grid->removeRow(3); },
         [&] { grid->appendCopyOfRow(0); },
         [&] { grid->appendCopyOfRow(2); },
-        [&] { grid->insertColumn(grid->columnCount(), { "nd", { 1, 2 } }); },
+        [&] {
+            grid->insertColumn(grid->columnCount(), { "nd", { 1, 2 } });
+        },
         [&] { grid->insertColumn(0, {}); },
         [&] { grid->removeColumn(grid->columnCount() - 1); },
         [&] { grid->insertRows(1, grid->table().rowBlock(2, 3)); },

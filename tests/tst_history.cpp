@@ -310,11 +310,14 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     continue;
                 const QByteArray name = "f" + QByteArray::number(i);
                 const int at = current->column + 1;
-                insertField(editor.history, at, { name + "d", { quint32(name.size()), quint32(name.size() + 1) } },
+                insertField(editor.history, at,
+                    { name + "d", { quint32(name.size()), quint32(name.size() + 1) } },
                     current->row);
                 for (size_t row = 0; row < expected.rows.size(); ++row)
                     expected.rows[row].insert(expected.rows[row].begin() + at,
-                        row == 0 ? name : row == 1 ? QByteArray("d") : QByteArray());
+                        row == 0       ? name
+                            : row == 1 ? QByteArray("d")
+                                       : QByteArray());
                 ++expected.columns;
                 break;
             }
@@ -343,11 +346,14 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                 // Up to three rows from the current one, the last row included at times.
                 if (!current)
                     continue;
-                const int count = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
+                const int count
+                    = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
                 deleteRows(editor.history, current->row, count, current->column);
                 expected.rows.erase(expected.rows.begin() + current->row,
                     expected.rows.begin() + current->row + count);
-                if (expected.fixedRows > 0 && (current->row < expected.fixedRows || expected.rows.size() <= size_t(expected.fixedRows)))
+                if (expected.fixedRows > 0
+                    && (current->row < expected.fixedRows
+                        || expected.rows.size() <= size_t(expected.fixedRows)))
                     expected.fixedRows = 0;
                 break;
             }
@@ -360,7 +366,8 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     QByteArray line;
                     std::vector<quint32> ends;
                     for (int column = 0; column < columns; ++column) {
-                        cells[size_t(column)] = "p" + QByteArray::number(i) + "." + QByteArray::number(k);
+                        cells[size_t(column)]
+                            = "p" + QByteArray::number(i) + "." + QByteArray::number(k);
                         if (column > 0)
                             line += ',';
                         line += cells[size_t(column)];
@@ -378,7 +385,8 @@ void TestHistory::randomStepsUndoAndRedoExactly()
             case 12: {
                 if (!current)
                     continue;
-                const int count = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
+                const int count
+                    = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
                 duplicateRows(editor.history, current->row, count);
                 for (int k = 0; k < count; ++k)
                     expected.rows.push_back(expected.rows[size_t(current->row + k)]);
@@ -910,31 +918,28 @@ void TestHistory::replayedStepsMustFitTheTable_data()
         << TableStep { Kind::InsertColumn, 3, 2, 0, "nd", { 1, 2 }, {} } << true;
     QTest::newRow("a column one past the last")
         << TableStep { Kind::InsertColumn, 4, 2, 0, "nd", { 1, 2 }, {} } << false;
-    QTest::newRow("a column with cells past the last row")
-        << TableStep { Kind::InsertColumn, 0, 2, 0, "abcdefg", { 1, 2, 3, 4, 5, 6, 7 }, {} }
-        << true;
+    QTest::newRow("a column with cells past the last row") << TableStep { Kind::InsertColumn, 0, 2,
+        0, "abcdefg", { 1, 2, 3, 4, 5, 6, 7 }, {} } << true;
     QTest::newRow("a column whose cells do not use up the bytes")
         << TableStep { Kind::InsertColumn, 1, 2, 0, "nd", { 1 }, {} } << false;
     QTest::newRow("the last column taken out")
         << TableStep { Kind::DeleteColumn, 2, 2, 0, {}, {}, {} } << true;
-    QTest::newRow("column 0 taken out") << TableStep { Kind::DeleteColumn, 0, 2, 0, {}, {}, {} }
-                                        << false;
+    QTest::newRow("column 0 taken out")
+        << TableStep { Kind::DeleteColumn, 0, 2, 0, {}, {}, {} } << false;
     QTest::newRow("a column past the last taken out")
         << TableStep { Kind::DeleteColumn, 3, 2, 0, {}, {}, {} } << false;
     QTest::newRow("a field renamed")
         << TableStep { Kind::RenameField, 1, 0, 0, "nd", { 1, 2 }, { { 1, 0 }, { 1, 1 } } } << true;
-    QTest::newRow("a rename below the description row")
-        << TableStep { Kind::RenameField, 1, 0, 0, "nd", { 1, 2 }, { { 1, 1 }, { 1, 2 } } }
-        << false;
-    QTest::newRow("a rename of two columns")
-        << TableStep { Kind::RenameField, 1, 0, 0, "nd", { 1, 2 }, { { 1, 0 }, { 2, 1 } } }
-        << false;
+    QTest::newRow("a rename below the description row") << TableStep { Kind::RenameField, 1, 0, 0,
+        "nd", { 1, 2 }, { { 1, 1 }, { 1, 2 } } } << false;
+    QTest::newRow("a rename of two columns") << TableStep { Kind::RenameField, 1, 0, 0, "nd",
+        { 1, 2 }, { { 1, 0 }, { 2, 1 } } } << false;
     QTest::newRow("rows up to the last taken out")
         << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 3 }, {} } << true;
     QTest::newRow("rows one past the last taken out")
         << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 4 }, {} } << false;
-    QTest::newRow("no rows taken out") << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 0 }, {} }
-                                       << false;
+    QTest::newRow("no rows taken out")
+        << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 0 }, {} } << false;
     QTest::newRow("rows put back at the end")
         << TableStep { Kind::PutRows, 0, 5, 1, "a,bc", { 2, 1, 3, 0, 1, 1 }, {} } << true;
     QTest::newRow("rows whose lines do not use up the bytes")

@@ -526,7 +526,6 @@ void TestSheet::everyCaptionShowsWhole()
     QCOMPARE(w.ui().Button_N->font(), w.window->font());
 }
 
-
 enum class FieldCommand { Insert, Rename, Delete };
 Q_DECLARE_METATYPE(FieldCommand)
 
@@ -629,8 +628,8 @@ void TestSheet::fieldCommands()
     QCOMPARE(w.steps().text(0), step);
     // The inserted field becomes current; after a delete, the next one.
     const int current = command == FieldCommand::Insert ? column + 1
-        : command == FieldCommand::Delete              ? std::min(column, 3)
-                                                       : column;
+        : command == FieldCommand::Delete               ? std::min(column, 3)
+                                                        : column;
     QCOMPARE(w.current(), QPoint(current, 3));
     w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
     w.ui().Button_S->click();
@@ -690,8 +689,7 @@ void TestSheet::severalRows_data()
     QTest::newRow("delete every unit row, selected upwards")
         << RowKeys::Delete << 5 << 1 << same.mid(0, 1) << u"Delete 5 Rows"_s << u""_s;
     QTest::newRow("duplicate two rows to the end")
-        << RowKeys::Duplicate << 2 << 3 << same + same.mid(2, 2) << u"Duplicate 2 Rows"_s
-        << u""_s;
+        << RowKeys::Duplicate << 2 << 3 << same + same.mid(2, 2) << u"Duplicate 2 Rows"_s << u""_s;
     QTest::newRow("copy rows as they are saved")
         << RowKeys::Copy << 4 << 5 << same << u""_s << u"scout,2,,,\ncafé,7,1,\"a, b\",3"_s;
 }
