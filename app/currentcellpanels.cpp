@@ -40,8 +40,10 @@ void CurrentCellPanels::showCurrent()
 void CurrentCellPanels::showCellHelp(const CellHelp &help)
 {
     const TextEncoding encoding = m_ui.csv->textEncoding();
-    m_ui.StatPanel1->setText(
-        QStringLiteral("Current Unit: ") + previewText(help.unitName, encoding));
+    QString unit = QStringLiteral("Current Unit: ") + previewText(help.unitName, encoding);
+    if (const int selected = m_ui.csv->selectedRows().count; selected > 1)
+        unit += QStringLiteral(" (%1 rows selected)").arg(selected);
+    m_ui.StatPanel1->setText(unit);
     m_ui.StatPanel2->setText(
         QStringLiteral("Field Description: ") + previewText(help.fieldName, encoding));
     m_ui.tipo->setPlainText(previewText(help.description, encoding));

@@ -19,6 +19,7 @@
 #include "keyevents.h"
 #include "lineeditview.h"
 #include "prompter.h"
+#include "rowblockcommands.h"
 #include "rowcommands.h"
 #include "shortcuts.h"
 #include "tablefind.h"
@@ -118,6 +119,8 @@ void TForm1::wireEvents()
             csvSelectCell(m_ui->csv, column, row, canSelect);
         }));
     connect(ui.csv, &StringGrid::editRequested, this, handled([this] { editCurrentCell(); }));
+    connect(ui.csv, &StringGrid::rowSelectionChanged, this,
+        handled([this] { m_cellPanels->showCurrent(); }));
     connect(ui.csv, &StringGrid::typingStarted, this,
         handled([this](const QString &text) { startTyping(text); }));
 
@@ -343,7 +346,12 @@ void TForm1::Button_SClick(QObject *)
 
 void TForm1::Button_DClick(QObject *)
 {
-    if (writePendingEdit())
+    if (!writePendingEdit())
+        return;
+    const StringGrid::RowRange rows = m_ui->csv->selectedRows();
+    if (rows.count > 1)
+        duplicateRows(*m_history, rows.first, rows.count);
+    else
         duplicateRow(*m_history, m_ui->csv->currentCell());
 }
 
@@ -355,7 +363,12 @@ void TForm1::Button_IClick(QObject *)
 
 void TForm1::Button_CClick(QObject *)
 {
-    if (writePendingEdit())
+    if (!writePendingEdit())
+        return;
+    const StringGrid::RowRange rows = m_ui->csv->selectedRows();
+    if (rows.count > 1)
+        deleteRows(*m_history, rows.first, rows.count, m_ui->csv->currentColumn());
+    else
         deleteRow(*m_history, m_ui->csv->currentCell());
 }
 

@@ -10,6 +10,7 @@
 #include "documentfile.h"
 #include "entrycheck.h"
 #include "entrychecksession.h"
+#include "fieldcommands.h"
 #include "findreplacedialog.h"
 #include "findsession.h"
 #include "journal.h"
@@ -527,6 +528,50 @@ int main(int argc, char *argv[])
             grid.selectCell(0, grid.rowCount() - 1);
             window.Button_DClick(nullptr);
         });
+        // A field put in after column 5 and one taken out: every row written
+        // anew. Each measure goes back to the table as it was.
+        const int stepsBase = steps.index();
+        const auto backToStepsBase = [&] {
+            while (steps.index() > stepsBase)
+                steps.undo();
+        };
+        const auto insertFieldStep = [&] {
+            // The name "armor" and the description "int".
+            tabwick::insertField(window.history(), 6, { "armorint", { 5, 8 } }, 2);
+        };
+        const auto deleteFieldStep = [&] { tabwick::deleteField(window.history(), 6, 2); };
+        const double insertField = measure(runs, insertFieldStep, backToStepsBase);
+        const double deleteField = measure(runs, deleteFieldStep, backToStepsBase);
+        backToStepsBase();
+        report.add(QStringLiteral("insert_field_%1").arg(tag), insertField,
+            QStringLiteral("Insert Field after column 5"));
+        report.add(QStringLiteral("delete_field_%1").arg(tag), deleteField,
+            QStringLiteral("Delete Field of column 6"));
+        measureUndoRedo("insert_field", insertFieldStep);
+        backToStepsBase();
+        measureUndoRedo("delete_field", deleteFieldStep);
+        backToStepsBase();
+
+        // 100,000 selected rows from the middle deleted in one step.
+        const auto selectRows = [&] {
+            grid.selectCell(0, rows / 2);
+            grid.extendRowSelection(rows / 2 + 99999);
+        };
+        const double deleteRows = measure(
+            runs, [&] { window.Button_CClick(nullptr); },
+            [&] {
+                backToStepsBase();
+                selectRows();
+            });
+        backToStepsBase();
+        report.add(QStringLiteral("delete_rows_100000_%1").arg(tag), deleteRows,
+            QStringLiteral("Delete 100,000 selected rows"));
+        measureUndoRedo("delete_rows_100000", [&] {
+            selectRows();
+            window.Button_CClick(nullptr);
+        });
+        backToStepsBase();
+
         int edits = 0;
         measureUndoRedo("edit_cell", [&] {
             fromFirstCell();
@@ -690,8 +735,9 @@ int main(int argc, char *argv[])
         };
         // The values alone, without the step that writes them; each with the
         // processor time it took, which a busy machine stretches less.
-        const auto processorNote
-            = [](double ms) { return QStringLiteral("%1 ms of processor time").arg(ms, 0, 'f', 0); };
+        const auto processorNote = [](double ms) {
+            return QStringLiteral("%1 ms of processor time").arg(ms, 0, 'f', 0);
+        };
         double processor = 0;
         const double values = measure(
             runs,

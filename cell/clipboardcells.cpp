@@ -1,6 +1,7 @@
 #include "clipboardcells.h"
 
 #include "cellchanges.h"
+#include "cellquoting.h"
 #include "countedtext.h"
 #include "csvwriter.h"
 #include "editline.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,83 @@ QString copiedCell(const CellTable &table, CellPosition cell)
 QString copiedRow(const CellTable &table, int row)
 {
     return bytesToText(csvLine(table, row), table.encoding());
+}
+
+QString copiedRows(const CellTable &table, int first, int count)
+{
+    const QByteArrayView lineEnd
+        = table.lineEnd() == LineEnd::CarriageReturnLineFeed ? "\r\n" : "\n";
+    QByteArray lines;
+    for (int row = first; row < first + count; ++row) {
+        if (row > first)
+            lines.append(lineEnd);
+        lines.append(csvLine(table, row));
+    }
+    return bytesToText(lines, table.encoding());
+}
+
+namespace {
+
+QList<QStringView> linesOf(QStringView text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QList<QStringView> lines = text.split(lineEnd);
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+bool looksLikeRows(QStringView text)
+{
+    const QList<QStringView> lines = linesOf(text);
+    return lines.size() > 1 && !text.contains(u'\t') && lines.front().contains(u',');
+}
+
+PastedRows rowsFromText(const CellTable &table, QStringView text)
+{
+    PastedRows pasted;
+    const QList<QStringView> lines = linesOf(text);
+    std::vector<quint32> ends;
+    for (QStringView line : lines) {
+        EncodedText bytes = cellTextFromEditLine(line, table.encoding());
+        if (bytes.unencodable) {
+            pasted.refusal = unencodableMessage(*bytes.unencodable, table.encoding());
+            return pasted;
+        }
+        const QByteArrayView cells = bytes.bytes;
+        ends.clear();
+        std::optional<CellQuoting> unreadable;
+        forEachCellOfLine(cells.data(), cells.size(), false, cells.data() + cells.size(),
+            [&](int, QByteArrayView cell) {
+                ends.push_back(quint32(cell.data() + cell.size() - cells.data()));
+                if (const CellQuoting quoting = cellQuoting(cell); isRefused(quoting))
+                    unreadable = quoting;
+                return unreadable.has_value();
+            });
+        if (unreadable) {
+            pasted.refusal = QStringLiteral("Line %1 of the pasted rows cannot be written so that "
+                                            "it reads back as the same cells:\r%2.\r\r"
+                                            "Nothing has been changed.")
+                                 .arg(pasted.rows.rowCount + 1)
+                                 .arg(unreadableReason(*unreadable));
+            pasted.rows = {};
+            return pasted;
+        }
+        if (int(ends.size()) != table.columnCount()) {
+            pasted.refusal
+                = QStringLiteral("The pasted rows do not fit the table: line %1 has "
+                                 "%2, the table has %3.\r\rNothing has been changed.")
+                      .arg(pasted.rows.rowCount + 1)
+                      .arg(counted(int(ends.size()), u"cell", u"cells", Digits::Plain),
+                          counted(table.columnCount(), u"column", u"columns", Digits::Plain));
+            pasted.rows = {};
+            return pasted;
+        }
+        pasted.rows.add(cells, ends);
+    }
+    return pasted;
 }
 
 PasteOutcome pasteText(TableHistory &history, CellPosition at, QStringView text)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "cellposition.h"
+#include "celltable.h"
+
+#include <QLatin1StringView>
 
 #include <QString>
 #include <QStringView>
@@ -15,6 +18,30 @@ class TableHistory;
 QString copiedCell(const CellTable &table, CellPosition cell);
 // A row as the bytes it is saved as, decoded the same way.
 QString copiedRow(const CellTable &table, int row);
+// The rows [first, first + count) the same way, one line each, the
+// document's line end between them.
+QString copiedRows(const CellTable &table, int first, int count);
+
+// The type under which the program puts copied rows on the clipboard, beside
+// their text, so that a paste knows them as rows even when there is one.
+inline constexpr QLatin1StringView RowsMimeType("application/x-tabwick-rows");
+
+// Whether plain text reads as rows of a file rather than as cells: several
+// lines without tabs, the first of them split by a comma.
+bool looksLikeRows(QStringView text);
+
+// Rows made from lines of comma-separated cells, or why there are none.
+struct PastedRows
+{
+    CellTable::RowBlock rows;
+    QString refusal;
+};
+
+// Splits each line into cells by the reader's rule, in the document's
+// encoding. Refused: a line whose cell count is not the table's column count
+// (the message names both), a character the encoding cannot hold, a cell
+// that would not read back as itself.
+PastedRows rowsFromText(const CellTable &table, QStringView text);
 
 // What became of a paste.
 struct PasteOutcome

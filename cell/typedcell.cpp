@@ -13,9 +13,6 @@
 
 namespace tabwick {
 
-namespace {
-
-// Why a text cannot be a cell, in plain words.
 QString unreadableReason(CellQuoting quoting)
 {
     switch (quoting) {
@@ -36,8 +33,6 @@ QString unreadableReason(CellQuoting quoting)
     }
     return {};
 }
-
-} // namespace
 
 TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStringView text)
 {

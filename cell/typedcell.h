@@ -30,6 +30,8 @@ TypedCellOutcome writeTypedCell(TableHistory &history, CellPosition cell, QStrin
 // The cell as a message names it, unit "Fighter", field "mounts"; by its
 // row's or column's number where that name is empty.
 QString cellName(const CellTable &table, CellPosition cell);
+// Why no writing of a text reads back as one cell, in plain words.
+QString unreadableReason(CellQuoting quoting);
 
 // Tells the user why a cell's new text was refused, naming the cell by its
 // unit and field: no writing of it would read back as that one cell.

@@ -98,12 +98,66 @@ struct Model
         return true;
     }
 
+    // A count of rows from step.row on, all inside the table.
+    bool rowRange(const TableStep &step) const
+    {
+        return step.ends.size() == 1 && step.ends[0] > 0 && step.row >= 0
+            && qint64(step.row) + step.ends[0] <= qint64(rows.size()) && step.bytes.isEmpty()
+            && step.cells.empty();
+    }
+
+    // Each row's cell count, then its cells' ends in its own line, each after
+    // the one before and its comma; the lines use up the bytes.
+    static bool rowsOf(const TableStep &step, std::vector<Row> &block)
+    {
+        qint64 lineStart = 0;
+        for (size_t at = 0; at < step.ends.size();) {
+            const quint32 cells = step.ends[at++];
+            if (cells > step.ends.size() - at)
+                return false;
+            Row row;
+            qint64 start = 0;
+            for (quint32 i = 0; i < cells; ++i, ++at) {
+                const qint64 end = step.ends[at];
+                if (end < start || lineStart + end > step.bytes.size())
+                    return false;
+                row.push_back(step.bytes.sliced(lineStart + start, end - start));
+                start = end + 1;
+            }
+            lineStart += cells == 0 ? 0 : step.ends[at - 1];
+            block.push_back(std::move(row));
+        }
+        return !block.empty() && lineStart == step.bytes.size();
+    }
+
+    // Cells past the last row are left out.
+    bool insertColumn(const TableStep &step)
+    {
+        const int count = int(rows.size());
+        if (step.column < 0 || step.column > columns || step.row < 0 || step.row >= count
+            || !step.cells.empty() || !std::is_sorted(step.ends.begin(), step.ends.end())
+            || (step.ends.empty() ? 0 : qint64(step.ends.back())) != step.bytes.size())
+            return false;
+        qint64 start = 0;
+        for (size_t row = 0; row < rows.size(); ++row) {
+            Row &cells = rows[row];
+            cells.resize(std::max(cells.size(), size_t(step.column)));
+            const qint64 end = row < step.ends.size() ? qint64(step.ends[row]) : start;
+            cells.insert(cells.begin() + step.column, step.bytes.sliced(start, end - start));
+            start = end;
+        }
+        ++columns;
+        return true;
+    }
+
     // The step as a new state, or false when it does not fit; `changed`
     // false for a cell written with the text it holds.
     bool apply(const TableStep &step, bool &changed)
     {
         changed = true;
         const int count = int(rows.size());
+        if (step.kind == TableStep::Kind::InsertColumn)
+            return insertColumn(step);
         if (step.column < 0 || step.column >= columns)
             return false;
         const bool rowInside = step.row >= 0 && step.row < count;
@@ -180,6 +234,54 @@ struct Model
                 sorted.push_back(rows[first + from]);
             }
             rows = std::move(sorted);
+            return true;
+        }
+        case TableStep::Kind::InsertColumn:
+            return false;
+        case TableStep::Kind::DeleteColumn:
+            if (step.column < 1 || !rowInside || !step.bytes.isEmpty() || !step.ends.empty()
+                || !step.cells.empty())
+                return false;
+            for (Row &cells : rows) {
+                if (cells.size() > size_t(step.column))
+                    cells.erase(cells.begin() + step.column);
+            }
+            --columns;
+            return true;
+        case TableStep::Kind::RenameField:
+            return step.cells.size() <= 2
+                && std::all_of(step.cells.begin(), step.cells.end(),
+                    [&](CellPosition at) {
+                        return at.column == step.cells.front().column && at.row <= 1;
+                    })
+                && writeCells(step);
+        case TableStep::Kind::DeleteRows: {
+            if (!rowRange(step))
+                return false;
+            const int removed = int(step.ends[0]);
+            if (fixedRows > 0 && (step.row < fixedRows || count - removed <= fixedRows))
+                fixedRows = 0;
+            rows.erase(rows.begin() + step.row, rows.begin() + step.row + removed);
+            return true;
+        }
+        case TableStep::Kind::PutRows: {
+            std::vector<Row> block;
+            if (!placeInside || step.fixedRows < 0 || step.fixedRows > 1 || !step.cells.empty()
+                || !rowsOf(step, block))
+                return false;
+            for (Row &cells : block)
+                cells.resize(std::min(cells.size(), size_t(columns)));
+            const int at = std::clamp(step.row, fixedRows, count);
+            rows.insert(rows.begin() + at, block.begin(), block.end());
+            fixedRows = allowedFixedRows(step.fixedRows);
+            return true;
+        }
+        case TableStep::Kind::DuplicateRows: {
+            if (!rowRange(step))
+                return false;
+            const std::vector<Row> copies(
+                rows.begin() + step.row, rows.begin() + step.row + int(step.ends[0]));
+            rows.insert(rows.end(), copies.begin(), copies.end());
             return true;
         }
         }

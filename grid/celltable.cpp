@@ -30,12 +30,12 @@ CellTable CellTable::fromLines(QByteArray bytes, std::vector<RowSlice> lines, in
     return table;
 }
 
-QByteArrayView CellTable::lineOf(const RowSlice &row) const
+QByteArrayView CellTable::lineIn(const EditPool &edits, const RowSlice &row) const
 {
     if (!row.edited)
         return QByteArrayView(m_loaded.constData() + row.start, row.size);
-    const quint32 size = row.cellCount == 0 ? 0 : m_edits.ends[row.firstEnd + row.cellCount - 1];
-    return QByteArrayView(m_edits.bytes.constData() + row.start, size);
+    const quint32 size = row.cellCount == 0 ? 0 : edits.ends[row.firstEnd + row.cellCount - 1];
+    return QByteArrayView(edits.bytes.constData() + row.start, size);
 }
 
 QByteArrayView CellTable::line(int row) const
@@ -103,7 +103,7 @@ qsizetype CellTable::editsOffsetOf(QByteArrayView text) const
     return text.data() - pool;
 }
 
-void CellTable::reserveEdits(qsizetype bytes, quint32 cellCount)
+void CellTable::reserveEdits(qsizetype bytes, size_t cellCount)
 {
     // Doubling keeps a run of edits linear; a pool shared with a copy of the
     // table is copied here, not in the middle of an append.
@@ -329,9 +329,8 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
             carryEnds(oldEnds, oldEnds + old.cellCount, 0);
             continue;
         }
-        const auto byColumn = [](const CellWrite &a, const CellWrite &b) {
-            return a.cell.column < b.cell.column;
-        };
+        const auto byColumn
+            = [](const CellWrite &a, const CellWrite &b) { return a.cell.column < b.cell.column; };
         if (!std::is_sorted(rowWrites.begin(), rowWrites.end(), byColumn))
             std::stable_sort(rowWrites.begin(), rowWrites.end(), byColumn);
         written.cellCount = std::max(old.cellCount, quint32(rowWrites.back().cell.column) + 1);
@@ -545,6 +544,256 @@ void CellTable::reorderRows(int first, std::span<const quint32> order, Reorder d
             } while (at != start);
         }
     }
+}
+
+void CellTable::RowBlock::add(QByteArrayView line, std::span<const quint32> ends)
+{
+    bytes.append(line);
+    layout.push_back(quint32(ends.size()));
+    layout.insert(layout.end(), ends.begin(), ends.end());
+    ++rowCount;
+}
+
+CellTable::RowBlock CellTable::rowBlock(int first, int count) const
+{
+    RowBlock block;
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return block;
+    qsizetype bytes = 0;
+    size_t cells = 0;
+    for (int row = first; row < first + count; ++row) {
+        bytes += line(row).size();
+        cells += 1 + m_rows[size_t(row)].cellCount;
+    }
+    block.bytes.reserve(bytes);
+    block.layout.reserve(cells);
+    std::vector<quint32> ends;
+    for (int row = first; row < first + count; ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        const QByteArrayView text = lineOf(slice);
+        ends.clear();
+        visitCells(slice, [&](int, QByteArrayView cell) {
+            ends.push_back(quint32(cell.data() + cell.size() - text.data()));
+            return false;
+        });
+        block.add(text, ends);
+    }
+    return block;
+}
+
+void CellTable::removeRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    if (removalUnfixesHeader(first, first + count - 1))
+        m_fixedRows = 0;
+    const auto begin = m_rows.begin() + first;
+    for (auto row = begin; row != begin + count; ++row)
+        forget(*row);
+    m_rows.erase(begin, begin + count);
+    compactEditsIfMostlyDead();
+}
+
+void CellTable::makeRoomForRows(const RowBlock &rows)
+{
+    // Every row's bytes are in the block, so one reservation covers them.
+    reserveEdits(rows.bytes.size(), rows.layout.size());
+    m_rows.reserve(m_rows.size() + size_t(rows.rowCount));
+}
+
+void CellTable::insertRows(int at, const RowBlock &rows)
+{
+    if (rows.rowCount <= 0)
+        return;
+    makeRoomForRows(rows);
+    const auto first
+        = m_rows.insert(m_rows.begin() + insertionIndex(at), size_t(rows.rowCount), {});
+    qsizetype lineStart = 0;
+    size_t cellsAt = 0;
+    for (auto slice = first; slice != first + rows.rowCount; ++slice) {
+        const quint32 cells = rows.layout[cellsAt];
+        const quint32 *ends = rows.layout.data() + cellsAt + 1;
+        cellsAt += 1 + cells;
+        const quint32 size = cells == 0 ? 0 : ends[cells - 1];
+        if (cells > 0) {
+            *slice = appendToEdits(
+                QByteArrayView(rows.bytes.constData() + lineStart, size), ends, cells);
+            keepFirstCells(*slice, quint32(m_columns));
+        }
+        lineStart += size;
+    }
+    compactEditsIfMostlyDead();
+}
+
+void CellTable::appendCopiesOfRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    m_rows.reserve(m_rows.size() + size_t(count));
+    for (int row = first; row < first + count; ++row) {
+        m_rows.push_back(m_rows[size_t(row)]);
+        m_editsInUse += editFootprint(m_rows.back());
+    }
+}
+
+CellTable::RowSlice CellTable::withCellInserted(
+    const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text)
+{
+    const QByteArrayView line = lineIn(from, row);
+    const quint32 cells = std::max(row.cellCount, at) + 1;
+    const RowSlice written = nextEditedRow(cells);
+    // Where the cell at `at` begins in the old line: the new cell goes there.
+    quint32 split = 0;
+    const auto shift = quint32(text.size()) + 1;
+    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
+        const auto end = quint32(cell.data() + cell.size() - line.data());
+        if (quint32(column) == at) {
+            split = quint32(cell.data() - line.data());
+            m_edits.ends.push_back(split + quint32(text.size()));
+        }
+        m_edits.ends.push_back(quint32(column) < at ? end : end + shift);
+        return false;
+    });
+    if (at < row.cellCount) {
+        m_edits.bytes.append(line.first(split));
+        m_edits.bytes.append(text);
+        m_edits.bytes.append(',');
+        m_edits.bytes.append(line.sliced(split));
+    } else {
+        // Empty cells up to `at`, then the new one, after the stored cells.
+        m_edits.bytes.append(line);
+        for (quint32 column = row.cellCount; column <= at; ++column) {
+            if (column > 0)
+                m_edits.bytes.append(',');
+            if (column == at)
+                m_edits.bytes.append(text);
+            m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
+        }
+    }
+    m_editsInUse += editFootprint(written);
+    return written;
+}
+
+CellTable::RowSlice CellTable::withCellRemoved(
+    const EditPool &from, const RowSlice &row, quint32 at)
+{
+    const QByteArrayView line = lineIn(from, row);
+    const RowSlice written = nextEditedRow(row.cellCount - 1);
+    quint32 begin = 0;
+    quint32 end = 0;
+    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
+        const auto cellEnd = quint32(cell.data() + cell.size() - line.data());
+        if (quint32(column) == at) {
+            begin = quint32(cell.data() - line.data());
+            end = cellEnd;
+        } else {
+            m_edits.ends.push_back(quint32(column) < at ? cellEnd : cellEnd - (end + 1 - begin));
+        }
+        return false;
+    });
+    // The cell goes with the comma after it; only the last one has none.
+    m_edits.bytes.append(line.first(begin));
+    m_edits.bytes.append(line.sliced(end + 1));
+    m_editsInUse += editFootprint(written);
+    return written;
+}
+
+template <typename Changes, typename Write>
+void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (slice.edited && !changes(slice, row)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
+        }
+    }
+    // Room to spare, so that putting rows back after this needs no copy of
+    // the whole pool.
+    EditPool fresh;
+    fresh.bytes.reserve(bytes + bytes / 8);
+    fresh.ends.reserve(ends + ends / 8);
+    const EditPool old = std::exchange(m_edits, std::move(fresh));
+    m_editsInUse = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        RowSlice &slice = m_rows[size_t(row)];
+        if (changes(slice, row)) {
+            slice = write(old, slice, row);
+        } else if (slice.edited) {
+            slice = appendToEdits(
+                lineIn(old, slice), old.ends.data() + slice.firstEnd, slice.cellCount);
+        }
+    }
+}
+
+void CellTable::insertColumn(int at, const ColumnCells &cells)
+{
+    at = std::clamp(at, 0, m_columns);
+    const auto column = quint32(at);
+    const auto changes = [&](const RowSlice &slice, int row) {
+        return column < slice.cellCount || !cells.cell(row).isEmpty();
+    };
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (changes(slice, row)) {
+            const quint32 written = std::max(slice.cellCount, column) + 1;
+            bytes += lineOf(slice).size() + cells.cell(row).size() + written;
+            ends += written;
+        }
+    }
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int row) {
+        return withCellInserted(old, slice, column, cells.cell(row));
+    });
+    ++m_columns;
+}
+
+void CellTable::removeColumn(int at)
+{
+    if (at < 0 || at >= m_columns)
+        return;
+    const auto column = quint32(at);
+    const auto changes = [&](const RowSlice &slice, int) { return column < slice.cellCount; };
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (const RowSlice &slice : m_rows) {
+        if (changes(slice, 0)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
+        }
+    }
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int) {
+        if (column + 1 < slice.cellCount)
+            return withCellRemoved(old, slice, column);
+        // The row's last stored cell goes: the row only ends earlier.
+        if (column == 0)
+            return RowSlice();
+        if (!slice.edited) {
+            RowSlice kept = slice;
+            keepFirstCells(kept, column);
+            return kept;
+        }
+        const quint32 *cellEnds = old.ends.data() + slice.firstEnd;
+        return appendToEdits(lineIn(old, slice).first(cellEnds[column - 1]), cellEnds, column);
+    });
+    --m_columns;
+}
+
+CellTable::ColumnCells CellTable::columnCells(int at) const
+{
+    ColumnCells cells;
+    if (at < 0 || at >= m_columns)
+        return cells;
+    int rows = rowCount();
+    while (rows > 0 && cell(at, rows - 1).isEmpty())
+        --rows;
+    cells.ends.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        cells.bytes.append(cell(at, row));
+        cells.ends.push_back(quint32(cells.bytes.size()));
+    }
+    return cells;
 }
 
 } // namespace tabwick

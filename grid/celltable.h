@@ -48,6 +48,35 @@ public:
         std::vector<quint32> ends;
     };
 
+    // A column's cells taken out of the table, one for each row from row 0
+    // on: the cells one after the other and where each ends. Rows past the
+    // last end have an empty cell.
+    struct ColumnCells
+    {
+        QByteArray bytes;
+        std::vector<quint32> ends;
+
+        QByteArrayView cell(int row) const
+        {
+            if (row < 0 || size_t(row) >= ends.size())
+                return {};
+            const quint32 begin = row == 0 ? 0 : ends[size_t(row) - 1];
+            return QByteArrayView(bytes.constData() + begin, ends[size_t(row)] - begin);
+        }
+    };
+
+    // Several rows' cells taken out of the table: their lines one after the
+    // other, and for each row its cell count followed by where each of its
+    // cells ends in its own line.
+    struct RowBlock
+    {
+        QByteArray bytes;
+        std::vector<quint32> layout;
+        int rowCount = 0;
+
+        void add(QByteArrayView line, std::span<const quint32> ends);
+    };
+
     CellTable() = default;
     CellTable(int columns, int rows);
 
@@ -123,6 +152,25 @@ public:
     void removeRow(int at);
     void appendCopyOfRow(int row);
 
+    // The rows [first, first + count), and the same taken out or put back
+    // in one pass over the row handles, whatever the count.
+    RowBlock rowBlock(int first, int count) const;
+    void removeRows(int first, int count);
+    // Puts the block's rows in at insertionIndex(at); all or none of them.
+    void insertRows(int at, const RowBlock &rows);
+    // Takes the memory insertRows() needs, so that it cannot fail then.
+    void makeRoomForRows(const RowBlock &rows);
+    // Copies of the rows [first, first + count) at the end, sharing their bytes.
+    void appendCopiesOfRows(int first, int count);
+
+    // A new column at `at` (0 to columnCount()) with the given cells, and
+    // the column at `at` taken out: each row whose stored cells it touches is
+    // written anew once, in one pass into a fresh edit pool; all rows or none.
+    void insertColumn(int at, const ColumnCells &cells);
+    void removeColumn(int at);
+    // The cells of the column at `at`, empty ones at the end left out.
+    ColumnCells columnCells(int at) const;
+
     // Reorders the rows from `first` on by a permutation of their offsets:
     // Forward makes row first + i the one that was at first + order[i], Back
     // undoes that. Only the row handles move.
@@ -141,7 +189,11 @@ private:
     // Calls visit(column, cell) for the stored cells of a row in order, until
     // it returns true; returns that column, or -1.
     template <typename Visit> int visitCells(const RowSlice &row, Visit visit) const;
-    QByteArrayView lineOf(const RowSlice &row) const;
+    // The same for a row whose edited bytes lie in `edits`.
+    template <typename Visit>
+    int visitCellsIn(const EditPool &edits, const RowSlice &row, Visit visit) const;
+    QByteArrayView lineOf(const RowSlice &row) const { return lineIn(m_edits, row); }
+    QByteArrayView lineIn(const EditPool &edits, const RowSlice &row) const;
     // The stored cell at `column` of a row; column < row.cellCount.
     QByteArrayView cellOf(const RowSlice &row, int column) const;
     // The slice of a row about to be appended to the edit pool.
@@ -149,7 +201,7 @@ private:
     // Where text lies in the edit pool, or -1 when it lies elsewhere.
     qsizetype editsOffsetOf(QByteArrayView text) const;
     // Room in the edit pool for a row of `bytes` and `cellCount` cells.
-    void reserveEdits(qsizetype bytes, quint32 cellCount);
+    void reserveEdits(qsizetype bytes, size_t cellCount);
     RowSlice appendToEdits(QByteArrayView line, const quint32 *ends, quint32 cellCount);
     // What a row holds of the edit pool; the pool compacts once it holds
     // mostly bytes no row refers to any more.
@@ -162,6 +214,19 @@ private:
     // setCells() for other writes: each appends its row to the edit pool.
     void setCellsOneByOne(int count, const CellWrites &write, size_t runs);
     void keepFirstCells(RowSlice &row, quint32 cells);
+    // The row, whose edited bytes lie in `from`, written anew at the end of
+    // the edit pool with `text` as a new cell at `at`, or without its cell
+    // at `at`; the pool has room for it.
+    RowSlice withCellInserted(
+        const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text);
+    RowSlice withCellRemoved(const EditPool &from, const RowSlice &row, quint32 at);
+    // Writes every row that `changes(slice, row)` picks anew, through
+    // `write(old pool, slice, row)`, into a fresh edit pool that holds
+    // `bytes` and `ends` for them; other edited rows are copied over as they
+    // are. One pass, and the old pool's dead bytes stay behind. All or none:
+    // the fresh pool is taken before any row changes.
+    template <typename Changes, typename Write>
+    void rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write);
 
     QByteArray m_loaded;
     EditPool m_edits;
@@ -181,6 +246,12 @@ private:
 
 template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit visit) const
 {
+    return visitCellsIn(m_edits, row, visit);
+}
+
+template <typename Visit>
+int CellTable::visitCellsIn(const EditPool &edits, const RowSlice &row, Visit visit) const
+{
     if (row.cellCount == 0)
         return -1;
     if (!row.edited) {
@@ -188,8 +259,8 @@ template <typename Visit> int CellTable::visitCells(const RowSlice &row, Visit v
         return forEachCellOfLine(
             bytes + row.start, row.size, row.quoted, bytes + m_loaded.size(), visit);
     }
-    const char *line = m_edits.bytes.constData() + row.start;
-    const quint32 *ends = m_edits.ends.data() + row.firstEnd;
+    const char *line = edits.bytes.constData() + row.start;
+    const quint32 *ends = edits.ends.data() + row.firstEnd;
     quint32 begin = 0;
     for (quint32 column = 0; column < row.cellCount; ++column) {
         if (visit(int(column), QByteArrayView(line + begin, ends[column] - begin)))

@@ -84,23 +84,24 @@ void ShownRows::show(int row)
         m_rows.insert(at, row);
 }
 
-void ShownRows::rowInserted(int at)
+void ShownRows::rowsInserted(int at, int count)
 {
-    if (!m_filtered)
+    if (!m_filtered || count <= 0)
         return;
     auto from = std::lower_bound(m_rows.begin(), m_rows.end(), at);
-    std::for_each(from, m_rows.end(), [](int &row) { ++row; });
-    m_rows.insert(from, at);
+    std::for_each(from, m_rows.end(), [count](int &row) { row += count; });
+    std::vector<int> inserted(static_cast<size_t>(count));
+    std::iota(inserted.begin(), inserted.end(), at);
+    m_rows.insert(from, inserted.begin(), inserted.end());
 }
 
-void ShownRows::rowRemoved(int at)
+void ShownRows::rowsRemoved(int first, int count)
 {
-    if (!m_filtered)
+    if (!m_filtered || count <= 0)
         return;
-    auto from = std::lower_bound(m_rows.begin(), m_rows.end(), at);
-    if (from != m_rows.end() && *from == at)
-        from = m_rows.erase(from);
-    std::for_each(from, m_rows.end(), [](int &row) { --row; });
+    auto from = std::lower_bound(m_rows.begin(), m_rows.end(), first);
+    from = m_rows.erase(from, std::lower_bound(from, m_rows.end(), first + count));
+    std::for_each(from, m_rows.end(), [count](int &row) { row -= count; });
 }
 
 void ShownRows::showDescriptions()

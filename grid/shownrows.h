@@ -48,10 +48,12 @@ public:
     void show(int row);
 
     // Each is told once the table has changed.
-    void rowInserted(int at);
+    void rowsInserted(int at, int count);
+    void rowInserted(int at) { rowsInserted(at, 1); }
     // A unit that moves up into the descriptions' place stays as it was:
     // the caller shows it.
-    void rowRemoved(int at);
+    void rowsRemoved(int first, int count);
+    void rowRemoved(int at) { rowsRemoved(at, 1); }
     void rowsReordered(int first, std::span<const quint32> order, CellTable::Reorder direction);
     // Rows added at the end are shown, rows taken from it go.
     void rowCountChanged(int oldCount);

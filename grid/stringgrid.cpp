@@ -43,6 +43,8 @@ StringGrid::StringGrid(QWidget *parent)
     // unit-name strip.
     m_unitNames = new UnitNameStrip(this);
     setVerticalHeader(m_unitNames);
+    connect(m_unitNames, &UnitNameStrip::shiftClicked, this,
+        [this](int section) { extendRowSelection(section + fixedRows()); });
     if (auto *corner = findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
         m_unitNames->nameColumnZeroIn(*corner);
     connect(
@@ -141,7 +143,7 @@ void StringGrid::setRowCount(int rows)
         m_shown.rowCountChanged(old);
         m_model->endInsertRows();
     } else {
-        removeRows(rows, old - 1, [&] {
+        removeTableRows(rows, old - 1, [&] {
             m_table.setRowCount(rows);
             m_shown.rowCountChanged(old);
         });
@@ -178,6 +180,7 @@ void StringGrid::setFixedRows(int rows)
         m_table.setFixedRows(rows);
         m_shown.fixedRowsChanged(old);
     });
+    dropRowSelection();
     m_row = m_shown.count() > 0 ? m_shown.tableRow(0) : fixedRows();
     showFixedRows();
     showCurrentCell();
@@ -206,7 +209,51 @@ void StringGrid::selectCell(int column, int row)
     showRow(row);
     m_column = column;
     m_row = row;
+    if (!m_extendingRows)
+        dropRowSelection();
     showCurrentCell();
+}
+
+StringGrid::RowRange StringGrid::selectedRows() const
+{
+    if (!hasCurrentCell())
+        return {};
+    if (m_rowAnchor < 0)
+        return { m_row, 1 };
+    return { std::min(m_rowAnchor, m_row), std::abs(m_rowAnchor - m_row) + 1 };
+}
+
+void StringGrid::extendRowSelection(int row)
+{
+    if (!hasCurrentCell())
+        return;
+    const int anchor = m_rowAnchor >= 0 ? m_rowAnchor : m_row;
+    // Selected rows follow each other in the table: a span over rows a
+    // filter hides would take rows the user cannot see.
+    const int low = std::min(anchor, row);
+    const int high = std::max(anchor, row);
+    if (m_shown.shownAbove(high + 1) - m_shown.shownAbove(low) != high - low + 1) {
+        selectCell(m_column, row);
+        return;
+    }
+    const int before = selectedRows().count;
+    m_extendingRows = true;
+    const auto done = qScopeGuard([this] { m_extendingRows = false; });
+    selectCell(m_column, row);
+    m_rowAnchor = anchor;
+    showCurrentCell();
+    if (selectedRows().count != before)
+        Q_EMIT rowSelectionChanged();
+}
+
+void StringGrid::dropRowSelection()
+{
+    if (m_rowAnchor < 0)
+        return;
+    const bool several = m_rowAnchor != m_row;
+    m_rowAnchor = -1;
+    if (several)
+        Q_EMIT rowSelectionChanged();
 }
 
 void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
@@ -223,16 +270,7 @@ void StringGrid::insertRow(int at, const CellTable::RowCells &cells)
 
 void StringGrid::removeRow(int at)
 {
-    if (at < 0 || at >= rowCount())
-        return;
-    removeRows(at, at, [&] {
-        m_table.removeRow(at);
-        m_shown.rowRemoved(at);
-    });
-    // A unit that moves up into the descriptions' place is shown as they are.
-    for (int row = fixedRows(); row < std::min(m_table.firstUnitRow(), rowCount()); ++row)
-        showRow(row);
-    rowCountChanged();
+    removeRows(at, 1);
 }
 
 void StringGrid::appendCopyOfRow(int row)
@@ -248,6 +286,77 @@ void StringGrid::appendCopyOfRow(int row)
     rowCountChanged();
 }
 
+void StringGrid::insertRows(int at, const CellTable::RowBlock &rows)
+{
+    if (rows.rowCount <= 0)
+        return;
+    at = m_table.insertionIndex(at);
+    m_table.makeRoomForRows(rows);
+    m_model->beginInsertShownRows(m_shown.shownAbove(at), rows.rowCount);
+    m_table.insertRows(at, rows);
+    m_shown.rowsInserted(at, rows.rowCount);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::removeRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    removeTableRows(first, first + count - 1, [&] {
+        m_table.removeRows(first, count);
+        m_shown.rowsRemoved(first, count);
+    });
+    // A unit that moves up into the descriptions' place is shown as they are.
+    for (int row = fixedRows(); row < std::min(m_table.firstUnitRow(), rowCount()); ++row)
+        showRow(row);
+    rowCountChanged();
+}
+
+void StringGrid::appendCopiesOfRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || first + count > rowCount())
+        return;
+    m_table.makeRoomForRows({ {}, {}, count });
+    const int old = rowCount();
+    m_model->beginInsertShownRows(m_shown.count(), count);
+    m_table.appendCopiesOfRows(first, count);
+    m_shown.rowCountChanged(old);
+    m_model->endInsertRows();
+    rowCountChanged();
+}
+
+void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
+{
+    at = std::clamp(at, 0, columnCount());
+    // The views are told once the table has changed: a change that fails
+    // for want of memory leaves the table, and so the views, as they were.
+    CellTable changed = m_table;
+    changed.insertColumn(at, cells);
+    m_model->beginInsertTableColumns(at, at);
+    m_table = std::move(changed);
+    m_model->endInsertColumns();
+    if (m_column >= at && columnCount() > 1)
+        ++m_column;
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::removeColumn(int at)
+{
+    if (at < 0 || at >= columnCount())
+        return;
+    CellTable changed = m_table;
+    changed.removeColumn(at);
+    m_model->beginRemoveTableColumns(at, at);
+    m_table = std::move(changed);
+    m_model->endRemoveColumns();
+    if (m_column > at || m_column >= columnCount())
+        m_column = std::max(m_column - 1, 0);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
 void StringGrid::reorderRows(
     int first, std::span<const quint32> order, CellTable::Reorder direction)
 {
@@ -255,6 +364,7 @@ void StringGrid::reorderRows(
         m_table.reorderRows(first, order, direction);
         m_shown.rowsReordered(first, order, direction);
     });
+    dropRowSelection();
     // The current row's place may hold a hidden row now; the command that
     // sorts puts the current cell back on its row.
     if (m_shown.count() > 0)
@@ -294,6 +404,7 @@ void StringGrid::replaceTable(CellTable table)
         m_shown.showAll();
     });
     showAllColumns();
+    m_rowAnchor = -1;
     m_column = 0;
     m_row = fixedRows();
     showFixedRows();
@@ -418,7 +529,11 @@ void StringGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QModelIndex target = moveCursor(move->second, event->modifiers());
-    if (target.isValid())
+    const bool extendsRows = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        && event->modifiers() == Qt::ShiftModifier;
+    if (target.isValid() && extendsRows)
+        extendRowSelection(m_shown.tableRow(target.row()));
+    else if (target.isValid())
         selectCell(target.column(), m_shown.tableRow(target.row()));
     event->accept();
 }
@@ -428,7 +543,10 @@ void StringGrid::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex target = indexAt(event->position().toPoint());
-        if (target.isValid())
+        // Shift and a click on a unit name selects whole rows.
+        if (target.isValid() && target.column() == 0 && event->modifiers() == Qt::ShiftModifier)
+            extendRowSelection(m_shown.tableRow(target.row()));
+        else if (target.isValid())
             selectCell(target.column(), m_shown.tableRow(target.row()));
     }
     event->accept();
@@ -497,7 +615,7 @@ bool StringGrid::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
-void StringGrid::removeRows(int first, int last, const std::function<void()> &remove)
+void StringGrid::removeTableRows(int first, int last, const std::function<void()> &remove)
 {
     if (!m_table.removalUnfixesHeader(first, last)) {
         const int at = m_shown.shownAbove(first);
@@ -530,6 +648,7 @@ bool StringGrid::raiseCellSelecting(int column, int row)
 
 void StringGrid::rowCountChanged()
 {
+    dropRowSelection();
     if (m_shown.count() > 0)
         m_row = nearestShownRow(m_row);
     showCurrentCell();
@@ -566,7 +685,17 @@ void StringGrid::showCurrentCell()
     if (isColumnHidden(m_column))
         setColumnHidden(m_column, false);
     const QModelIndex current = m_model->index(m_shown.indexOf(m_row), m_column);
-    selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    if (m_rowAnchor < 0) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    } else {
+        // One range however many rows: selecting stays cheap.
+        const RowRange rows = selectedRows();
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(
+            QItemSelection(m_model->index(m_shown.indexOf(rows.first), 0),
+                m_model->index(m_shown.indexOf(rows.first + rows.count - 1), columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect);
+    }
     scrollTo(current);
 }
 

@@ -65,6 +65,12 @@ public:
     void insertRow(int at, const CellTable::RowCells &cells) override;
     void removeRow(int at) override;
     void appendCopyOfRow(int row) override;
+    void insertRows(int at, const CellTable::RowBlock &rows) override;
+    void removeRows(int first, int count) override;
+    void appendCopiesOfRows(int first, int count) override;
+    // The current cell stays on its field where it can.
+    void insertColumn(int at, const CellTable::ColumnCells &cells) override;
+    void removeColumn(int at) override;
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override;
 
@@ -93,6 +99,18 @@ public:
     bool setColumnShown(int column, bool shown);
     void showAllColumns();
     std::vector<bool> hiddenColumns() const override;
+    // Whole rows selected together: from the row where the selection began
+    // to the current row. Only the current row while none is.
+    struct RowRange
+    {
+        int first = 0;
+        int count = 0;
+    };
+    RowRange selectedRows() const;
+    // Makes `row` current and selects the whole rows from the current one
+    // (or where the selection began) to it, as Shift+Up/Down and a
+    // Shift+click on a unit name do. Any other move selects one cell again.
+    void extendRowSelection(int row);
 
     // Raises nothing: callers hide the grid while they rebuild it.
     void replaceTable(CellTable table) override;
@@ -110,6 +128,8 @@ Q_SIGNALS:
     void editRequested();
     // A key typed a letter, digit or sign while the grid had the focus.
     void typingStarted(const QString &text);
+    // The number of whole rows selected changed.
+    void rowSelectionChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -125,7 +145,7 @@ private:
     // Resets the views around `change`, keeping the hidden columns.
     void resetKeepingHiddenColumns(const std::function<void()> &change);
     // Removes rows first..last through `remove`, telling the views.
-    void removeRows(int first, int last, const std::function<void()> &remove);
+    void removeTableRows(int first, int last, const std::function<void()> &remove);
     bool hasCells() const { return rowCount() > fixedRows() && columnCount() > 0; }
     // The shown row at or below `row`, else the last shown row.
     int nearestShownRow(int row) const;
@@ -135,6 +155,7 @@ private:
     void rowCountChanged();
     void showFixedRows();
     void showCurrentCell();
+    void dropRowSelection();
     void keepColumnZeroWhole(int scrolled);
     int unitNamesWidth() const;
 
@@ -145,6 +166,9 @@ private:
     UnitNameStrip *m_unitNames = nullptr;
     int m_column = 0;
     int m_row = 0;
+    // Where a selection of whole rows began, or -1 while one cell is selected.
+    int m_rowAnchor = -1;
+    bool m_extendingRows = false;
     // The horizontal scroll last kept, to tell which way the user scrolls.
     int m_scrolled = 0;
 };

@@ -24,6 +24,13 @@ public:
     virtual void insertRow(int at, const CellTable::RowCells &cells) = 0;
     virtual void removeRow(int at) = 0;
     virtual void appendCopyOfRow(int row) = 0;
+    // Several rows at once, each in one pass whatever their count.
+    virtual void insertRows(int at, const CellTable::RowBlock &rows) = 0;
+    virtual void removeRows(int first, int count) = 0;
+    virtual void appendCopiesOfRows(int first, int count) = 0;
+    // A column with its cells put in at `at`, or taken out.
+    virtual void insertColumn(int at, const CellTable::ColumnCells &cells) = 0;
+    virtual void removeColumn(int at) = 0;
     virtual void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction)
         = 0;
@@ -83,6 +90,20 @@ public:
     }
     void removeRow(int at) override { m_table.removeRow(at); }
     void appendCopyOfRow(int row) override { m_table.appendCopyOfRow(row); }
+    void insertRows(int at, const CellTable::RowBlock &rows) override
+    {
+        m_table.insertRows(at, rows);
+    }
+    void removeRows(int first, int count) override { m_table.removeRows(first, count); }
+    void appendCopiesOfRows(int first, int count) override
+    {
+        m_table.appendCopiesOfRows(first, count);
+    }
+    void insertColumn(int at, const CellTable::ColumnCells &cells) override
+    {
+        m_table.insertColumn(at, cells);
+    }
+    void removeColumn(int at) override { m_table.removeColumn(at); }
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override
     {

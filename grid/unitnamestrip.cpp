@@ -74,6 +74,10 @@ void UnitNameStrip::drawName(
 
 void UnitNameStrip::mousePressEvent(QMouseEvent *event)
 {
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier
+        && section >= 0)
+        Q_EMIT shiftClicked(section);
     event->accept();
 }
 

@@ -9,7 +9,7 @@ namespace tabwick {
 // header's style, and column 0's field name in the corner above them. It is
 // the grid's row header, so the grid lays the other columns out beside it and
 // scrolls it with the rows; it paints only the rows in sight. It is no column
-// of the grid and takes no part in its selection.
+// of the grid; only a Shift+click on a name selects whole rows.
 class UnitNameStrip : public QHeaderView
 {
     Q_OBJECT
@@ -25,6 +25,10 @@ public:
     void nameColumnZeroIn(QWidget &corner);
 
     QSize sizeHint() const override { return { m_width, 0 }; }
+
+Q_SIGNALS:
+    // A unit name was clicked with Shift, to select whole rows up to it.
+    void shiftClicked(int section);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int row) const override;

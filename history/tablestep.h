@@ -24,6 +24,15 @@ struct TableStep
         PasteBlock, // as EditCells, `cells` a whole block row by row from (column, row)
         Reorder, // the rows sorted by `column`: new row i is old row `ends`[i], both
                  // counted from the first row a sort moves; (column, row) stays current
+        InsertColumn, // a column at `column` whose cells from row 0 on are `bytes` one after
+                      // another, each to its end in `ends` (rows past them empty, cells past
+                      // the last row left out); `row` stays current
+        DeleteColumn, // the column at `column` taken out; `row` stays current
+        RenameField, // as EditCells, `cells` the name and description of one column
+        DeleteRows, // `ends`[0] rows from `row` taken out
+        PutRows, // rows at `row`, header `fixedRows`: their lines one after another in
+                 // `bytes`, and in `ends` for each its cell count, then its cells' ends
+        DuplicateRows, // copies of `ends`[0] rows from `row` at the end
     };
 
     Kind kind = Kind::EditCell;

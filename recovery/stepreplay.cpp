@@ -3,7 +3,9 @@
 #include "cellchanges.h"
 #include "cellwrite.h"
 #include "clipboardcells.h"
+#include "fieldcommands.h"
 #include "findtexts.h"
+#include "rowblockcommands.h"
 #include "rowcommands.h"
 #include "sortrows.h"
 #include "tableeditor.h"
@@ -76,6 +78,45 @@ int blockWidth(const TableStep &step)
     return width;
 }
 
+// Rows as a block holds them: for each row its cell count, then its cells'
+// ends as endsFit() wants them in its own line, the lines using up the bytes.
+bool rowBlockFits(const TableStep &step)
+{
+    const std::vector<quint32> &layout = step.ends;
+    qint64 bytes = 0;
+    for (size_t at = 0; at < layout.size();) {
+        const quint32 cells = layout[at++];
+        if (cells > layout.size() - at)
+            return false;
+        const std::vector<quint32> ends(
+            layout.begin() + qsizetype(at), layout.begin() + qsizetype(at + cells));
+        const qint64 size = ends.empty() ? 0 : ends.back();
+        if (bytes + size > step.bytes.size() || !endsFit(ends, size))
+            return false;
+        bytes += size;
+        at += cells;
+    }
+    return !layout.empty() && bytes == step.bytes.size();
+}
+
+CellTable::RowBlock rowBlockOf(const TableStep &step)
+{
+    CellTable::RowBlock rows;
+    rows.bytes = step.bytes;
+    rows.layout = step.ends;
+    for (size_t at = 0; at < step.ends.size(); at += 1 + step.ends[at])
+        ++rows.rowCount;
+    return rows;
+}
+
+// A count of rows from `row` on, all inside the table.
+bool rowRangeFits(const TableStep &step, const CellTable &table)
+{
+    return step.ends.size() == 1 && step.ends[0] > 0 && step.row >= 0
+        && qint64(step.row) + step.ends[0] <= table.rowCount() && step.bytes.isEmpty()
+        && step.cells.empty();
+}
+
 // Whether the step's place lies in the table, and its cells add up.
 bool fits(const TableStep &step, const CellTable &table)
 {
@@ -103,6 +144,24 @@ bool fits(const TableStep &step, const CellTable &table)
         return columnInside && onRow && step.bytes.isEmpty() && step.cells.empty()
             && step.ends.size() == size_t(table.rowCount() - firstSortedRow(table))
             && RowOrder::isPermutation(step.ends);
+    case TableStep::Kind::InsertColumn:
+        return step.column >= 0 && step.column <= table.columnCount() && onRow
+            && textEndsFit(step.ends, step.bytes.size()) && step.cells.empty();
+    case TableStep::Kind::DeleteColumn:
+        return step.column >= 1 && columnInside && onRow && step.bytes.isEmpty()
+            && step.ends.empty() && step.cells.empty();
+    case TableStep::Kind::RenameField:
+        return cellsFit(step, table) && step.cells.size() <= 2
+            && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
+                   return cell.column == step.cells.front().column && cell.row <= 1;
+               });
+    case TableStep::Kind::DeleteRows:
+        return columnInside && rowRangeFits(step, table);
+    case TableStep::Kind::PutRows:
+        return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
+            && step.cells.empty() && rowBlockFits(step);
+    case TableStep::Kind::DuplicateRows:
+        return rowRangeFits(step, table);
     }
     return false;
 }
@@ -151,6 +210,24 @@ bool replayStep(TableHistory &history, const TableStep &step)
         break;
     case TableStep::Kind::Reorder:
         reorderRows(history, step.column, RowOrder::copyOf(step.ends), at);
+        break;
+    case TableStep::Kind::InsertColumn:
+        insertField(history, step.column, { step.bytes, step.ends }, step.row);
+        break;
+    case TableStep::Kind::DeleteColumn:
+        deleteField(history, step.column, step.row);
+        break;
+    case TableStep::Kind::RenameField:
+        renameField(history, cellChanges(step));
+        break;
+    case TableStep::Kind::DeleteRows:
+        deleteRows(history, step.row, int(step.ends[0]), step.column);
+        break;
+    case TableStep::Kind::PutRows:
+        putRows(history, at, rowBlockOf(step), step.fixedRows);
+        break;
+    case TableStep::Kind::DuplicateRows:
+        duplicateRows(history, step.row, int(step.ends[0]));
         break;
     }
     return true;

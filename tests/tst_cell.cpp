@@ -72,6 +72,20 @@ public:
     }
     void removeRow(int at) override { m_cells.removeRow(at); }
     void appendCopyOfRow(int row) override { m_cells.appendCopyOfRow(row); }
+    void insertRows(int at, const CellTable::RowBlock &rows) override
+    {
+        m_cells.insertRows(at, rows);
+    }
+    void removeRows(int first, int count) override { m_cells.removeRows(first, count); }
+    void appendCopiesOfRows(int first, int count) override
+    {
+        m_cells.appendCopiesOfRows(first, count);
+    }
+    void insertColumn(int at, const CellTable::ColumnCells &cells) override
+    {
+        m_cells.insertColumn(at, cells);
+    }
+    void removeColumn(int at) override { m_cells.removeColumn(at); }
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override
     {

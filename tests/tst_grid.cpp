@@ -306,6 +306,10 @@ private Q_SLOTS:
     void rowMoves();
     void droppedColumnsStayEmpty_data();
     void droppedColumnsStayEmpty();
+    void columnPutInAndTakenOut_data();
+    void columnPutInAndTakenOut();
+    void rowsTakenOutAndPutBack_data();
+    void rowsTakenOutAndPutBack();
 
     void sharedRowEdit_data();
     void sharedRowEdit();
@@ -361,6 +365,7 @@ private Q_SLOTS:
     void movesKeepToShownRows_data();
     void movesKeepToShownRows();
     void hiddenRowMadeCurrentIsShown();
+    void severalRowsUnderAFilter();
     void filterShowingNoRow();
 };
 
@@ -732,6 +737,112 @@ void TestGrid::droppedColumnsStayEmpty()
     QCOMPARE(rowCells(w.grid, 0), (QList<QByteArray> { "a0", {}, {} }));
 }
 
+// Rows of every kind the table holds: loaded ("a0,b0,c0", one with a quoted
+// comma), one loaded with two stored cells, an edited one, a copy and an
+// empty one; each column put in at `at` and taken out again.
+void TestGrid::columnPutInAndTakenOut_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArrayList>("cells");
+    QTest::newRow("before column 0") << 0 << QByteArrayList { "n", "d" };
+    QTest::newRow("inside the rows") << 2 << QByteArrayList { "n", "d", "x" };
+    QTest::newRow("after a short row's stored cells") << 2 << QByteArrayList { "n" };
+    QTest::newRow("after the last column") << 3 << QByteArrayList { "n", "d" };
+    QTest::newRow("after the last column, empty") << 3 << QByteArrayList {};
+    QTest::newRow("a cell for every row and one past the last")
+        << 1 << QByteArrayList { "1", "2", "3", "4", "5", "6", "7", "8" };
+}
+
+void TestGrid::columnPutInAndTakenOut()
+{
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, cells);
+    const QByteArray bytes = "a0,b0,c0\na1,\"x,y\",c1\na2,b2\n";
+    std::vector<CellTable::RowSlice> slices(3);
+    for (int row = 0, start = 0; row < 3; ++row) {
+        const int end = int(bytes.indexOf('\n', start));
+        slices[size_t(row)].start = quint64(start);
+        slices[size_t(row)].size = quint32(end - start);
+        slices[size_t(row)].cellCount = row == 2 ? 2 : 3;
+        start = end + 1;
+    }
+    CellTable table = CellTable::fromLines(bytes, std::move(slices), 3);
+    table.setRowCount(6);
+    table.setCell(1, 3, "edited");
+    table.appendCopyOfRow(1);
+    table.removeRow(5);
+    table.appendCopyOfRow(3);
+    QList<QList<QByteArray>> before;
+    for (int row = 0; row < table.rowCount(); ++row)
+        before.append(rowCells(table, row));
+
+    CellTable::ColumnCells column;
+    for (const QByteArray &cell : cells) {
+        column.bytes += cell;
+        column.ends.push_back(quint32(column.bytes.size()));
+    }
+    table.insertColumn(at, column);
+    QCOMPARE(table.columnCount(), 4);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QList<QByteArray> expected = before[row];
+        expected.insert(at, cells.value(row));
+        QCOMPARE(rowCells(table, row), expected);
+    }
+    // What the column gives back, up to its last row, puts it in again as it was.
+    const CellTable::ColumnCells taken = table.columnCells(at);
+    QCOMPARE(qsizetype(taken.ends.size()), std::min(cells.size(), qsizetype(table.rowCount())));
+    table.removeColumn(at);
+    QCOMPARE(table.columnCount(), 3);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QCOMPARE(rowCells(table, row), before[row]);
+    table.insertColumn(at, taken);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QCOMPARE(table.cell(at, row), QByteArrayView(cells.value(row)));
+}
+
+void TestGrid::rowsTakenOutAndPutBack_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("the first row") << 0 << 1;
+    QTest::newRow("rows up to the last") << 3 << 3;
+    QTest::newRow("every row") << 0 << 6;
+    QTest::newRow("the middle") << 1 << 4;
+}
+
+// Loaded, edited, copied and short rows taken out in one pass and put back.
+void TestGrid::rowsTakenOutAndPutBack()
+{
+    QFETCH(int, first);
+    QFETCH(int, count);
+    CellTable table = loadedTable(4);
+    table.setCell(2, 1, "edited,\"x\"");
+    table.appendCopyOfRow(1);
+    table.setRowCount(6);
+    table.setFixedRows(1);
+    QList<QList<QByteArray>> before;
+    for (int row = 0; row < table.rowCount(); ++row)
+        before.append(rowCells(table, row));
+
+    const CellTable::RowBlock rows = table.rowBlock(first, count);
+    QCOMPARE(rows.rowCount, count);
+    table.removeRows(first, count);
+    QCOMPARE(table.rowCount(), 6 - count);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QCOMPARE(rowCells(table, row), before[row < first ? row : row + count]);
+    // Taking out the fixed row, or all below it, leaves no fixed row.
+    QCOMPARE(table.fixedRows(), first == 0 ? 0 : 1);
+
+    table.insertRows(first, rows);
+    table.setFixedRows(1);
+    QCOMPARE(table.rowCount(), 6);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QCOMPARE(rowCells(table, row), before[row]);
+    table.appendCopiesOfRows(first, count);
+    for (int row = 0; row < count; ++row)
+        QCOMPARE(rowCells(table, 6 + row), before[first + row]);
+}
+
 // ---- cell storage -----------------------------------------------------------
 
 void TestGrid::sharedRowEdit_data()
@@ -948,20 +1059,17 @@ void TestGrid::cellsWrittenTogether_data()
     QTest::newRow("half of the rows") << columnOfRows(1, { 0, 2, 4, 6, 9 });
     QTest::newRow("one row fewer than half") << columnOfRows(1, { 0, 2, 4, 9 });
     QTest::newRow("every row") << columnOfRows(2, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 });
-    QTest::newRow("the first row and the rows after it")
-        << columnOfRows(0, { 0, 1, 2, 3, 4 });
-    QTest::newRow("the last row and the rows before it")
-        << columnOfRows(0, { 5, 6, 7, 8, 9 });
+    QTest::newRow("the first row and the rows after it") << columnOfRows(0, { 0, 1, 2, 3, 4 });
+    QTest::newRow("the last row and the rows before it") << columnOfRows(0, { 5, 6, 7, 8, 9 });
     QTest::newRow("half of the rows, out of order") << columnOfRows(1, { 9, 0, 2, 4, 6 });
     QTest::newRow("several cells of each row, one written twice")
-        << std::vector<CellPosition> { { 2, 0 }, { 0, 0 }, { 2, 0 }, { 1, 3 }, { 0, 3 },
-               { 4, 5 }, { 1, 5 }, { 0, 7 }, { 2, 8 }, { 4, 8 }, { 3, 8 } };
+        << std::vector<CellPosition> { { 2, 0 }, { 0, 0 }, { 2, 0 }, { 1, 3 }, { 0, 3 }, { 4, 5 },
+               { 1, 5 }, { 0, 7 }, { 2, 8 }, { 4, 8 }, { 3, 8 } };
     QTest::newRow("beyond the stored cells of each row")
-        << std::vector<CellPosition> { { 4, 0 }, { 3, 2 }, { 4, 4 }, { 3, 6 }, { 4, 6 },
-               { 4, 9 } };
+        << std::vector<CellPosition> { { 4, 0 }, { 3, 2 }, { 4, 4 }, { 3, 6 }, { 4, 6 }, { 4, 9 } };
     QTest::newRow("outside the table among cells inside it")
-        << std::vector<CellPosition> { { 1, -1 }, { -1, 0 }, { 1, 0 }, { 5, 1 }, { 1, 2 },
-               { 1, 4 }, { 1, 6 }, { 1, 9 }, { 1, 10 } };
+        << std::vector<CellPosition> { { 1, -1 }, { -1, 0 }, { 1, 0 }, { 5, 1 }, { 1, 2 }, { 1, 4 },
+               { 1, 6 }, { 1, 9 }, { 1, 10 } };
 }
 
 // Writing cells together gives the table that writing them one by one
@@ -991,8 +1099,9 @@ void TestGrid::cellsWrittenTogether()
     for (int i = 0; i < int(cells.size()); ++i)
         oneByOne.setCell(cells[size_t(i)].column, cells[size_t(i)].row, text(i));
 
-    table.setCells(int(cells.size()),
-        [&](int i) { return CellTable::CellWrite { cells[size_t(i)], text(i) }; });
+    table.setCells(int(cells.size()), [&](int i) {
+        return CellTable::CellWrite { cells[size_t(i)], text(i) };
+    });
     QCOMPARE(table.rowCount(), oneByOne.rowCount());
     for (int row = 0; row < table.rowCount(); ++row) {
         QCOMPARE(rowCells(table, row), rowCells(oneByOne, row));
@@ -1474,6 +1583,15 @@ void TestGrid::modelStaysConsistent()
         [&] { grid->removeRow(3); },
         [&] { grid->appendCopyOfRow(0); },
         [&] { grid->appendCopyOfRow(2); },
+        [&] {
+            grid->insertColumn(grid->columnCount(), { "nd", { 1, 2 } });
+        },
+        [&] { grid->insertColumn(0, {}); },
+        [&] { grid->removeColumn(grid->columnCount() - 1); },
+        [&] { grid->insertRows(1, grid->table().rowBlock(2, 3)); },
+        [&] { grid->removeRows(grid->rowCount() - 3, 3); },
+        [&] { grid->appendCopiesOfRows(1, 2); },
+        [&] { grid->removeColumn(0); },
         [&] { grid->setRowCount(4); },
         [&] { grid->setColumnCount(2); },
         [&] { grid->setRowCount(1); },
@@ -2092,6 +2210,37 @@ void TestGrid::hiddenRowMadeCurrentIsShown()
     w.grid->selectCell(1, 7);
     QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 5, 8 }));
     QCOMPARE(w.current(), QPoint(1, 2));
+}
+
+// Rows taken out or put in together keep the filter's other rows in sight;
+// a row selection never spans a row the filter hides.
+void TestGrid::severalRowsUnderAFilter()
+{
+    GridWindow w(2, 9, 1);
+    QVERIFY(w.exposed);
+    w.grid->showOnlyUnits({ 2, 3, 5, 7 });
+    const CellTable::RowBlock block = w.grid->table().rowBlock(4, 2);
+    w.grid->removeRows(4, 2); // hidden 4, shown 5
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 3, 5 }));
+    QCOMPARE(w.grid->cell(0, 5).toByteArray(), QByteArray("r7c0"));
+    VERIFY_CONSISTENT(w.grid);
+    w.grid->insertRows(4, block); // rows put in are shown
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 3, 4, 5, 7 }));
+    QCOMPARE(w.grid->cell(0, 5).toByteArray(), QByteArray("r5c0"));
+    VERIFY_CONSISTENT(w.grid);
+    w.grid->appendCopiesOfRows(2, 2);
+    QCOMPARE(w.grid->shownUnitRows(), (std::vector<int> { 2, 3, 4, 5, 7, 9, 10 }));
+    VERIFY_CONSISTENT(w.grid);
+
+    w.grid->selectCell(1, 3);
+    w.grid->extendRowSelection(5); // 3, 4 and 5 are all shown
+    QCOMPARE(w.grid->selectedRows().first, 3);
+    QCOMPARE(w.grid->selectedRows().count, 3);
+    w.grid->extendRowSelection(7); // over hidden 6: one cell again
+    QCOMPARE(w.current(), QPoint(1, 7));
+    QCOMPARE(w.grid->selectedRows().first, 7);
+    QCOMPARE(w.grid->selectedRows().count, 1);
+    VERIFY_CONSISTENT(w.grid);
 }
 
 // Without a header row every row is a unit: a filter can show none, and

@@ -2,7 +2,9 @@
 #include "cellwrite.h"
 #include "clipboardcells.h"
 #include "editline.h"
+#include "fieldcommands.h"
 #include "replacecells.h"
+#include "rowblockcommands.h"
 #include "rowcommands.h"
 #include "sortrows.h"
 #include "stepreplay.h"
@@ -194,7 +196,8 @@ void TestHistory::randomStepsUndoAndRedoExactly_data()
         QTest::addRow("seed %u, larger table", seed) << seed << 12;
 }
 
-// Random writes, pastes, sorts and row commands, some of which empty the table down to its
+// Random writes, pastes, sorts, row commands on one row or several, and
+// fields inserted, renamed and deleted, some of which empty the table down to its
 // header (which then stops being fixed); every state is kept in a plain
 // model. Undo and redo in random order must give exactly the state the
 // model has for that point, and undo all the table as it started. Each move
@@ -227,11 +230,12 @@ void TestHistory::randomStepsUndoAndRedoExactly()
             // A current cell anywhere below the fixed rows, when there is one.
             std::optional<CellPosition> current;
             if (table.rowCount() > table.fixedRows())
-                current = CellPosition { int(random.bounded(3)),
+                current = CellPosition { int(random.bounded(table.columnCount())),
                     table.fixedRows() + int(random.bounded(table.rowCount() - table.fixedRows())) };
             const int before = stack.index();
             PlainTable expected = editor.plain();
-            switch (random.bounded(7)) {
+            const int columns = table.columnCount();
+            switch (random.bounded(13)) {
             case 0:
             case 1: {
                 if (!current)
@@ -294,10 +298,98 @@ void TestHistory::randomStepsUndoAndRedoExactly()
                     QString::fromLatin1(
                         "a" + mark + "\tb" + mark + "\nc" + mark + "\td" + mark + "\n"));
                 for (int row = 0; row < 2 && current->row + row < table.rowCount(); ++row) {
-                    for (int column = 0; column < 2 && current->column + column < 3; ++column)
+                    for (int column = 0; column < 2 && current->column + column < columns; ++column)
                         expected.rows[size_t(current->row + row)][size_t(current->column + column)]
                             = char('a' + 2 * row + column) + mark;
                 }
+                break;
+            }
+            case 7: {
+                // A field right of the current one, named in row 0 and described in row 1.
+                if (!current || columns >= 6)
+                    continue;
+                const QByteArray name = "f" + QByteArray::number(i);
+                const int at = current->column + 1;
+                insertField(editor.history, at,
+                    { name + "d", { quint32(name.size()), quint32(name.size() + 1) } },
+                    current->row);
+                for (size_t row = 0; row < expected.rows.size(); ++row)
+                    expected.rows[row].insert(expected.rows[row].begin() + at,
+                        row == 0       ? name
+                            : row == 1 ? QByteArray("d")
+                                       : QByteArray());
+                ++expected.columns;
+                break;
+            }
+            case 8:
+                // Column 0, the unit names, is never deleted.
+                if (!current || current->column == 0) {
+                    deleteField(editor.history, 0, 0);
+                    QCOMPARE(stack.index(), before);
+                    continue;
+                }
+                deleteField(editor.history, current->column, current->row);
+                for (auto &cells : expected.rows)
+                    cells.erase(cells.begin() + current->column);
+                --expected.columns;
+                break;
+            case 9: {
+                if (!current)
+                    continue;
+                CellChanges changes;
+                changes.add({ current->column, 0 }, "n" + QByteArray::number(i));
+                renameField(editor.history, std::move(changes));
+                expected.rows[0][size_t(current->column)] = "n" + QByteArray::number(i);
+                break;
+            }
+            case 10: {
+                // Up to three rows from the current one, the last row included at times.
+                if (!current)
+                    continue;
+                const int count
+                    = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
+                deleteRows(editor.history, current->row, count, current->column);
+                expected.rows.erase(expected.rows.begin() + current->row,
+                    expected.rows.begin() + current->row + count);
+                if (expected.fixedRows > 0
+                    && (current->row < expected.fixedRows
+                        || expected.rows.size() <= size_t(expected.fixedRows)))
+                    expected.fixedRows = 0;
+                break;
+            }
+            case 11: {
+                // Two rows of cells above the current row, as a paste of rows puts them.
+                CellTable::RowBlock rows;
+                std::vector<std::vector<QByteArray>> block;
+                for (int k = 0; k < 2; ++k) {
+                    std::vector<QByteArray> cells(static_cast<size_t>(columns));
+                    QByteArray line;
+                    std::vector<quint32> ends;
+                    for (int column = 0; column < columns; ++column) {
+                        cells[size_t(column)]
+                            = "p" + QByteArray::number(i) + "." + QByteArray::number(k);
+                        if (column > 0)
+                            line += ',';
+                        line += cells[size_t(column)];
+                        ends.push_back(quint32(line.size()));
+                    }
+                    rows.add(line, ends);
+                    block.push_back(std::move(cells));
+                }
+                const int at = current ? current->row : table.rowCount();
+                putRows(editor.history, { 0, at }, std::move(rows), table.fixedRows());
+                const int place = std::clamp(at, expected.fixedRows, int(expected.rows.size()));
+                expected.rows.insert(expected.rows.begin() + place, block.begin(), block.end());
+                break;
+            }
+            case 12: {
+                if (!current)
+                    continue;
+                const int count
+                    = 1 + int(random.bounded(std::min(3, table.rowCount() - current->row)));
+                duplicateRows(editor.history, current->row, count);
+                for (int k = 0; k < count; ++k)
+                    expected.rows.push_back(expected.rows[size_t(current->row + k)]);
                 break;
             }
             }
@@ -822,6 +914,44 @@ void TestHistory::replayedStepsMustFitTheTable_data()
         << TableStep { Kind::EditCells, 0, 2, 0, "vw", { 1, 2 }, { { 0, 2 }, { 0, 2 } } } << false;
     QTest::newRow("cells with the current cell outside")
         << TableStep { Kind::EditCells, 3, 2, 0, "w", { 1 }, { { 1, 2 } } } << false;
+    QTest::newRow("a column after the last")
+        << TableStep { Kind::InsertColumn, 3, 2, 0, "nd", { 1, 2 }, {} } << true;
+    QTest::newRow("a column one past the last")
+        << TableStep { Kind::InsertColumn, 4, 2, 0, "nd", { 1, 2 }, {} } << false;
+    QTest::newRow("a column with cells past the last row") << TableStep { Kind::InsertColumn, 0, 2,
+        0, "abcdefg", { 1, 2, 3, 4, 5, 6, 7 }, {} } << true;
+    QTest::newRow("a column whose cells do not use up the bytes")
+        << TableStep { Kind::InsertColumn, 1, 2, 0, "nd", { 1 }, {} } << false;
+    QTest::newRow("the last column taken out")
+        << TableStep { Kind::DeleteColumn, 2, 2, 0, {}, {}, {} } << true;
+    QTest::newRow("column 0 taken out")
+        << TableStep { Kind::DeleteColumn, 0, 2, 0, {}, {}, {} } << false;
+    QTest::newRow("a column past the last taken out")
+        << TableStep { Kind::DeleteColumn, 3, 2, 0, {}, {}, {} } << false;
+    QTest::newRow("a field renamed")
+        << TableStep { Kind::RenameField, 1, 0, 0, "nd", { 1, 2 }, { { 1, 0 }, { 1, 1 } } } << true;
+    QTest::newRow("a rename below the description row") << TableStep { Kind::RenameField, 1, 0, 0,
+        "nd", { 1, 2 }, { { 1, 1 }, { 1, 2 } } } << false;
+    QTest::newRow("a rename of two columns") << TableStep { Kind::RenameField, 1, 0, 0, "nd",
+        { 1, 2 }, { { 1, 0 }, { 2, 1 } } } << false;
+    QTest::newRow("rows up to the last taken out")
+        << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 3 }, {} } << true;
+    QTest::newRow("rows one past the last taken out")
+        << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 4 }, {} } << false;
+    QTest::newRow("no rows taken out")
+        << TableStep { Kind::DeleteRows, 0, 2, 0, {}, { 0 }, {} } << false;
+    QTest::newRow("rows put back at the end")
+        << TableStep { Kind::PutRows, 0, 5, 1, "a,bc", { 2, 1, 3, 0, 1, 1 }, {} } << true;
+    QTest::newRow("rows whose lines do not use up the bytes")
+        << TableStep { Kind::PutRows, 0, 5, 1, "a,bcd", { 2, 1, 3, 1, 1 }, {} } << false;
+    QTest::newRow("rows whose cell count runs past the ends")
+        << TableStep { Kind::PutRows, 0, 5, 1, "a,b", { 3, 1, 3 }, {} } << false;
+    QTest::newRow("rows put past the end")
+        << TableStep { Kind::PutRows, 0, 6, 1, "a", { 1, 1 }, {} } << false;
+    QTest::newRow("rows up to the last duplicated")
+        << TableStep { Kind::DuplicateRows, 0, 1, 0, {}, { 4 }, {} } << true;
+    QTest::newRow("rows one past the last duplicated")
+        << TableStep { Kind::DuplicateRows, 0, 1, 0, {}, { 5 }, {} } << false;
 }
 
 // A step that does not fit the table is refused and changes nothing.

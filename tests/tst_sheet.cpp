@@ -5,6 +5,7 @@
 #include "columnlistmodel.h"
 #include "columnsdialog.h"
 #include "editline.h"
+#include "fieldbox.h"
 #include "findreplacedialog.h"
 #include "gotocolumnbox.h"
 #include "setcolumndialog.h"
@@ -17,10 +18,12 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -168,6 +171,12 @@ private Q_SLOTS:
     void goToColumnShowsAHiddenColumn();
     void columnsWindow();
     void everyCaptionShowsWhole();
+    void fieldCommands_data();
+    void fieldCommands();
+    void renamingToAKeywordChangesTheDropDown();
+    void severalRows_data();
+    void severalRows();
+    void pastedRowsMustHaveTheTableColumns();
 };
 
 void TestSheet::clipboard_data()
@@ -373,6 +382,7 @@ void TestSheet::contextMenu()
     QCOMPARE(texts,
         QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Copy"_s, u"Copy Row"_s, u"Paste"_s, u"-"_s,
             u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"Set name..."_s, u"-"_s,
+            u"Insert Field..."_s, u"Rename Field..."_s, u"Delete Field name"_s, u"-"_s,
             u"Hide name"_s, u"Columns..."_s, u"-"_s, u"Find and Replace..."_s,
             u"Check Entries..."_s, u"Filter Rows..."_s }));
     QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
@@ -642,6 +652,264 @@ void TestSheet::everyCaptionShowsWhole()
         QVERIFY2(fits(*label, label->text()), qPrintable(label->text()));
     // Only what would not fit is smaller.
     QCOMPARE(w.ui().Button_N->font(), w.window->font());
+}
+
+enum class FieldCommand { Insert, Rename, Delete };
+Q_DECLARE_METATYPE(FieldCommand)
+
+void TestSheet::fieldCommands_data()
+{
+    QTest::addColumn<FieldCommand>("command");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("message");
+    const QByteArrayList same = unitRows();
+    QTest::newRow("insert after the last column")
+        << FieldCommand::Insert << 4 << u"armor"_s << u"int"_s
+        << QByteArrayList { "name|cost|speed|r&d|COST|armor", "type|int|int|text|again|int",
+               "tank|10|5|heavy|1|", "jeep|3|9||2|", "scout|2||||", "caf\xE9|7|1|\"a, b\"|3|" }
+        << u"Insert Field armor"_s << u""_s;
+    QTest::newRow("insert after column 0, a description with a comma quoted")
+        << FieldCommand::Insert << 0 << u"café"_s << u"a, b"_s
+        << QByteArrayList { "name|caf\xE9|cost|speed|r&d|COST", "type|\"a, b\"|int|int|text|again",
+               "tank||10|5|heavy|1", "jeep||3|9||2", "scout||2|||", "caf\xE9||7|1|\"a, b\"|3" }
+        << u"Insert Field café"_s << u""_s;
+    QTest::newRow("insert a name another field has, by the search box's case rule")
+        << FieldCommand::Insert << 1 << u"SPEED"_s << u""_s << same << u""_s
+        << u"Column 2 has the field name \"speed\" already.\r\rNothing has been changed."_s;
+    QTest::newRow("insert with no name") << FieldCommand::Insert << 1 << u""_s << u"int"_s << same
+                                         << u""_s << u"A field needs a name."_s;
+    QTest::newRow("insert a name with a lone quote")
+        << FieldCommand::Insert << 1 << u"5\" gun"_s << u""_s << same << u""_s
+        << u"The field name cannot be written so that it reads back as one cell:\rit has an odd "
+           u"number of double quotes (\"), so the cells after it would be read as part of it."
+           u"\r\rNothing has been changed."_s;
+    QTest::newRow("rename, keeping its own name in another case")
+        << FieldCommand::Rename << 4 << u"cost2"_s << u"again"_s
+        << withCells(same, { { 4, 0, "cost2" } }) << u"Rename Field COST to cost2"_s << u""_s;
+    QTest::newRow("rename to another field's name")
+        << FieldCommand::Rename << 4 << u"Cost"_s << u"again"_s << same << u""_s
+        << u"Column 1 has the field name \"cost\" already.\r\rNothing has been changed."_s;
+    QTest::newRow("rename the description only")
+        << FieldCommand::Rename << 2 << u"speed"_s << u"km/h"_s
+        << withCells(same, { { 2, 1, "km/h" } }) << u"Rename Field speed to speed"_s << u""_s;
+    QTest::newRow("delete the last column")
+        << FieldCommand::Delete << 4 << u""_s << u""_s
+        << QByteArrayList { "name|cost|speed|r&d", "type|int|int|text", "tank|10|5|heavy",
+               "jeep|3|9|", "scout|2||", "caf\xE9|7|1|\"a, b\"" }
+        << u"Delete Field COST"_s << u""_s;
+    QTest::newRow("delete a middle column")
+        << FieldCommand::Delete << 1 << u""_s << u""_s
+        << QByteArrayList { "name|speed|r&d|COST", "type|int|text|again", "tank|5|heavy|1",
+               "jeep|9||2", "scout|||", "caf\xE9|1|\"a, b\"|3" }
+        << u"Delete Field cost"_s << u""_s;
+    QTest::newRow("delete column 0: refused")
+        << FieldCommand::Delete << 0 << u""_s << u""_s << same << u""_s
+        << u"Column 0 holds the unit names: it cannot be deleted."_s;
+}
+
+// Each field command is one step, undone and redone whole, and saved as it shows.
+void TestSheet::fieldCommands()
+{
+    QFETCH(FieldCommand, command);
+    QFETCH(int, column);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QByteArrayList, rows);
+    QFETCH(QString, step);
+    QFETCH(QString, message);
+    SheetWindow w;
+    w.grid().selectCell(column, 3);
+    bool asked = false;
+    w.prompter.modalAnswer = [&](QDialog &box) {
+        auto &field = dynamic_cast<FieldBox &>(box);
+        // Asked again after a refusal: cancelled then.
+        if (std::exchange(asked, true)) {
+            box.reject();
+            return;
+        }
+        field.nameLine().setText(name);
+        field.descriptionLine().setText(description);
+        box.accept();
+    };
+    openContextMenu(w.grid());
+    const QString entry[] = { u"Insert Field..."_s, u"Rename Field..."_s,
+        u"Delete Field "_s + QString::fromLatin1(w.grid().cell(column, 0).toByteArray()) };
+    QAction *chosen = nullptr;
+    for (QAction *candidate : w.grid().actions()) {
+        if (candidate->text() == entry[int(command)])
+            chosen = candidate;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.prompter.messages, message.isEmpty() ? QStringList() : QStringList { message });
+    if (step.isEmpty()) {
+        QCOMPARE(w.steps().count(), 0);
+        return;
+    }
+    QCOMPARE(w.steps().count(), 1);
+    QCOMPARE(w.steps().text(0), step);
+    // The inserted field becomes current; after a delete, the next one.
+    const int current = command == FieldCommand::Insert ? column + 1
+        : command == FieldCommand::Delete               ? std::min(column, 3)
+                                                        : column;
+    QCOMPARE(w.current(), QPoint(current, 3));
+    w.prompter.fileAnswers.enqueue(w.path(u"saved.csv"_s));
+    w.ui().Button_S->click();
+    QFile saved(w.path(u"saved.csv"_s));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QByteArray expected;
+    for (const QByteArray &row : rows)
+        expected += QByteArray(row).replace('|', ',') + '\n';
+    // A quoted comma's own '|' was never one: the rows hold none.
+    QCOMPARE(saved.readAll(), expected);
+    w.steps().undo();
+    QCOMPARE(w.rows(), unitRows());
+    w.steps().redo();
+    QCOMPARE(w.rows(), rows);
+}
+
+void TestSheet::renamingToAKeywordChangesTheDropDown()
+{
+    SheetWindow w;
+    w.grid().selectCell(3, 2);
+    QCOMPARE(w.ui().Label5->text(), u"Void: "_s);
+    const auto rename = [&](const QString &name) {
+        w.prompter.modalAnswer = [&](QDialog &box) {
+            dynamic_cast<FieldBox &>(box).nameLine().setText(name);
+            box.accept();
+        };
+        openContextMenu(w.grid());
+        for (QAction *action : w.grid().actions()) {
+            if (action->text() == u"Rename Field..."_s)
+                action->trigger();
+        }
+    };
+    rename(u"MOUNTS"_s);
+    QCOMPARE(w.ui().Label5->text(), u"Mounts: "_s);
+    QVERIFY(w.ui().Elements->count() > 0);
+    rename(u"r&d"_s);
+    QCOMPARE(w.ui().Label5->text(), u"Void: "_s);
+    QCOMPARE(w.ui().Elements->count(), 0);
+    w.steps().undo();
+    QCOMPARE(w.ui().Label5->text(), u"Mounts: "_s);
+}
+
+enum class RowKeys { Delete, Duplicate, Copy };
+Q_DECLARE_METATYPE(RowKeys)
+
+void TestSheet::severalRows_data()
+{
+    QTest::addColumn<RowKeys>("keys");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArrayList>("rows");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("copied");
+    const QByteArrayList same = unitRows();
+    QTest::newRow("delete a selection that includes the last row")
+        << RowKeys::Delete << 3 << 5 << same.mid(0, 3) << u"Delete 3 Rows"_s << u""_s;
+    QTest::newRow("delete every unit row, selected upwards")
+        << RowKeys::Delete << 5 << 1 << same.mid(0, 1) << u"Delete 5 Rows"_s << u""_s;
+    QTest::newRow("duplicate two rows to the end")
+        << RowKeys::Duplicate << 2 << 3 << same + same.mid(2, 2) << u"Duplicate 2 Rows"_s << u""_s;
+    QTest::newRow("copy rows as they are saved")
+        << RowKeys::Copy << 4 << 5 << same << u""_s << u"scout,2,,,\ncafé,7,1,\"a, b\",3"_s;
+}
+
+// Shift+Up/Down and Shift+click on a unit name select whole rows; the row
+// keys then act on all of them as one step.
+void TestSheet::severalRows()
+{
+    QFETCH(RowKeys, keys);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArrayList, rows);
+    QFETCH(QString, step);
+    QFETCH(QString, copied);
+    SheetWindow w;
+    w.grid().selectCell(2, from);
+    const Qt::Key direction = to > from ? Qt::Key_Down : Qt::Key_Up;
+    // The first rows by keys, the last one by a Shift+click on its unit name.
+    for (int row = from; std::abs(to - row) > 1; row += to > from ? 1 : -1)
+        QTest::keyClick(&w.grid(), direction, Qt::ShiftModifier);
+    const QRect name = w.grid().visualRect(w.grid().model()->index(to - 1, 0));
+    QTest::mouseClick(w.grid().viewport(), Qt::LeftButton, Qt::ShiftModifier, name.center());
+    const int count = std::abs(to - from) + 1;
+    QCOMPARE(w.grid().selectedRows().first, std::min(from, to));
+    QCOMPARE(w.grid().selectedRows().count, count);
+    QVERIFY(w.ui().StatPanel1->text().endsWith(u" (%1 rows selected)"_s.arg(count)));
+    // Going on past the last row or up into the fixed row selects no more.
+    if (to == 5 || to == 1) {
+        QTest::keyClick(&w.grid(), direction, Qt::ShiftModifier);
+        QCOMPARE(w.grid().selectedRows().count, count);
+    }
+
+    const QString sequence[] = { u"Ctrl+Delete"_s, u"Ctrl+D"_s, u"Ctrl+Shift+C"_s };
+    QTest::keySequence(w.window.get(), QKeySequence(sequence[int(keys)]));
+    QCOMPARE(w.rows(), rows);
+    if (!copied.isEmpty()) {
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(u"application/x-tabwick-rows"_s));
+        QCOMPARE(w.steps().count(), 0);
+        // A plain arrow key goes back to one cell.
+        QTest::keyClick(&w.grid(), Qt::Key_Left);
+        QCOMPARE(w.grid().selectedRows().count, 1);
+        QVERIFY(!w.ui().StatPanel1->text().contains(u"selected"_s));
+        return;
+    }
+    QCOMPARE(w.steps().count(), 1);
+    QCOMPARE(w.steps().text(0), step);
+    QCOMPARE(w.grid().selectedRows().count, w.grid().hasCurrentCell() ? 1 : 0);
+    w.steps().undo();
+    QCOMPARE(w.rows(), unitRows());
+    QCOMPARE(w.grid().fixedRows(), 1);
+    w.steps().redo();
+    QCOMPARE(w.rows(), rows);
+}
+
+void TestSheet::pastedRowsMustHaveTheTableColumns()
+{
+    SheetWindow w;
+    // Copied rows pasted back in column 0: rows again, above the current row.
+    w.grid().selectCell(0, 2);
+    QTest::keyClick(&w.grid(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+Shift+C"_s));
+    w.grid().selectCell(0, 5);
+    QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+    const QByteArrayList same = unitRows();
+    QCOMPARE(w.rows(), same.mid(0, 5) + same.mid(2, 2) + same.mid(5));
+    QCOMPARE(w.steps().text(0), u"Insert 2 Rows"_s);
+
+    // One copied row is a row too.
+    w.grid().selectCell(0, 4);
+    QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+Shift+C"_s));
+    w.grid().selectCell(0, 2);
+    QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+    QCOMPARE(w.rows()[2], QByteArray("scout|2|||"));
+    QCOMPARE(w.steps().text(1), u"Insert 1 Rows"_s);
+
+    // Plain text lines of another column count are refused, naming both counts.
+    const QByteArrayList before = w.rows();
+    for (const QString &lines : { u"a,b,c,d,e,f\ng,h,i,j,k,l"_s, u"a,b,c,d\ne,f,g,h"_s }) {
+        w.prompter.messages.clear();
+        QApplication::clipboard()->setText(lines);
+        QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+        QCOMPARE(w.rows(), before);
+        const int cells = int(lines.indexOf(u'\n') + 1) / 2;
+        QCOMPARE(w.prompter.messages,
+            QStringList { u"The pasted rows do not fit the table: line 1 has %1 cells, the table "
+                          u"has 5 columns.\r\rNothing has been changed."_s.arg(cells) });
+    }
+    // Lines of exactly the table's columns go in.
+    QApplication::clipboard()->setText(u"a,b,c,d,e\nf,g,h,i,j\n"_s);
+    QTest::keySequence(&w.grid(), QKeySequence(u"Ctrl+V"_s));
+    QCOMPARE(w.rows().mid(2, 2), QByteArrayList({ "a|b|c|d|e", "f|g|h|i|j" }));
 }
 
 QTEST_MAIN(TestSheet)

@@ -23,7 +23,8 @@ for opening in 1 2; do
     click_cell 1 2 3
     wait_for_popup
     atspi_tree menu Undo Redo Copy "Copy Row" Paste "Sort by speed, Ascending" \
-        "Sort by speed, Descending" "Set speed..." "Hide speed" "Columns..." "Find and Replace..." \
+        "Sort by speed, Descending" "Set speed..." "Insert Field..." "Rename Field..." \
+        "Delete Field speed" "Hide speed" "Columns..." "Find and Replace..." \
         "Check Entries..." "Filter Rows..."
     keys Escape
     atspi_tree closed

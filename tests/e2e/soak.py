@@ -10,7 +10,9 @@ them by the keyboard and from the grid's context menu (and Ctrl+Z in the edit
 line and the search box, which undoes only their typing), searches, reverts
 and saves through the save dialog, each save to a new file name, Set Column
 (Ctrl+E) with a few kinds of expression, and the question before unsaved
-changes are dropped, answered at random. Beside the
+changes are dropped, answered at random; whole rows selected with
+Shift+Down, deleted with Ctrl+Delete or duplicated with Ctrl+D, and fields
+inserted (through the field box) and deleted from the context menu. Beside the
 program runs a small model of the table, its header row, the undo history
 with the state last read or saved, the current cell and the keyboard focus;
 every saved file must hold exactly the bytes that the model says, a CR LF
@@ -444,6 +446,58 @@ class Model:
         self.steps.append((before, after))
         self.done += 1
 
+    def delete_rows(self, first):
+        """Ctrl+Delete on the rows selected from `first` to the current row:
+        one step, after which the row at `first` (or the last) is current;
+        its undo makes the first row put back current."""
+        self.write_pending()
+        last = self.row
+        self.row = first
+
+        def delete():
+            del self.rows[first:last + 1]
+            if self.fixed and self.row_count == 1:
+                self.fixed = False
+            self.row = min(first, self.row_count - 1)
+        self.step(delete)
+
+    def duplicate_rows(self, first):
+        """Ctrl+D on the selected rows: copies at the end, the first copy
+        current at column 0; its undo makes column 0 of the first row current."""
+        self.write_pending()
+        last = self.row
+        self.column, self.row = 0, first
+
+        def duplicate():
+            copies = [list(row) for row in self.rows[first:last + 1]]
+            self.rows.extend(copies)
+            self.row = self.row_count - len(copies)
+        self.step(duplicate)
+
+    def insert_field(self, name, description):
+        """Insert Field: a column right of the current one, its name in row 0
+        and description in row 1, which becomes current."""
+        self.write_pending()
+        at = self.column + 1
+
+        def insert():
+            for index, row in enumerate(self.rows):
+                row.insert(at, name if index == 0 else description if index == 1 else b"")
+            self.column = at
+        self.step(insert)
+
+    def delete_field(self):
+        """Delete Field of the current column (never column 0): the field
+        now at its place, or the one before, becomes current."""
+        self.write_pending()
+        at = self.column
+
+        def delete():
+            for row in self.rows:
+                del row[at]
+            self.column = min(at, self.column_count - 1)
+        self.step(delete)
+
     def search(self, text):
         """Moves the current cell as a search for text does; True if found."""
         self.write_pending()
@@ -696,14 +750,20 @@ class Program:
                              check=False).split()
         return [w for w in found if w != str(self.window)]
 
-    def context_menu(self, at, downs):
+    def context_menu(self, at, downs, opens=None):
         """A right click at a place of the main window, then the menu's
         item that `downs` presses of Down reach (each goes to the next
-        enabled item), chosen with Return."""
+        enabled item), chosen with Return; it may open the window titled
+        `opens`, which stays."""
         self.xdotool("mousemove", "--window", self.window, at[0], at[1], "click", 3)
         self.wait_until(lambda: (self.popups() or [None])[0], "the context menu")
         self.keys(*(["Down"] * downs), "Return")
-        self.wait_until(lambda: not self.popups(), "the context menu to close")
+        if opens:
+            window = self.wait_for_window(opens)
+            self.wait_until(lambda: self.popups() == [str(window)], "the context menu to close")
+            self.wait_active(window)
+        else:
+            self.wait_until(lambda: not self.popups(), "the context menu to close")
 
     def keys(self, *names):
         self.xdotool("key", "--clearmodifiers", *names)
@@ -1038,6 +1098,65 @@ class Soak:
                             "delete": DELETE_BUTTON}[what])
         self.model.focus = "other"
 
+    def cmd_several_rows(self, what):
+        """Whole rows selected with Shift+Down from the current row, then
+        Ctrl+Delete or Ctrl+D on them; each Shift+Down moves the current cell
+        as Down does. One row selected is the single-row command."""
+        m = self.model
+        first = m.row
+        downs = self.rng.randint(1, 3)
+        for _ in range(downs):
+            m.go_to(m.column, min(m.row_count - 1, m.row + 1))
+        self.program.keys(*(["shift+Down"] * downs))
+        if m.row == first:
+            getattr(m, what)()
+        elif what == "delete":
+            m.delete_rows(first)
+        else:
+            m.duplicate_rows(first)
+        self.note("%s of rows %d to %d by keys -> %d rows, cell (%d,%d)"
+                  % (what, first, first + downs, m.row_count, m.column, m.row))
+        self.program.keys({"delete": "ctrl+Delete", "duplicate": "ctrl+d"}[what])
+
+    def menu_downs_to_fields(self):
+        """Presses of Down that reach Insert Field... in the grid's context
+        menu: past Undo and Redo while enabled, Copy, Copy Row, Paste and the
+        two sort entries."""
+        return 6 + int(self.model.can_undo) + int(self.model.can_redo)
+
+    def cmd_insert_field(self):
+        """Insert Field... from the context menu at the current cell, a new
+        name and a description typed into the field box, OK by Return."""
+        m = self.model
+        # The menu's Undo follows the typed text that is written first.
+        m.write_pending()
+        taken = {ascii_lower(cell) for cell in m.rows[0]}
+        name = b"f" + str(self.index).encode()
+        while ascii_lower(name) in taken:
+            name += b"x"
+        description = self.rng.choice(WORDS)
+        downs = self.menu_downs_to_fields()
+        m.insert_field(name, description)
+        self.note("insert field %r after column %d" % (name, m.column - 1))
+        self.program.context_menu(cell_place(m.column - 1, m.row), downs, opens="Insert Field")
+        self.program.type_text(name.decode())
+        self.program.keys("Tab")
+        self.program.type_text(description.decode())
+        self.program.keys("Return")
+        self.program.wait_window_gone("Insert Field")
+        self.program.wait_active(self.program.window)
+        m.focus = "grid"
+
+    def cmd_delete_field(self):
+        m = self.model
+        m.write_pending()
+        downs = self.menu_downs_to_fields() + 2
+        at = (m.column, m.row)
+        m.delete_field()
+        self.note("delete field of column %d -> cell (%d,%d)" % (at[0], m.column, m.row))
+        self.program.context_menu(cell_place(*at), downs)
+        m.focus = "grid"
+
     def search_text(self, findable):
         if findable:
             cells = [cell for row in self.model.rows for cell in row
@@ -1208,6 +1327,11 @@ class Soak:
             (5 if room else 0, lambda: self.cmd_row("duplicate"), False),
             (5 if room else 0, lambda: self.cmd_row("insert"), False),
             (6 if can_delete else 0, lambda: self.cmd_row("delete"), False),
+            (3 if m.row_count + 4 <= MAX_ROWS else 0, lambda: self.cmd_several_rows("duplicate"),
+             True),
+            (3 if can_delete else 0, lambda: self.cmd_several_rows("delete"), True),
+            (2 if m.column_count < MAX_COLUMNS else 0, self.cmd_insert_field, False),
+            (2 if m.column > 0 else 0, self.cmd_delete_field, False),
             (9, self.cmd_search, False),
             (6, self.cmd_save, False),
             (3, self.cmd_open, False),
