@@ -80,6 +80,7 @@ QList<Shortcut> mainWindowShortcuts()
         { &Window::findPrevious, named(Qt::SHIFT | Qt::Key_F3) },
         { &Window::FindReplaceAction, named(Qt::CTRL | Qt::Key_H) },
         { &Window::CheckEntriesAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_K) },
+        { &Window::CompareWithAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_D) },
         { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
         { &Controls::Button_Q, named(Qt::CTRL | Qt::Key_Q) },
         { &Window::UndoAction, undoKeys() },

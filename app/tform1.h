@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anchors.h"
+#include "filedialog.h"
 #include "promptedquestions.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <memory>
 
 namespace tabwick {
+class CompareSession;
 class CurrentCellPanels;
 class DocumentSession;
 class EditLineView;
@@ -19,6 +21,7 @@ class TableHistory;
 }
 
 class CheckEntriesDialog;
+class CompareDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -74,6 +77,12 @@ public:
     void showCheckEntries();
     CheckEntriesDialog *checkEntriesDialog() { return m_checkDialog; }
 
+    // Compare With: asks for another units file and shows the Compare window
+    // with its differences; also in the grid's context menu.
+    QAction *CompareWithAction = nullptr;
+    void compareWith();
+    CompareDialog *compareDialog() { return m_compareDialog; }
+
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
     void Button_FClick(QObject *Sender);
@@ -111,6 +120,7 @@ private:
     void search();
     void wireFind();
     void wireCheckEntries();
+    void wireCompare();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -125,6 +135,11 @@ private:
     tabwick::GridCommands *m_gridCommands = nullptr;
     tabwick::FindCommands *m_findCommands = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;
+    // Remembers the file last compared with, which the dialog starts from.
+    tabwick::FileDialog m_compareFile { tabwick::FileDialog::Open,
+        QStringLiteral("Compare with file") };
+    tabwick::CompareSession *m_compareSession = nullptr;
+    CompareDialog *m_compareDialog = nullptr;
 
 public:
     // The session's file dialogs; the open one names the file Revert reads.

@@ -24,6 +24,9 @@ struct TableStep
         PasteBlock, // as EditCells, `cells` a whole block row by row from (column, row)
         Reorder, // the rows sorted by `column`: new row i is old row `ends`[i], both
                  // counted from the first row a sort moves; (column, row) stays current
+        TakeCells, // the table grown at its end to `row` rows (each new one with at least one
+                   // of `cells`) or cut back to them, and `cells` written as by EditCells;
+                   // `column` is the first cell's
     };
 
     Kind kind = Kind::EditCell;
