@@ -321,7 +321,7 @@ void TestSheet::contextMenu()
     QCOMPARE(texts,
         QStringList({ u"Undo"_s, u"Redo"_s, u"-"_s, u"Copy"_s, u"Copy Row"_s, u"Paste"_s, u"-"_s,
             u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"-"_s,
-            u"Find and Replace..."_s, u"Check Entries..."_s }));
+            u"Find and Replace..."_s, u"Check Entries..."_s, u"Compare With..."_s }));
     QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
 
     // The sort entries name the current column when the menu opens; a '&'

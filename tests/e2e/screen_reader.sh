@@ -21,7 +21,7 @@ click_cell 1 2
 click_cell 1 2 3
 wait_for_popup
 atspi_tree menu Undo Redo Copy "Copy Row" Paste "Sort by speed, Ascending" "Sort by speed, Descending" \
-    "Find and Replace..." "Check Entries..."
+    "Find and Replace..." "Check Entries..." "Compare With..."
 
 keys Escape
 atspi_tree closed
