@@ -70,10 +70,11 @@ CompareDialog::CompareDialog(CompareSession &session, QWidget *parent)
     onClick(takeAll, [this] { take(m_session.takeAll()); });
     onClick(compareAgain, [this] { m_session.compareAgain(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_differenceList, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (const std::optional<tabwick::CellPosition> cell = m_session.cellOf(index.row()))
-            Q_EMIT cellActivated(*cell);
-    });
+    connect(
+        m_differenceList, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+            if (const std::optional<tabwick::CellPosition> cell = m_session.cellOf(index.row()))
+                Q_EMIT cellActivated(*cell);
+        });
 }
 
 void CompareDialog::showList()

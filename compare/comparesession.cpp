@@ -53,14 +53,14 @@ QString CompareSession::comparedStatus() const
     const TableComparison &comparison = m_differenceList->comparison();
     // The noun goes with the first count of units and of fields shown.
     QStringList parts;
-    const auto add = [&parts](int n, QStringView one, QStringView many, const QString &what,
-                         bool &named) {
-        if (n == 0)
-            return;
-        parts.append(named ? QLocale(QLocale::English).toString(n) + u' ' + what
-                           : counted(n, one, many) + u' ' + what);
-        named = true;
-    };
+    const auto add
+        = [&parts](int n, QStringView one, QStringView many, const QString &what, bool &named) {
+              if (n == 0)
+                  return;
+              parts.append(named ? QLocale(QLocale::English).toString(n) + u' ' + what
+                                 : counted(n, one, many) + u' ' + what);
+              named = true;
+          };
     bool unitsNamed = false;
     add(comparison.changedUnits, u"unit", u"units", QStringLiteral("changed"), unitsNamed);
     add(comparison.count(Kind::UnitOnlyHere), u"unit", u"units", QStringLiteral("only here"),

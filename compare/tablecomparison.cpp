@@ -52,7 +52,8 @@ public:
     // Windows-1252 table's non-ASCII name against a UTF-8 table, its text in
     // UTF-8 (a UTF-8 table's own bytes are that already, and its stray
     // bytes are never valid UTF-8, so they meet nothing from the other).
-    QByteArrayView key(QByteArrayView name, TextEncoding encoding, std::vector<QByteArray> &kept) const
+    QByteArrayView key(
+        QByteArrayView name, TextEncoding encoding, std::vector<QByteArray> &kept) const
     {
         if (sameEncoding() || encoding != TextEncoding::Windows1252 || isAscii(name))
             return name;
@@ -231,8 +232,7 @@ TableComparison compareTables(const CellTable &here, const CellTable &there)
         return changedCells(
             here, there, match, columns, sameLayout, pairs, first, last, changedUnits);
     };
-    const size_t middle
-        = pairs.size() >= TwoThreadsFrom && std::thread::hardware_concurrency() >= 2
+    const size_t middle = pairs.size() >= TwoThreadsFrom && std::thread::hardware_concurrency() >= 2
         ? pairs.size() / 2
         : pairs.size();
     int laterChangedUnits = 0;

@@ -15,7 +15,13 @@ class CellTable;
 // have is -1.
 struct TableDifference
 {
-    enum class Kind : quint8 { UnitOnlyHere, UnitOnlyThere, FieldOnlyHere, FieldOnlyThere, Changed };
+    enum class Kind : quint8 {
+        UnitOnlyHere,
+        UnitOnlyThere,
+        FieldOnlyHere,
+        FieldOnlyThere,
+        Changed
+    };
 
     Kind kind;
     int hereColumn;

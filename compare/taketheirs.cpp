@@ -117,8 +117,8 @@ TakeOutcome takeTheirs(TableHistory &history, const CellTable &there,
         const TableDifference &difference = comparison.lines[size_t(line)];
         switch (difference.kind) {
         case Kind::Changed:
-            taker.take(cells, { difference.hereColumn, difference.hereRow },
-                difference.thereColumn, difference.thereRow);
+            taker.take(cells, { difference.hereColumn, difference.hereRow }, difference.thereColumn,
+                difference.thereRow);
             ++outcome.taken;
             break;
         case Kind::UnitOnlyThere:

@@ -52,9 +52,8 @@ private:
         while (inKeptRows < m_changes.count() && m_changes.cell(inKeptRows).row < kept)
             ++inKeptRows;
         CellChanges previous = heldNow(inKeptRows);
-        const CellPosition touched = m_changes.isEmpty()
-            ? CellPosition { 0, std::max(m_rows - 1, 0) }
-            : m_changes.cell(0);
+        const CellPosition touched
+            = m_changes.isEmpty() ? CellPosition { 0, std::max(m_rows - 1, 0) } : m_changes.cell(0);
 
         // All the cells or none: a write that fails leaves the table as it was.
         editor().setCells(inKeptRows, [this](int i) {

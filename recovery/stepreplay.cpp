@@ -50,8 +50,7 @@ bool cellsFit(const TableStep &step, const CellTable &table, int rows)
     const auto inTableOrder = [](CellPosition a, CellPosition b) {
         return a.row < b.row || (a.row == b.row && a.column < b.column);
     };
-    return step.ends.size() == step.cells.size()
-        && textEndsFit(step.ends, step.bytes.size())
+    return step.ends.size() == step.cells.size() && textEndsFit(step.ends, step.bytes.size())
         && std::adjacent_find(step.cells.begin(), step.cells.end(),
                [&](CellPosition a, CellPosition b) { return !inTableOrder(a, b); })
         == step.cells.end()

@@ -95,12 +95,14 @@ void TestCompare::differences_data()
     QTest::newRow("a file compared with itself")
         << units << units << QStringList() << u"The files hold the same units and fields"_s;
     QTest::newRow("the n-th unit of a name with the n-th of that name")
-        << "name,speed\nUnit,m/s\nX,1\nY,3\nX,2\n"_ba << "name,speed\nUnit,m/s\nX,1\nX,5\nX,6\nY,3\n"_ba
+        << "name,speed\nUnit,m/s\nX,1\nY,3\nX,2\n"_ba
+        << "name,speed\nUnit,m/s\nX,1\nX,5\nX,6\nY,3\n"_ba
         << QStringList { u"unit only there: X"_s, u"changed: X, speed: here 2 / there 5"_s }
         << u"1 unit changed, 1 only there"_s;
     QTest::newRow("empty names are names too")
-        << "name,speed\nUnit,m/s\n,1\n,2\n"_ba << "name,speed\nUnit,m/s\n,1\n"_ba
-        << QStringList { u"unit only here: "_s } << u"1 unit only here"_s;
+        << "name,speed\nUnit,m/s\n,1\n,2\n"_ba
+        << "name,speed\nUnit,m/s\n,1\n"_ba << QStringList { u"unit only here: "_s }
+        << u"1 unit only here"_s;
     QTest::newRow("fields in another order")
         << "name,speed,cargo\nUnit,m/s,Goods\nWasp,5,Food\n"_ba
         << "name,cargo,speed\nUnit,Goods,m/s\nWasp,Food,6\n"_ba
@@ -112,8 +114,9 @@ void TestCompare::differences_data()
                u"changed: Wasp, cargo: here Food / there Ore"_s }
         << u"1 unit changed, 1 field only here, 1 only there"_s;
     QTest::newRow("duplicate field names pair in order")
-        << "name,a,a\nUnit,,\nWasp,1,2\n"_ba << "name,a\nUnit,\nWasp,1\n"_ba
-        << QStringList { u"field only here: a"_s } << u"1 field only here"_s;
+        << "name,a,a\nUnit,,\nWasp,1,2\n"_ba
+        << "name,a\nUnit,\nWasp,1\n"_ba << QStringList { u"field only here: a"_s }
+        << u"1 field only here"_s;
     QTest::newRow("every kind, in the list's order")
         << "name,speed,cargo\nUnit,m/s,Goods\nWasp,5,Food\nMoth,7,\nGnat,1,\n"_ba
         << "name,speed,cargo,light\nUnit,m/s,Goods,Lamp\nMoth,7,Ore,\nBee,2,,\nWasp,6,Food,\n"_ba
@@ -127,24 +130,29 @@ void TestCompare::differences_data()
         << QStringList { u"changed: Bee, cargo: here \u00e9t\u00e9 / there \u00e9t\u00e9s"_s }
         << u"1 unit changed"_s;
     QTest::newRow("the same bytes that read differently in each encoding")
-        << "name,cargo\nUnit,Goods\nA,\xc3\xa9\n"_ba << "name,cargo\nUnit,Goods\nA,\xc3\xa9\xff\n"_ba
+        << "name,cargo\nUnit,Goods\nA,\xc3\xa9\n"_ba
+        << "name,cargo\nUnit,Goods\nA,\xc3\xa9\xff\n"_ba
         << QStringList { u"changed: A, cargo: here \u00e9 / there \u00c3\u00a9\u00ff"_s }
         << u"1 unit changed"_s;
-    QTest::newRow("header-only files") << "name,speed\n"_ba << "name,cargo\n"_ba
-                                       << QStringList { u"field only here: speed"_s,
-                                              u"field only there: cargo"_s }
-                                       << u"1 field only here, 1 only there"_s;
+    QTest::newRow("header-only files")
+        << "name,speed\n"_ba
+        << "name,cargo\n"_ba
+        << QStringList { u"field only here: speed"_s, u"field only there: cargo"_s }
+        << u"1 field only here, 1 only there"_s;
     QTest::newRow("a header-only file against units")
-        << "name,speed\n"_ba << "name,speed\nUnit,m/s\n"_ba
-        << QStringList { u"unit only there: Unit"_s } << u"1 unit only there"_s;
+        << "name,speed\n"_ba
+        << "name,speed\nUnit,m/s\n"_ba << QStringList { u"unit only there: Unit"_s }
+        << u"1 unit only there"_s;
     const QByteArray sixty(60, 'x');
     QTest::newRow("a text of 60 characters is shown whole, one more is cut")
-        << "name,a\nUnit,\nW," + sixty + "\n" << "name,a\nUnit,\nW," + sixty + "y\n"
+        << "name,a\nUnit,\nW," + sixty + "\n"
+        << "name,a\nUnit,\nW," + sixty + "y\n"
         << QStringList { u"changed: W, a: here "_s + QString::fromLatin1(sixty) + u" / there "_s
                + QString::fromLatin1(sixty) + QChar(0x2026) }
         << u"1 unit changed"_s;
     QTest::newRow("cells are text, never markup")
-        << "name,a\nUnit,\n<b>W</b>,1\n"_ba << "name,a\nUnit,\n<b>W</b>,&amp;\n"_ba
+        << "name,a\nUnit,\n<b>W</b>,1\n"_ba
+        << "name,a\nUnit,\n<b>W</b>,&amp;\n"_ba
         << QStringList { u"changed: <b>W</b>, a: here 1 / there &amp;"_s } << u"1 unit changed"_s;
 }
 
@@ -163,8 +171,8 @@ void TestCompare::differences()
 void TestCompare::listModelIsSound()
 {
     Comparing comparing("name,a\nUnit,\nX,1\nY,2\n"_ba, "name,b\nUnit,\nX,1\nZ,3\n"_ba);
-    QAbstractItemModelTester tester(
-        &comparing.session.differenceList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&comparing.session.differenceList(),
+        QAbstractItemModelTester::FailureReportingMode::QtTest);
     comparing.session.compareAgain();
     QCOMPARE(comparing.session.differenceList().rowCount(), 4);
     QCOMPARE(comparing.session.differenceList().headerData(0, Qt::Horizontal).toString(),
@@ -187,18 +195,22 @@ void TestCompare::takeTheirs_data()
         << QStringList { u"unit only here: Gnat"_s, u"field only here: mine"_s,
                u"field only there: light"_s };
     QTest::newRow("units only there with empty names and no cells")
-        << "name,a\nUnit,\nW,1\n"_ba << "name,a\nUnit,\n,\n,2\nW,1\n"_ba
+        << "name,a\nUnit,\nW,1\n"_ba
+        << "name,a\nUnit,\n,\n,2\nW,1\n"_ba
         << "name,a\nUnit,\nW,1\n,\n,2\n"_ba << u"Take 2 changes"_s << QStringList();
     QTest::newRow("Windows-1252 text taken into a UTF-8 file")
-        << "name,a\nUnit,\nW,\xc3\xa9t\xc3\xa9\n"_ba << "name,a\nUnit,\nW,caf\xe9\nB,\x80\n"_ba
+        << "name,a\nUnit,\nW,\xc3\xa9t\xc3\xa9\n"_ba
+        << "name,a\nUnit,\nW,caf\xe9\nB,\x80\n"_ba
         << "name,a\nUnit,\nW,caf\xc3\xa9\nB,\xe2\x82\xac\n"_ba << u"Take 2 changes"_s
         << QStringList();
     QTest::newRow("UTF-8 text taken into a Windows-1252 file")
-        << "name,a\nUnit,\nW,\xe9t\xe9\n"_ba << "name,a\nUnit,\nW,caf\xc3\xa9 \xe2\x82\xac\n"_ba
+        << "name,a\nUnit,\nW,\xe9t\xe9\n"_ba
+        << "name,a\nUnit,\nW,caf\xc3\xa9 \xe2\x82\xac\n"_ba
         << "name,a\nUnit,\nW,caf\xe9 \x80\n"_ba << u"Take 1 change"_s << QStringList();
     QTest::newRow("the same file: nothing to take")
-        << "name,a\nUnit,\nW,1\n"_ba << "name,a\nUnit,\nW,1\n"_ba << "name,a\nUnit,\nW,1\n"_ba
-        << QString() << QStringList();
+        << "name,a\nUnit,\nW,1\n"_ba
+        << "name,a\nUnit,\nW,1\n"_ba
+        << "name,a\nUnit,\nW,1\n"_ba << QString() << QStringList();
 }
 
 void TestCompare::takeTheirs()
@@ -227,8 +239,8 @@ void TestCompare::takeTheirs()
 
 void TestCompare::takeChosenLines()
 {
-    Comparing comparing("name,a,b\nUnit,,\nW,1,2\nX,3,4\n"_ba,
-        "name,a,b,c\nUnit,,,\nW,5,6,\nY,7,8,\nX,3,9,\n"_ba);
+    Comparing comparing(
+        "name,a,b\nUnit,,\nW,1,2\nX,3,4\n"_ba, "name,a,b,c\nUnit,,,\nW,5,6,\nY,7,8,\nX,3,9,\n"_ba);
     QCOMPARE(comparing.lines(),
         QStringList({ u"unit only there: Y"_s, u"field only there: c"_s,
             u"changed: W, a: here 1 / there 5"_s, u"changed: W, b: here 2 / there 6"_s,
@@ -259,7 +271,8 @@ void TestCompare::stepsReplayAsTheyWereMade()
 {
     // The journal keeps each move as a step; through its format and replayed
     // on the table before it, each gives the same table.
-    Comparing comparing("name,a,b\nUnit,,\nW,1,2\n"_ba, "name,b,a\nUnit,,\nW,2,\"x,y\"\n,,\nV,,\n"_ba);
+    Comparing comparing(
+        "name,a,b\nUnit,,\nW,1,2\n"_ba, "name,b,a\nUnit,,\nW,2,\"x,y\"\n,,\nV,,\n"_ba);
     std::vector<TableStep> steps;
     connect(&comparing.history, &TableHistory::moved, this,
         [&steps](TableHistory::Move, const TableStep &step) { steps.push_back(step); });
@@ -274,7 +287,8 @@ void TestCompare::stepsReplayAsTheyWereMade()
     TableHistory replayHistory(replayed);
     for (const TableStep &step : steps) {
         const QByteArray record = encodeJournalRecord({ JournalRecord::Move::Step, step });
-        const Journal journal = readJournal(encodeJournalDocument({ QString(), 0, 0, 0, 3 }) + record);
+        const Journal journal
+            = readJournal(encodeJournalDocument({ QString(), 0, 0, 0, 3 }) + record);
         QCOMPARE(journal.records.size(), size_t(1));
         QVERIFY(replayStep(replayHistory, journal.records.front().step));
         QCOMPARE(csvBytes(replayed.table()), &step == &steps.front() ? taken : before);
