@@ -154,6 +154,8 @@ private:
     void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
     void compactEditsIfMostlyDead();
     void keepFirstCells(RowSlice &row, quint32 cells);
+    // Writes a row's cells, sorted by column, each once, in one new version of the row.
+    void rewriteRow(int row, std::span<const CellWrite> writes);
 
     QByteArray m_loaded;
     EditPool m_edits;
