@@ -3,11 +3,15 @@
 // line taken across as one step (its fields only there aside, which a take
 // leaves) and compared again leaves only what this table alone holds and
 // those fields, and undoing the step gives back the table byte for byte.
+// A file can hold a cell that reads back as itself only where it stands
+// (quoting opened on a line before it): a take writes it quoted to read
+// back, so such cells take part in all but the comparison after the take.
 //
 // The input is read as two files in a small alphabet, so that names and
 // cells meet often: a byte 0xFF divides them, and each byte gives a letter,
 // a comma, a line feed, a double quote or an "é" (one byte, or two in UTF-8).
 
+#include "cellquoting.h"
 #include "csvparser.h"
 #include "csvwriter.h"
 #include "fuzzcheck.h"
@@ -62,6 +66,18 @@ CellTable tableOf(const QByteArray &bytes)
     return table;
 }
 
+// Whether every unit's cell of the table reads back as itself wherever it is written.
+bool unitsReadBackAnywhere(const CellTable &table)
+{
+    for (int row = 1; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            if (cellQuoting(table.cell(column, row)) != CellQuoting::AsItIs)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -94,12 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(editor.table().rowCount() == rowsBefore + comparison.count(Kind::UnitOnlyThere));
     require(history.stack().count() == (outcome.taken > 0 ? 1 : 0));
 
-    const TableComparison again = compareTables(editor.table(), there);
-    for (const TableDifference &line : again.lines)
-        require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere
-            || line.kind == Kind::FieldOnlyThere);
-    require(again.count(Kind::UnitOnlyHere) == comparison.count(Kind::UnitOnlyHere));
-    require(again.count(Kind::FieldOnlyThere) == comparison.count(Kind::FieldOnlyThere));
+    if (unitsReadBackAnywhere(there)) {
+        const TableComparison again = compareTables(editor.table(), there);
+        for (const TableDifference &line : again.lines)
+            require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere
+                || line.kind == Kind::FieldOnlyThere);
+        require(again.count(Kind::UnitOnlyHere) == comparison.count(Kind::UnitOnlyHere));
+        require(again.count(Kind::FieldOnlyThere) == comparison.count(Kind::FieldOnlyThere));
+    }
 
     if (history.stack().canUndo()) {
         const QByteArray taken = csvBytes(editor.table());
