@@ -72,11 +72,20 @@ private:
 template <typename HereName, typename ThereName>
 std::vector<int> pairByName(int hereCount, HereName hereName, int thereCount, ThereName thereName)
 {
+    // Where both sides begin with the same names, each pairs with its own
+    // place (the n-th of a name there is the n-th here), and only the rest
+    // need the hash table: two versions of a file mostly hold the same units
+    // in the same order.
+    std::vector<int> partner(size_t(hereCount), -1);
+    int same = 0;
+    for (; same < std::min(hereCount, thereCount) && hereName(same) == thereName(same); ++same)
+        partner[size_t(same)] = same;
+
     // Each there name's first unpaired index, and the next of the same name.
     QHash<QByteArrayView, std::pair<int, int>> firstAndLast;
-    firstAndLast.reserve(thereCount);
+    firstAndLast.reserve(thereCount - same);
     std::vector<int> next(size_t(thereCount), -1);
-    for (int i = 0; i < thereCount; ++i) {
+    for (int i = same; i < thereCount; ++i) {
         const QByteArrayView name = thereName(i);
         auto found = firstAndLast.find(name);
         if (found == firstAndLast.end()) {
@@ -86,8 +95,7 @@ std::vector<int> pairByName(int hereCount, HereName hereName, int thereCount, Th
             found->second = i;
         }
     }
-    std::vector<int> partner(size_t(hereCount), -1);
-    for (int i = 0; i < hereCount; ++i) {
+    for (int i = same; i < hereCount; ++i) {
         auto found = firstAndLast.find(hereName(i));
         if (found == firstAndLast.end() || found->first < 0)
             continue;
