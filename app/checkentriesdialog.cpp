@@ -2,10 +2,10 @@
 
 #include "entrychecksession.h"
 #include "failures.h"
+#include "linelistview.h"
 #include "problemlistmodel.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -16,12 +16,6 @@
 #include <vector>
 
 using tabwick::EntryCheckSession;
-
-namespace {
-
-constexpr int ListRowHeight = 22;
-
-} // namespace
 
 CheckEntriesDialog::CheckEntriesDialog(EntryCheckSession &session, QWidget *parent)
     : QDialog(parent)
@@ -51,21 +45,8 @@ CheckEntriesDialog::CheckEntriesDialog(EntryCheckSession &session, QWidget *pare
     status->setTextFormat(Qt::PlainText);
     status->setAccessibleDescription(QStringLiteral("Check Entries status"));
 
-    m_problemList->setAccessibleName(QStringLiteral("Problems"));
-    m_problemList->setModel(&session.problemList());
-    m_problemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_problemList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_problemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_problemList->setWordWrap(false);
-    m_problemList->setTabKeyNavigation(false);
-    // One fixed height for every line and no line header, as in the grid:
-    // a million lines then cost nothing per line.
-    m_problemList->verticalHeader()->hide();
-    m_problemList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_problemList->verticalHeader()->setMinimumSectionSize(1);
-    m_problemList->verticalHeader()->setDefaultSectionSize(ListRowHeight);
-    m_problemList->horizontalHeader()->setStretchLastSection(true);
-    m_problemList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tabwick::setUpLineList(*m_problemList, session.problemList(), QStringLiteral("Problems"),
+        QAbstractItemView::ExtendedSelection);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_problemList, 1);

@@ -1,9 +1,10 @@
 #include "findreplacedialog.h"
 
+#include "linelistview.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,8 +14,6 @@
 using tabwick::FindDirection;
 
 namespace {
-
-constexpr int ListRowHeight = 22;
 
 // A screen reader names each control as a person sees it: by its caption.
 template <typename Control> Control *captioned(Control *control, const QString &caption)
@@ -95,21 +94,8 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAccessibleDescription(QStringLiteral("Find and Replace status"));
 
-    m_matchList->setAccessibleName(QStringLiteral("Matching cells"));
-    m_matchList->setModel(&matches);
-    m_matchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_matchList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_matchList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_matchList->setWordWrap(false);
-    m_matchList->setTabKeyNavigation(false);
-    // One fixed height for every line and no line header, as in the grid:
-    // ten million lines then cost nothing per line.
-    m_matchList->verticalHeader()->hide();
-    m_matchList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_matchList->verticalHeader()->setMinimumSectionSize(1);
-    m_matchList->verticalHeader()->setDefaultSectionSize(ListRowHeight);
-    m_matchList->horizontalHeader()->setStretchLastSection(true);
-    m_matchList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tabwick::setUpLineList(*m_matchList, matches, QStringLiteral("Matching cells"),
+        QAbstractItemView::SingleSelection);
 
     auto *top = new QHBoxLayout;
     top->addLayout(fields, 1);

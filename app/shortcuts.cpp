@@ -81,6 +81,7 @@ QList<Shortcut> mainWindowShortcuts()
         { &Window::FindReplaceAction, named(Qt::CTRL | Qt::Key_H) },
         { &Window::CheckEntriesAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_K) },
         { &Window::FilterRowsAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_L) },
+        { &Window::CompareWithAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_D) },
         { &Window::goToColumn, named(Qt::CTRL | Qt::Key_G) },
         { &Window::SetColumnAction, named(Qt::CTRL | Qt::Key_E) },
         { &Window::ColumnsAction, named(Qt::CTRL | Qt::SHIFT | Qt::Key_O) },

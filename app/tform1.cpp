@@ -7,6 +7,8 @@
 #include "checkentriesdialog.h"
 #include "columncommands.h"
 #include "columnkeywords.h"
+#include "comparedialog.h"
+#include "comparesession.h"
 #include "currentcellpanels.h"
 #include "documentsession.h"
 #include "entrychecksession.h"
@@ -71,6 +73,7 @@ TForm1::TForm1(const QDir &referenceFolder, QWidget *parent)
     wireFind();
     wireCheckEntries();
     wireFilter();
+    wireCompare();
     installShortcuts(*this);
     m_ui->Button_O->setFocus();
     FormCreate(this);
@@ -548,4 +551,27 @@ void TForm1::showCheckEntries()
             handled([this](CellPosition cell) { m_ui->csv->selectCell(cell.column, cell.row); }));
     }
     m_checkDialog->showAndCheck();
+}
+
+void TForm1::wireCompare()
+{
+    CompareWithAction = new QAction(QStringLiteral("Compare With..."), this);
+    connect(CompareWithAction, &QAction::triggered, this,
+        handled([this](auto &&...) { compareWith(); }));
+    m_ui->csv->addAction(CompareWithAction);
+}
+
+void TForm1::compareWith()
+{
+    if (!m_questions.chooseFile(m_compareFile))
+        return;
+    if (!m_compareDialog) {
+        m_compareSession = new CompareSession(*m_history, this);
+        m_compareSession->forgetOnMovesOf(*m_ui->csv->model());
+        m_compareDialog = new CompareDialog(*m_compareSession, this);
+        connect(m_compareDialog, &CompareDialog::cellActivated, this,
+            handled([this](CellPosition cell) { m_ui->csv->selectCell(cell.column, cell.row); }));
+    }
+    m_compareSession->compareWith(m_compareFile.FileName);
+    m_compareDialog->showList();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anchors.h"
+#include "filedialog.h"
 #include "promptedquestions.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 namespace tabwick {
 class ColumnCommands;
+class CompareSession;
 class CurrentCellPanels;
 class DocumentSession;
 class EditLineView;
@@ -23,6 +25,7 @@ class TableHistory;
 class CheckEntriesDialog;
 class ColumnsDialog;
 class FilterRowsDialog;
+class CompareDialog;
 class FindReplaceDialog;
 
 class QSessionManager;
@@ -91,6 +94,11 @@ public:
     QAction *HideColumnAction = nullptr;
     QAction *ColumnsAction = nullptr;
     ColumnsDialog *columnsDialog();
+    // Compare With: asks for another units file and shows the Compare window
+    // with its differences; also in the grid's context menu.
+    QAction *CompareWithAction = nullptr;
+    void compareWith();
+    CompareDialog *compareDialog() { return m_compareDialog; }
 
     void Button_CClick(QObject *Sender);
     void Button_DClick(QObject *Sender);
@@ -132,6 +140,7 @@ private:
     void wireFind();
     void wireFilter();
     void wireCheckEntries();
+    void wireCompare();
 
     std::unique_ptr<Ui::TForm1> m_ui;
     tabwick::Anchors m_anchors;
@@ -148,6 +157,11 @@ private:
     tabwick::FindCommands *m_findCommands = nullptr;
     tabwick::FilterCommands *m_filterCommands = nullptr;
     CheckEntriesDialog *m_checkDialog = nullptr;
+    // Remembers the file last compared with, which the dialog starts from.
+    tabwick::FileDialog m_compareFile { tabwick::FileDialog::Open,
+        QStringLiteral("Compare with file") };
+    tabwick::CompareSession *m_compareSession = nullptr;
+    CompareDialog *m_compareDialog = nullptr;
 
 public:
     // The session's file dialogs; the open one names the file Revert reads.

@@ -1,12 +1,15 @@
 // Measures the program's own code paths on generated units files: open,
 // save, search, row commands with their undo and redo, Find and Replace,
-// cell selection, sorting, Check Entries and Set Column, each against the floor of
-// reading the file and one memchr pass over it.
+// cell selection, sorting, Check Entries, Set Column and Compare With, each
+// against the floor of reading the file and one memchr pass over it.
 
 #include "cellwrite.h"
 #include "checkentriesdialog.h"
+#include "comparedialog.h"
+#include "comparesession.h"
 #include "csvparser.h"
 #include "datagenerator.h"
+#include "differencelistmodel.h"
 #include "documentfile.h"
 #include "entrycheck.h"
 #include "entrychecksession.h"
@@ -21,6 +24,7 @@
 #include "shownrows.h"
 #include "stringgrid.h"
 #include "tablehistory.h"
+#include "taketheirs.h"
 #include "tform1.h"
 #include "ui_tform1.h"
 
@@ -237,6 +241,8 @@ int main(int argc, char *argv[])
     // --set-column Set Column.
     const bool checkEntriesOnly = app.arguments().contains(QStringLiteral("--check-entries"));
     const bool setColumnOnly = app.arguments().contains(QStringLiteral("--set-column"));
+    // --compare alone measures Compare With and nothing else.
+    const bool compareOnly = app.arguments().contains(QStringLiteral("--compare"));
     // --find alone measures Find and Replace on the 1,000,000-row file.
     const bool findOnly = app.arguments().contains(QStringLiteral("--find"));
     // --filter alone measures the filter rows on 1,000,000 units and nothing else.
@@ -268,7 +274,7 @@ int main(int argc, char *argv[])
     const bool columnsOnly = app.arguments().contains(QStringLiteral("--columns"));
 
     // 100 of 120 columns hidden, then the window painted, on 1,000,000 rows.
-    if (!checkEntriesOnly && !setColumnOnly && !findOnly) {
+    if (!checkEntriesOnly && !setColumnOnly && !findOnly && !compareOnly) {
         constexpr int WideColumns = 120;
         constexpr int Shown = 20;
         const QString path = folder.filePath(QStringLiteral("wide-1000000.csv"));
@@ -313,7 +319,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
-        if (checkEntriesOnly || setColumnOnly)
+        if (checkEntriesOnly || setColumnOnly || compareOnly)
             break;
         if (findOnly && rows != 1000000)
             continue;
@@ -715,7 +721,7 @@ int main(int argc, char *argv[])
 
     // Set Column over the 1,000,000 units of a file whose column 5,
     // "field5", holds numbers such as -1234.5: the step, its undo and redo.
-    if (!checkEntriesOnly && !findOnly) {
+    if (!checkEntriesOnly && !findOnly && !compareOnly) {
         const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
         writeFile(path, generateUnitsFile(1000000, Columns, 20261215, 5));
         tabwick::readCsvFile(grid, path);
@@ -782,7 +788,7 @@ int main(int argc, char *argv[])
     // Check Entries on 1,000,000 units whose six keyword columns hold 0 to 6
     // entries each, against six lists of 10,000 values; 100,000 entries are
     // typos, each one edit from a known name.
-    if (!findOnly) {
+    if (!findOnly && !compareOnly) {
         tabwick::ReferenceLists lists;
         std::array<QList<QByteArray>, tabwick::ReferenceFileCount> names;
         for (size_t i = 0; i < lists.size(); ++i) {
@@ -853,6 +859,72 @@ int main(int argc, char *argv[])
                 session.check();
             });
         report.add(QStringLiteral("fix_all_and_check_again_1000000"), fixAll, session.status());
+    }
+
+    // Compare With: two versions of a file of 100,000 units by 120 fields
+    // that differ in about 1% of the cells and by 100 units each way, and
+    // a file of 1,000,000 units by 20 fields against itself with about
+    // 10,000 cells changed.
+    if (!checkEntriesOnly && !findOnly) {
+        const auto measureCompare = [&](int units, int columns, int changes, int unitsEachWay) {
+            const QString tag = QStringLiteral("%1x%2").arg(units).arg(columns);
+            const QString mine = folder.filePath(QStringLiteral("mine-%1.csv").arg(tag));
+            const QString theirs = folder.filePath(QStringLiteral("theirs-%1.csv").arg(tag));
+            const QByteArray generated = generateUnitsFile(units + 2, columns, 20261217);
+            writeFile(mine, generated);
+            writeFile(theirs,
+                generateChangedUnitsFile(generated, changes, unitsEachWay, unitsEachWay, 7));
+            const int runs = 5;
+            tabwick::CompareSession session(window.history());
+            const double open = measure(runs, [&] { tabwick::readCsvFile(grid, mine); });
+            window.history().startAfterRead();
+            const double compare = measure(runs, [&] { session.compareWith(theirs); });
+            report.add(QStringLiteral("compare_open_%1").arg(tag), open,
+                QStringLiteral("this file opened"));
+            report.add(QStringLiteral("compare_read_and_compare_%1").arg(tag), compare,
+                QStringLiteral("the other read and compared: %1").arg(session.status()));
+
+            CompareDialog dialog(session);
+            dialog.show();
+            const double list = measure(runs, [&] { dialog.grab(); });
+            report.add(QStringLiteral("compare_list_shown_%1").arg(tag), list,
+                QStringLiteral("the window painted with %1 lines")
+                    .arg(session.differenceList().rowCount()));
+            dialog.hide();
+
+            QUndoStack &steps = window.history().stack();
+            const auto backToRead = [&] {
+                while (steps.canUndo())
+                    steps.undo();
+                session.compare();
+            };
+            std::vector<int> lines(session.differenceList().comparison().lines.size());
+            std::iota(lines.begin(), lines.end(), 0);
+            const double take = measure(
+                runs,
+                [&] {
+                    tabwick::takeTheirs(window.history(), session.otherTable(),
+                        session.differenceList().comparison(), lines);
+                },
+                backToRead);
+            report.add(QStringLiteral("take_theirs_for_all_%1").arg(tag), take,
+                QStringLiteral("the step %1").arg(steps.undoText()));
+            const double undo = measure(
+                runs, [&] { steps.undo(); },
+                [&] {
+                    if (steps.canRedo())
+                        steps.redo();
+                });
+            report.add(QStringLiteral("undo_take_theirs_for_all_%1").arg(tag), undo,
+                QStringLiteral("Undo"));
+            const double takeAll = measure(
+                runs, [&] { session.takeAll(); }, backToRead);
+            report.add(QStringLiteral("take_all_and_compare_again_%1").arg(tag), takeAll,
+                session.status());
+            backToRead();
+        };
+        measureCompare(100000, 120, 120000, 100);
+        measureCompare(1000000, 20, 10000, 0);
     }
     report.finish();
     return 0;

@@ -109,3 +109,42 @@ QByteArray generateEntriesFile(
     }
     return out;
 }
+
+QByteArray generateChangedUnitsFile(
+    const QByteArray &units, int changedCells, int removedUnits, int addedUnits, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const QList<QByteArray> lines = units.split('\n');
+    // The generated lines hold no line feed inside quotes; the last split is empty.
+    const qsizetype rows = lines.size() - 1;
+    const qsizetype columns = lines.front().count(',') + 1;
+    const double changeChance = double(changedCells) / double((rows - 2) * (columns - 1));
+    QSet<qsizetype> removed;
+    while (removed.size() < removedUnits)
+        removed.insert(2 + qsizetype(random.bounded(quint32(rows - 2))));
+    QByteArray out;
+    out.reserve(units.size() + units.size() / 50);
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (removed.contains(row))
+            continue;
+        const QByteArray &line = lines[row];
+        bool quoted = false;
+        int column = 0;
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            const char c = line[at];
+            const bool cellEnds = !quoted && c == ',';
+            quoted = quoted != (c == '"');
+            // A byte added at the end of a cell that is not a name.
+            if (cellEnds && column > 0 && row >= 2 && random.generateDouble() < changeChance)
+                out.append('9');
+            column += cellEnds;
+            out.append(c);
+        }
+        out.append('\n');
+    }
+    const QByteArray &model = lines[2];
+    const QByteArray rest = model.mid(model.indexOf(','));
+    for (int unit = 0; unit < addedUnits; ++unit)
+        out += "newunit" + QByteArray::number(unit) + rest + '\n';
+    return out;
+}

@@ -28,3 +28,9 @@ QByteArray generateEntryReferenceFile(int entries, quint32 seed);
 // each is one edit from a known name.
 QByteArray generateEntriesFile(
     int rows, const std::array<QList<QByteArray>, 6> &names, int typos, quint32 seed);
+
+// Another version of a generated units file: about `changedCells` cells of
+// its units (never a name) with a byte added, `removedUnits` units left out
+// and `addedUnits` new ones at the end.
+QByteArray generateChangedUnitsFile(
+    const QByteArray &units, int changedCells, int removedUnits, int addedUnits, quint32 seed);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "celllistmodel.h"
 #include "entrycheck.h"
-
-#include <QAbstractTableModel>
 
 namespace tabwick {
 
@@ -11,7 +10,7 @@ class CellTable;
 // The problems of the last check, one line each: the unit's name, the
 // field's name, the entry and what is wrong with it. Texts are made only for
 // the lines shown, so a million problems list as fast as ten.
-class ProblemListModel : public QAbstractTableModel
+class ProblemListModel : public CellListModel
 {
     Q_OBJECT
 
@@ -23,13 +22,10 @@ public:
     const EntryCheck &check() const { return m_check; }
     void setCheck(EntryCheck check);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(
-        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
 private:
+    int lineCount() const override { return m_check.count(); }
+    QString lineText(int line, int column) const override;
+
     const CellTable &m_table;
     const KnownEntries &m_known;
     EntryCheck m_check;

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "celllistmodel.h"
 #include "cellposition.h"
-
-#include <QAbstractTableModel>
 
 #include <vector>
 
@@ -13,7 +12,7 @@ class CellTable;
 // The cells Find All found, one line each: the unit's name, the field's name
 // and the cell's text, read from the table only for the lines shown. Eight
 // bytes a match, so ten million of them list as fast as ten.
-class MatchListModel : public QAbstractTableModel
+class MatchListModel : public CellListModel
 {
     Q_OBJECT
 
@@ -28,13 +27,10 @@ public:
     void cellsChanged();
     CellPosition cellAt(int line) const { return m_matches[size_t(line)]; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(
-        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
 private:
+    int lineCount() const override { return int(m_matches.size()); }
+    QString lineText(int line, int column) const override;
+
     const CellTable &m_table;
     std::vector<CellPosition> m_matches;
 };

@@ -284,6 +284,28 @@ struct Model
             rows.insert(rows.end(), copies.begin(), copies.end());
             return true;
         }
+        case TableStep::Kind::TakeCells: {
+            // Grown at the end, each new row with a cell, or cut back, never
+            // to the fixed header alone; then the cells, all inside, written.
+            if (step.row <= fixedRows || (step.row == count && step.cells.empty())
+                || (step.cells.empty() && (!step.bytes.isEmpty() || !step.ends.empty())))
+                return false;
+            int nextNewRow = count;
+            for (const CellPosition at : step.cells) {
+                if (at.row >= step.row || at.row > nextNewRow)
+                    return false;
+                nextNewRow += at.row == nextNewRow;
+            }
+            if (nextNewRow != std::max(step.row, count))
+                return false;
+            Model taken = *this;
+            taken.rows.resize(size_t(std::max(step.row, count)));
+            if (!step.cells.empty() && !taken.writeCells(step))
+                return false;
+            taken.rows.resize(size_t(step.row));
+            *this = std::move(taken);
+            return true;
+        }
         }
         return false;
     }

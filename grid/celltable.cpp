@@ -216,6 +216,71 @@ void CellTable::setCell(int column, int row, QByteArrayView text)
     compactEditsIfMostlyDead();
 }
 
+void CellTable::rewriteRow(int row, std::span<const CellWrite> writes)
+{
+    RowSlice &slice = m_rows[size_t(row)];
+    const quint32 cells = std::max(slice.cellCount, quint32(writes.back().cell.column) + 1);
+
+    // As in setCell: room first, so that the texts and the row's cells that
+    // lie in the edit pool stay where they are while the row is appended.
+    qsizetype textBytes = 0;
+    for (const CellWrite &write : writes)
+        textBytes += write.text.size();
+    std::vector<qsizetype> textsInPool(writes.size());
+    for (size_t i = 0; i < writes.size(); ++i)
+        textsInPool[i] = editsOffsetOf(writes[i].text);
+    reserveEdits(lineOf(slice).size() + textBytes + cells, cells);
+    const auto textOf = [&](size_t i) {
+        return textsInPool[i] < 0
+            ? writes[i].text
+            : QByteArrayView(m_edits.bytes.constData() + textsInPool[i], writes[i].text.size());
+    };
+
+    // Cells that keep their text lie one comma apart in the old line, so a
+    // run of them is copied at once.
+    const RowSlice written = nextEditedRow(cells);
+    const qsizetype start = qsizetype(written.start);
+    const char *keptFrom = nullptr;
+    const char *keptTo = nullptr;
+    const auto copyKept = [&] {
+        if (keptFrom)
+            m_edits.bytes.append(QByteArrayView(keptFrom, keptTo - keptFrom));
+        keptFrom = nullptr;
+    };
+    size_t next = 0;
+    const auto writeNext = [&](int column) {
+        copyKept();
+        if (column > 0)
+            m_edits.bytes.append(',');
+        m_edits.bytes.append(textOf(next++));
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() - start));
+    };
+    visitCells(slice, [&](int column, QByteArrayView cell) {
+        if (next < writes.size() && writes[next].cell.column == column) {
+            writeNext(column);
+            return false;
+        }
+        if (!keptFrom)
+            keptFrom = column > 0 ? cell.data() - 1 : cell.data();
+        keptTo = cell.data() + cell.size();
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() + (keptTo - keptFrom) - start));
+        return false;
+    });
+    copyKept();
+    for (quint32 column = slice.cellCount; column < cells; ++column) {
+        if (next < writes.size() && writes[next].cell.column == int(column)) {
+            writeNext(int(column));
+            continue;
+        }
+        if (column > 0)
+            m_edits.bytes.append(',');
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() - start));
+    }
+    forget(slice);
+    slice = written;
+    m_editsInUse += editFootprint(slice);
+}
+
 void CellTable::setCells(int count, const CellWrites &write)
 {
     // The runs of writes to one row; a change that writes rows in table order
@@ -394,14 +459,29 @@ void CellTable::setCellsOneByOne(int count, const CellWrites &write, size_t runs
     const qsizetype inUse = m_editsInUse;
     m_compactionHeld = true;
     try {
-        for (int i = 0; i < count; ++i) {
-            const CellWrite cell = write(i);
-            const int row = cell.cell.row;
-            if (row < 0 || row >= rowCount())
+        // Each run of writes to a row rewrites the row once, its cells by
+        // column, the last write to a cell the one it keeps.
+        std::vector<CellWrite> run;
+        for (int i = 0; i < count;) {
+            const int row = write(i).cell.row;
+            run.clear();
+            for (; i < count && write(i).cell.row == row; ++i) {
+                const CellWrite cell = write(i);
+                if (cell.cell.column >= 0 && cell.cell.column < m_columns)
+                    run.push_back(cell);
+            }
+            if (row < 0 || row >= rowCount() || run.empty())
                 continue;
-            if (before.empty() || before.back().first != row)
-                before.emplace_back(row, m_rows[size_t(row)]);
-            setCell(cell.cell.column, row, cell.text);
+            std::stable_sort(run.begin(), run.end(), [](const CellWrite &a, const CellWrite &b) {
+                return a.cell.column < b.cell.column;
+            });
+            const auto lastOfEach
+                = std::unique(run.rbegin(), run.rend(), [](const CellWrite &a, const CellWrite &b) {
+                      return a.cell.column == b.cell.column;
+                  });
+            run.erase(run.begin(), lastOfEach.base());
+            before.emplace_back(row, m_rows[size_t(row)]);
+            rewriteRow(row, run);
         }
     } catch (...) {
         for (auto kept = before.rbegin(); kept != before.rend(); ++kept)

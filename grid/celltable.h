@@ -227,6 +227,8 @@ private:
     // the fresh pool is taken before any row changes.
     template <typename Changes, typename Write>
     void rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write);
+    // Writes a row's cells, sorted by column, each once, in one new version of the row.
+    void rewriteRow(int row, std::span<const CellWrite> writes);
 
     QByteArray m_loaded;
     EditPool m_edits;

@@ -33,6 +33,9 @@ struct TableStep
         PutRows, // rows at `row`, header `fixedRows`: their lines one after another in
                  // `bytes`, and in `ends` for each its cell count, then its cells' ends
         DuplicateRows, // copies of `ends`[0] rows from `row` at the end
+        TakeCells, // the table grown at its end to `row` rows (each new one with at least one
+                   // of `cells`) or cut back to them, and `cells` written as by EditCells;
+                   // `column` is the first cell's
     };
 
     Kind kind = Kind::EditCell;

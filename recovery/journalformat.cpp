@@ -131,7 +131,7 @@ std::optional<JournalRecord> decodeRecord(QByteArrayView payload)
         return std::nullopt;
     TableStep &step = record.step;
     const quint8 kind = in.u8();
-    if (kind < quint8(TableStep::Kind::EditCell) || kind > quint8(TableStep::Kind::DuplicateRows))
+    if (kind < quint8(TableStep::Kind::EditCell) || kind > quint8(TableStep::Kind::TakeCells))
         return std::nullopt;
     step.kind = TableStep::Kind(kind);
     step.column = in.i32();

@@ -11,6 +11,8 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "tablestep.h"
+#include "takecells.h"
+#include "taketheirs.h"
 #include "writecells.h"
 
 #include <algorithm>
@@ -42,22 +44,41 @@ bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
         && (ends.empty() ? bytes == 0 : qint64(ends.back()) == bytes);
 }
 
-// Cells inside the table, each named once, in table order: a step that
-// writes a cell twice could not be undone by putting back what each cell had.
-bool cellsFit(const TableStep &step, const CellTable &table)
+// Cells inside the table's columns and its first `rows` rows, each named
+// once, in table order: a step that writes a cell twice could not be undone
+// by putting back what each cell had.
+bool cellsFit(const TableStep &step, const CellTable &table, int rows)
 {
     const auto inTableOrder = [](CellPosition a, CellPosition b) {
         return a.row < b.row || (a.row == b.row && a.column < b.column);
     };
-    return !step.cells.empty() && step.ends.size() == step.cells.size()
-        && textEndsFit(step.ends, step.bytes.size())
+    return step.ends.size() == step.cells.size() && textEndsFit(step.ends, step.bytes.size())
         && std::adjacent_find(step.cells.begin(), step.cells.end(),
                [&](CellPosition a, CellPosition b) { return !inTableOrder(a, b); })
         == step.cells.end()
         && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
                return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
-                   && cell.row < table.rowCount();
+                   && cell.row < rows;
            });
+}
+
+bool cellsFit(const TableStep &step, const CellTable &table)
+{
+    return !step.cells.empty() && cellsFit(step, table, table.rowCount());
+}
+
+// Each row a take adds has a cell of its own: the rows it adds are bounded
+// by the cells it holds, and none comes in empty of what it was taken for.
+bool newRowsHaveCells(const TableStep &step, int rowsBefore)
+{
+    int nextNewRow = rowsBefore;
+    for (const CellPosition cell : step.cells) {
+        if (cell.row == nextNewRow)
+            ++nextNewRow;
+        else if (cell.row > nextNewRow)
+            return false;
+    }
+    return nextNewRow == std::max(step.row, rowsBefore);
 }
 
 // The width of the block the cells make, row by row from (column, row), or 0
@@ -162,8 +183,22 @@ bool fits(const TableStep &step, const CellTable &table)
             && step.cells.empty() && rowBlockFits(step);
     case TableStep::Kind::DuplicateRows:
         return rowRangeFits(step, table);
+    case TableStep::Kind::TakeCells:
+        // Never down to the fixed header row alone: that would unfix it for good.
+        return columnInside && step.row > table.fixedRows()
+            && (step.row != table.rowCount() || !step.cells.empty())
+            && cellsFit(step, table, step.row) && newRowsHaveCells(step, table.rowCount());
     }
     return false;
+}
+
+// A take's changes as its name counts them: cells written in rows the
+// table has, and rows added.
+qint64 takenChanges(const TableStep &step, const CellTable &table)
+{
+    const auto inTable = std::count_if(step.cells.begin(), step.cells.end(),
+        [&](CellPosition cell) { return cell.row < table.rowCount(); });
+    return inTable + std::max(step.row - table.rowCount(), 0);
 }
 
 CellChanges cellChanges(const TableStep &step)
@@ -228,6 +263,10 @@ bool replayStep(TableHistory &history, const TableStep &step)
         break;
     case TableStep::Kind::DuplicateRows:
         duplicateRows(history, step.row, int(step.ends[0]));
+        break;
+    case TableStep::Kind::TakeCells:
+        takeCells(history, takeStepName(takenChanges(step, history.editor().table())), step.row,
+            cellChanges(step));
         break;
     }
     return true;

@@ -384,7 +384,7 @@ void TestSheet::contextMenu()
             u"Sort by name, Ascending"_s, u"Sort by name, Descending"_s, u"Set name..."_s, u"-"_s,
             u"Insert Field..."_s, u"Rename Field..."_s, u"Delete Field name"_s, u"-"_s,
             u"Hide name"_s, u"Columns..."_s, u"-"_s, u"Find and Replace..."_s,
-            u"Check Entries..."_s, u"Filter Rows..."_s }));
+            u"Check Entries..."_s, u"Filter Rows..."_s, u"Compare With..."_s }));
     QCOMPARE(keys.mid(3, 3), QStringList({ u"Ctrl+C"_s, u"Ctrl+Shift+C"_s, u"Ctrl+V"_s }));
     QCOMPARE(keys[9], u"Ctrl+E"_s);
 

@@ -17,12 +17,12 @@ open_file "$E2E_DIR/units.csv"
 
 # Insert Field right of "cost": Up from the menu's start goes to its last
 # entry, and the last entries are Insert Field..., Rename Field..., Delete
-# Field cost, Hide cost, Columns..., Find and Replace..., Check Entries...
-# and Filter Rows...
+# Field cost, Hide cost, Columns..., Find and Replace..., Check Entries...,
+# Filter Rows... and Compare With...
 click_cell 1 2
 click_cell 1 2 3
 wait_for_popup
-keys Up Up Up Up Up Up Up Up Return
+keys Up Up Up Up Up Up Up Up Up Return
 wait_for_window "Insert Field"
 type_text "armor"
 keys Tab

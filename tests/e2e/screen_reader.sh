@@ -25,7 +25,7 @@ for opening in 1 2; do
     atspi_tree menu Undo Redo Copy "Copy Row" Paste "Sort by speed, Ascending" \
         "Sort by speed, Descending" "Set speed..." "Insert Field..." "Rename Field..." \
         "Delete Field speed" "Hide speed" "Columns..." "Find and Replace..." \
-        "Check Entries..." "Filter Rows..."
+        "Check Entries..." "Filter Rows..." "Compare With..."
     keys Escape
     atspi_tree closed
 done

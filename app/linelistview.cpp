@@ -1,0 +1,32 @@
+#include "linelistview.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace tabwick {
+
+namespace {
+
+constexpr int ListRowHeight = 22;
+
+} // namespace
+
+void setUpLineList(QTableView &list, QAbstractItemModel &lines, const QString &accessibleName,
+    QAbstractItemView::SelectionMode selection)
+{
+    list.setAccessibleName(accessibleName);
+    list.setModel(&lines);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.setSelectionMode(selection);
+    list.setWordWrap(false);
+    list.setTabKeyNavigation(false);
+    list.verticalHeader()->hide();
+    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list.verticalHeader()->setMinimumSectionSize(1);
+    list.verticalHeader()->setDefaultSectionSize(ListRowHeight);
+    list.horizontalHeader()->setStretchLastSection(true);
+    list.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+} // namespace tabwick

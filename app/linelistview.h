@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+class QAbstractItemModel;
+class QTableView;
+
+namespace tabwick {
+
+// Sets up a view of a list of cells, one line each (found cells, problems,
+// differences): read-only, whole lines selected, one fixed height for every
+// line and no line header, as in the grid, so millions of lines cost
+// nothing per line.
+void setUpLineList(QTableView &list, QAbstractItemModel &lines, const QString &accessibleName,
+    QAbstractItemView::SelectionMode selection);
+
+} // namespace tabwick
