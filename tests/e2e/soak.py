@@ -1120,9 +1120,9 @@ class Soak:
 
     def menu_downs_to_fields(self):
         """Presses of Down that reach Insert Field... in the grid's context
-        menu: past Undo and Redo while enabled, Copy, Copy Row, Paste and the
-        two sort entries."""
-        return 6 + int(self.model.can_undo) + int(self.model.can_redo)
+        menu: past Undo and Redo while enabled, Copy, Copy Row, Paste, the
+        two sort entries and Set FIELD..."""
+        return 7 + int(self.model.can_undo) + int(self.model.can_redo)
 
     def cmd_insert_field(self):
         """Insert Field... from the context menu at the current cell, a new
