@@ -379,7 +379,8 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         written.firstEnd = quint32(fresh.ends.size());
         written.edited = 1;
         const QByteArrayView line = lineOf(old);
-        const quint32 *oldEnds = m_edits.ends.data() + old.firstEnd;
+        // A loaded row's ends are not in the edit pool, which may be empty.
+        const quint32 *oldEnds = old.edited ? m_edits.ends.data() + old.firstEnd : nullptr;
         if (!old.edited) {
             loadedEnds.clear();
             visitCells(old, [&](int, QByteArrayView cell) {
