@@ -305,7 +305,8 @@ void CellTable::setCells(int count, const CellWrites &write)
 void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t longestRun)
 {
     // Room for every row the pool will hold: the edited rows, and the loaded
-    // rows written, each with at most its text and a comma more per write.
+    // rows written, each with at most its text and a comma more per write,
+    // and a comma for every empty cell a write past a row's cells adds.
     // Everything is built beside the table, which takes it only at the end:
     // a failure on the way leaves the table as it was.
     qsizetype bytes = 0;
@@ -326,8 +327,10 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
             bytes += slice.size;
             ends += slice.cellCount;
         }
-        bytes += cell.text.size() + 1;
-        ends += 1;
+        const qsizetype added
+            = std::max<qsizetype>(qsizetype(cell.cell.column) + 1 - qsizetype(slice.cellCount), 0);
+        bytes += cell.text.size() + 1 + added;
+        ends += 1 + size_t(added);
         last = row;
     }
     // The pool the last rebuild left is written over: a step and its undo

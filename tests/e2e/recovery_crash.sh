@@ -39,7 +39,14 @@ replace_all() {
     type_text "$2"
     local i
     for ((i = 0; i < 9; i++)); do keys Tab; done
-    keys space Escape
+    local find_window=$WINDOW_ID
+    keys space
+    # A run past half a second shows its progress window until it is done:
+    # Escape is meant for Find and Replace, once that window has the keys.
+    sleep 1
+    wait_window_gone "Replacing..."
+    wait_active "$find_window"
+    keys Escape
     wait_window_gone "Find and Replace"
     wait_active "$TABWICK_WINDOW"
 }
