@@ -14,16 +14,21 @@ namespace {
 
 // Suggestions look at the variants of a name's first bytes only: two names
 // within two edits of each other have a common variant of their starts too,
-// and a long name then costs no more than a short one.
-constexpr qsizetype IndexedStart = 16;
+// and a long name then costs no more than a short one. Eight bytes give 37
+// variants a name, which keeps the index small enough to build at the first
+// check; names that share a variant by chance are weeded out by the exact
+// edit distance.
+constexpr qsizetype IndexedStart = 8;
+// The start itself, without one byte, and without two.
+constexpr qsizetype MostVariants = 1 + IndexedStart + IndexedStart * (IndexedStart - 1) / 2;
 
 // The hashes of the variants of `name`'s start with zero, one or two bytes
 // deleted, each once.
-QVarLengthArray<quint32, 160> startVariantHashes(QByteArrayView name)
+QVarLengthArray<quint32, MostVariants> startVariantHashes(QByteArrayView name)
 {
     const QByteArrayView start = name.first(std::min(name.size(), IndexedStart));
     const qsizetype length = start.size();
-    QVarLengthArray<quint32, 160> hashes;
+    QVarLengthArray<quint32, MostVariants> hashes;
     char variant[IndexedStart] = {};
     const auto addWithout = [&](qsizetype first, qsizetype second) {
         qsizetype size = 0;

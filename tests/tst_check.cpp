@@ -259,6 +259,10 @@ void TestCheck::suggestion_data()
     QTest::newRow("long name, start deleted") << turrets << "urret_capital_heavy_mk2"_ba << turret;
     QTest::newRow("long name, two inserted at the start")
         << turrets << "xxturret_capital_heavy_mk2"_ba << turret;
+    QTest::newRow("long name, edits either side of its 8th byte")
+        << turrets << "turret_acpital_heavy_mk2"_ba << turret;
+    QTest::newRow("long name, both edits in its first 8 bytes")
+        << turrets << "tuxret_ccapital_heavy_mk2"_ba << turret;
     QTest::newRow("long name, edits either side of its 16th byte")
         << turrets << "turret_capitalheavy__mk2"_ba << turret;
     QTest::newRow("long name, three edits") << turrets << "xturet_capital_heavy_mk2y"_ba
