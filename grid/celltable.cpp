@@ -6,6 +6,7 @@
 #include <future>
 #include <new>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace tabwick {
@@ -913,20 +914,25 @@ void CellTable::rewriteRows(const RewriteParts &parts, Changes changes, Write wr
     std::future<std::pair<qsizetype, size_t>> second;
     if (parts[1].first < parts[1].last) {
         try {
-            second = std::async(std::launch::async, writePart, std::cref(parts[1]),
-                parts[0].bytes, parts[0].ends);
+            second = std::async(
+                std::launch::async, writePart, std::cref(parts[1]), parts[0].bytes, parts[0].ends);
         } catch (const std::exception &) {
             // No second thread: this one writes both parts.
         }
     }
     const auto [firstBytes, firstEnds] = writePart(parts[0], 0, 0);
-    const auto [lastBytes, lastEnds] = second.valid()
-        ? second.get()
-        : writePart(parts[1], parts[0].bytes, parts[0].ends);
-    fresh.bytes.truncate(lastBytes);
-    fresh.ends.resize(lastEnds);
-    const qsizetype liveBytes = firstBytes + lastBytes - parts[0].bytes;
-    const size_t liveEnds = firstEnds + lastEnds - parts[0].ends;
+    qsizetype bytesEnd = firstBytes;
+    size_t endsEnd = firstEnds;
+    qsizetype liveBytes = firstBytes;
+    size_t liveEnds = firstEnds;
+    if (parts[1].first < parts[1].last) {
+        std::tie(bytesEnd, endsEnd)
+            = second.valid() ? second.get() : writePart(parts[1], parts[0].bytes, parts[0].ends);
+        liveBytes += bytesEnd - parts[0].bytes;
+        liveEnds += endsEnd - parts[0].ends;
+    }
+    fresh.bytes.truncate(bytesEnd);
+    fresh.ends.resize(endsEnd);
     m_editsInUse = liveBytes + qsizetype(liveEnds * sizeof(quint32));
     m_sparePool = std::exchange(m_edits, std::move(fresh));
 }
@@ -963,7 +969,10 @@ CellTable::RewriteParts CellTable::insertionParts(quint32 column, const ColumnCe
 CellTable::RewriteParts CellTable::removalParts(quint32 column) const
 {
     return rewriteParts(removalChanges(column), [&](const RowSlice &slice, int) {
-        return std::pair { lineOf(slice).size(), size_t(slice.cellCount) };
+        // A loaded row that loses its last cell, and one left with none, stay
+        // out of the pool.
+        const bool cut = column + 1 == slice.cellCount && (column == 0 || !slice.edited);
+        return std::pair { cut ? 0 : lineOf(slice).size(), cut ? 0 : size_t(slice.cellCount - 1) };
     });
 }
 

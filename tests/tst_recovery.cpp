@@ -624,9 +624,8 @@ void TestRecovery::stepWithoutMemoryChangesNothing_data()
     QTest::newRow("insert a field") << nothing << HistoryMove([](TableHistory &history) {
         insertField(history, 2, { "nd", { 1, 2 } }, 2);
     });
-    QTest::newRow("delete a field") << nothing << HistoryMove([](TableHistory &history) {
-        deleteField(history, 1, 2);
-    });
+    QTest::newRow("delete a field")
+        << nothing << HistoryMove([](TableHistory &history) { deleteField(history, 1, 2); });
     const HistoryMove replace = [longText](TableHistory &history) {
         CellChanges changes;
         changes.add({ 0, 4 }, longText);
