@@ -257,7 +257,8 @@ private:
     void rewriteRows(const RewriteParts &parts, Changes changes, Write write);
     // The row, whose edited bytes lie in `from`, written at the writer's place
     // as it is, with `text` as a new cell at `at`, or without its cell at `at`
-    // (at < row.cellCount).
+    // (at < row.cellCount); a loaded row that loses its last cell, and one
+    // left with none, need no place.
     RowSlice writeCopy(const EditPool &from, const RowSlice &row, RowWriter &out) const;
     RowSlice writeWithCellInserted(const EditPool &from, const RowSlice &row, quint32 at,
         QByteArrayView text, RowWriter &out) const;
