@@ -243,8 +243,10 @@ int main(int argc, char *argv[])
     const bool setColumnOnly = app.arguments().contains(QStringLiteral("--set-column"));
     // --compare alone measures Compare With and nothing else.
     const bool compareOnly = app.arguments().contains(QStringLiteral("--compare"));
-    // --find alone measures Find and Replace on the 1,000,000-row file.
+    // --find alone measures Find and Replace on the 1,000,000-row file, and
+    // --fields Insert and Delete Field and the deletion of a block of rows.
     const bool findOnly = app.arguments().contains(QStringLiteral("--find"));
+    const bool fieldsOnly = app.arguments().contains(QStringLiteral("--fields"));
     // --filter alone measures the filter rows on 1,000,000 units and nothing else.
     if (app.arguments().contains(QStringLiteral("--filter"))) {
         const QByteArray numbers = generateUnitsFile(1000000, Columns, 20261215, 5);
@@ -274,7 +276,7 @@ int main(int argc, char *argv[])
     const bool columnsOnly = app.arguments().contains(QStringLiteral("--columns"));
 
     // 100 of 120 columns hidden, then the window painted, on 1,000,000 rows.
-    if (!checkEntriesOnly && !setColumnOnly && !findOnly && !compareOnly) {
+    if (!checkEntriesOnly && !setColumnOnly && !findOnly && !compareOnly && !fieldsOnly) {
         constexpr int WideColumns = 120;
         constexpr int Shown = 20;
         const QString path = folder.filePath(QStringLiteral("wide-1000000.csv"));
@@ -321,7 +323,7 @@ int main(int argc, char *argv[])
     for (const int rows : { 10000, 100000, 1000000, 10000000 }) {
         if (checkEntriesOnly || setColumnOnly || compareOnly)
             break;
-        if (findOnly && rows != 1000000)
+        if ((findOnly || fieldsOnly) && rows != 1000000)
             continue;
         // Only opening is measured on the 1.3 GB file.
         const bool openOnly = rows >= 10000000;
@@ -418,9 +420,76 @@ int main(int argc, char *argv[])
                 QStringLiteral("Redo ") + step);
             undoReplaceAll();
         };
+        // Undo and redo of each kind of step, the step done afresh before each run.
+        QUndoStack &steps = window.history().stack();
+        const auto measureUndoRedo = [&](const char *name, const std::function<void()> &step) {
+            const double undo = measure(
+                runs, [&] { steps.undo(); }, step);
+            const double redo = measure(
+                runs, [&] { steps.redo(); },
+                [&] {
+                    step();
+                    steps.undo();
+                });
+            report.add(QStringLiteral("undo_%1_%2").arg(QLatin1StringView(name), tag), undo,
+                QStringLiteral("Undo ") + steps.text(steps.index() - 1));
+            report.add(QStringLiteral("redo_%1_%2").arg(QLatin1StringView(name), tag), redo,
+                QStringLiteral("Redo ") + steps.text(steps.index() - 1));
+        };
+        const auto measureFieldsAndRowBlocks = [&] {
+            // A field put in after column 5 and one taken out: every row written
+            // anew. Each measure goes back to the table as it was.
+            const int stepsBase = steps.index();
+            const auto backToStepsBase = [&] {
+                while (steps.index() > stepsBase)
+                    steps.undo();
+            };
+            const auto insertFieldStep = [&] {
+                // The name "armor" and the description "int".
+                tabwick::insertField(window.history(), 6, { "armorint", { 5, 8 } }, 2);
+            };
+            const auto deleteFieldStep = [&] { tabwick::deleteField(window.history(), 6, 2); };
+            const double insertField = measure(runs, insertFieldStep, backToStepsBase);
+            const double deleteField = measure(runs, deleteFieldStep, backToStepsBase);
+            backToStepsBase();
+            report.add(QStringLiteral("insert_field_%1").arg(tag), insertField,
+                QStringLiteral("Insert Field after column 5"));
+            report.add(QStringLiteral("delete_field_%1").arg(tag), deleteField,
+                QStringLiteral("Delete Field of column 6"));
+            measureUndoRedo("insert_field", insertFieldStep);
+            backToStepsBase();
+            measureUndoRedo("delete_field", deleteFieldStep);
+            backToStepsBase();
+
+            // 100,000 selected rows from the middle deleted in one step.
+            const auto selectRows = [&] {
+                grid.selectCell(0, rows / 2);
+                grid.extendRowSelection(rows / 2 + 99999);
+            };
+            const double deleteRows = measure(
+                runs, [&] { window.Button_CClick(nullptr); },
+                [&] {
+                    backToStepsBase();
+                    selectRows();
+                });
+            backToStepsBase();
+            report.add(QStringLiteral("delete_rows_100000_%1").arg(tag), deleteRows,
+                QStringLiteral("Delete 100,000 selected rows"));
+            measureUndoRedo("delete_rows_100000", [&] {
+                selectRows();
+                window.Button_CClick(nullptr);
+            });
+            backToStepsBase();
+        };
         if (findOnly) {
             tabwick::readCsvFile(grid, path);
             measureFindAndReplace();
+            continue;
+        }
+        if (fieldsOnly) {
+            tabwick::readCsvFile(grid, path);
+            window.history().startAfterRead();
+            measureFieldsAndRowBlocks();
             continue;
         }
 
@@ -506,22 +575,6 @@ int main(int argc, char *argv[])
         report.add(
             QStringLiteral("duplicate_last_%1").arg(tag), duplicate, QStringLiteral("Duplicate"));
 
-        // Undo and redo of each kind of step, the step done afresh before each run.
-        QUndoStack &steps = window.history().stack();
-        const auto measureUndoRedo = [&](const char *name, const std::function<void()> &step) {
-            const double undo = measure(
-                runs, [&] { steps.undo(); }, step);
-            const double redo = measure(
-                runs, [&] { steps.redo(); },
-                [&] {
-                    step();
-                    steps.undo();
-                });
-            report.add(QStringLiteral("undo_%1_%2").arg(QLatin1StringView(name), tag), undo,
-                QStringLiteral("Undo ") + steps.text(steps.index() - 1));
-            report.add(QStringLiteral("redo_%1_%2").arg(QLatin1StringView(name), tag), redo,
-                QStringLiteral("Redo ") + steps.text(steps.index() - 1));
-        };
         measureUndoRedo("insert_row_1", [&] {
             fromFirstCell();
             window.Button_IClick(nullptr);
@@ -534,49 +587,7 @@ int main(int argc, char *argv[])
             grid.selectCell(0, grid.rowCount() - 1);
             window.Button_DClick(nullptr);
         });
-        // A field put in after column 5 and one taken out: every row written
-        // anew. Each measure goes back to the table as it was.
-        const int stepsBase = steps.index();
-        const auto backToStepsBase = [&] {
-            while (steps.index() > stepsBase)
-                steps.undo();
-        };
-        const auto insertFieldStep = [&] {
-            // The name "armor" and the description "int".
-            tabwick::insertField(window.history(), 6, { "armorint", { 5, 8 } }, 2);
-        };
-        const auto deleteFieldStep = [&] { tabwick::deleteField(window.history(), 6, 2); };
-        const double insertField = measure(runs, insertFieldStep, backToStepsBase);
-        const double deleteField = measure(runs, deleteFieldStep, backToStepsBase);
-        backToStepsBase();
-        report.add(QStringLiteral("insert_field_%1").arg(tag), insertField,
-            QStringLiteral("Insert Field after column 5"));
-        report.add(QStringLiteral("delete_field_%1").arg(tag), deleteField,
-            QStringLiteral("Delete Field of column 6"));
-        measureUndoRedo("insert_field", insertFieldStep);
-        backToStepsBase();
-        measureUndoRedo("delete_field", deleteFieldStep);
-        backToStepsBase();
-
-        // 100,000 selected rows from the middle deleted in one step.
-        const auto selectRows = [&] {
-            grid.selectCell(0, rows / 2);
-            grid.extendRowSelection(rows / 2 + 99999);
-        };
-        const double deleteRows = measure(
-            runs, [&] { window.Button_CClick(nullptr); },
-            [&] {
-                backToStepsBase();
-                selectRows();
-            });
-        backToStepsBase();
-        report.add(QStringLiteral("delete_rows_100000_%1").arg(tag), deleteRows,
-            QStringLiteral("Delete 100,000 selected rows"));
-        measureUndoRedo("delete_rows_100000", [&] {
-            selectRows();
-            window.Button_CClick(nullptr);
-        });
-        backToStepsBase();
+        measureFieldsAndRowBlocks();
 
         int edits = 0;
         measureUndoRedo("edit_cell", [&] {
@@ -721,7 +732,7 @@ int main(int argc, char *argv[])
 
     // Set Column over the 1,000,000 units of a file whose column 5,
     // "field5", holds numbers such as -1234.5: the step, its undo and redo.
-    if (!checkEntriesOnly && !findOnly && !compareOnly) {
+    if (!checkEntriesOnly && !findOnly && !compareOnly && !fieldsOnly) {
         const QString path = folder.filePath(QStringLiteral("numbers-1000000.csv"));
         writeFile(path, generateUnitsFile(1000000, Columns, 20261215, 5));
         tabwick::readCsvFile(grid, path);
@@ -788,7 +799,7 @@ int main(int argc, char *argv[])
     // Check Entries on 1,000,000 units whose six keyword columns hold 0 to 6
     // entries each, against six lists of 10,000 values; 100,000 entries are
     // typos, each one edit from a known name.
-    if (!findOnly && !compareOnly) {
+    if (!findOnly && !compareOnly && !fieldsOnly) {
         tabwick::ReferenceLists lists;
         std::array<QList<QByteArray>, tabwick::ReferenceFileCount> names;
         for (size_t i = 0; i < lists.size(); ++i) {
@@ -865,7 +876,7 @@ int main(int argc, char *argv[])
     // that differ in about 1% of the cells and by 100 units each way, and
     // a file of 1,000,000 units by 20 fields against itself with about
     // 10,000 cells changed.
-    if (!checkEntriesOnly && !findOnly) {
+    if (!checkEntriesOnly && !findOnly && !fieldsOnly) {
         const auto measureCompare = [&](int units, int columns, int changes, int unitsEachWay) {
             const QString tag = QStringLiteral("%1x%2").arg(units).arg(columns);
             const QString mine = folder.filePath(QStringLiteral("mine-%1.csv").arg(tag));

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <new>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 namespace tabwick {
@@ -12,6 +15,10 @@ namespace {
 
 // Below this the edit pool is left as it is, whatever it holds.
 constexpr qsizetype CompactFrom = 1024 * 1024;
+
+// From this many rows on a rewrite of every row splits them between two
+// threads; below, starting a thread costs more than it saves.
+constexpr size_t TwoThreadsFrom = 100000;
 
 } // namespace
 
@@ -333,16 +340,9 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         ends += 1 + size_t(added);
         last = row;
     }
-    // The pool the last rebuild left is written over: a step and its undo
-    // then take turns with two pools instead of fresh memory each time.
-    EditPool fresh = std::exchange(m_sparePool, {});
-    if (fresh.bytes.capacity() < bytes || !fresh.bytes.isDetached())
-        fresh.bytes = QByteArray();
-    fresh.bytes.resize(bytes);
+    // The spare pool is written over, when it is large enough.
+    EditPool fresh = takeSparePool(bytes, ends);
     fresh.ends.clear();
-    if (fresh.ends.capacity() < ends)
-        fresh.ends = {};
-    fresh.ends.reserve(ends);
     std::vector<RowSlice> rows = m_rows;
     std::vector<CellWrite> rowWrites;
     rowWrites.reserve(longestRun);
@@ -517,21 +517,26 @@ void CellTable::setRowCount(int rows)
     m_rows.resize(size_t(rows));
 }
 
+CellTable::RowSlice CellTable::firstCellsOf(const RowSlice &row, quint32 cells) const
+{
+    if (cells == 0)
+        return RowSlice();
+    RowSlice kept = row;
+    if (!row.edited) {
+        // The line ends where its last kept cell does.
+        const QByteArrayView last = cellOf(row, int(cells) - 1);
+        kept.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
+    }
+    kept.cellCount = cells;
+    return kept;
+}
+
 void CellTable::keepFirstCells(RowSlice &row, quint32 cells)
 {
     if (row.cellCount <= cells)
         return;
     forget(row);
-    if (cells == 0) {
-        row = RowSlice();
-        return;
-    }
-    if (!row.edited) {
-        // The line ends where its last kept cell does.
-        const QByteArrayView last = cellOf(row, int(cells) - 1);
-        row.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
-    }
-    row.cellCount = cells;
+    row = firstCellsOf(row, cells);
     m_editsInUse += editFootprint(row);
 }
 
@@ -720,116 +725,275 @@ void CellTable::appendCopiesOfRows(int first, int count)
     }
 }
 
-CellTable::RowSlice CellTable::withCellInserted(
-    const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text)
+// Where a rewrite of the rows writes them: one after another into a pool
+// that has room for them all, so nothing is checked or grown on the way.
+struct CellTable::RowWriter
+{
+    char *bytes;
+    quint32 *ends;
+    qsizetype bytesAt;
+    size_t endsAt;
+
+    // The slice of the row written next; its ends go from endsAt on.
+    RowSlice next(quint32 cellCount) const
+    {
+        RowSlice row;
+        row.start = quint64(bytesAt);
+        row.firstEnd = quint32(endsAt);
+        row.cellCount = cellCount;
+        row.edited = 1;
+        return row;
+    }
+    void put(QByteArrayView text)
+    {
+        if (!text.isEmpty())
+            std::memcpy(bytes + bytesAt, text.data(), size_t(text.size()));
+        bytesAt += text.size();
+    }
+    void put(char byte) { bytes[bytesAt++] = byte; }
+};
+
+CellTable::EditPool CellTable::takeSparePool(qsizetype bytes, size_t ends)
+{
+    // Room to spare when fresh memory is taken: the rewrite that undoes this
+    // one holds about as much, and then fits.
+    EditPool pool = std::exchange(m_sparePool, {});
+    if (pool.bytes.capacity() < bytes || !pool.bytes.isDetached()) {
+        pool.bytes = QByteArray();
+        pool.bytes.reserve(bytes + bytes / 8);
+    }
+    pool.bytes.resize(bytes);
+    if (pool.ends.capacity() < ends) {
+        pool.ends = {};
+        pool.ends.reserve(ends + ends / 8);
+    }
+    return pool;
+}
+
+CellTable::RowSlice CellTable::writeCopy(
+    const EditPool &from, const RowSlice &row, RowWriter &out) const
+{
+    const RowSlice written = out.next(row.cellCount);
+    out.put(lineIn(from, row));
+    std::copy_n(from.ends.data() + row.firstEnd, row.cellCount, out.ends + out.endsAt);
+    out.endsAt += row.cellCount;
+    return written;
+}
+
+CellTable::RowSlice CellTable::writeWithCellInserted(const EditPool &from, const RowSlice &row,
+    quint32 at, QByteArrayView text, RowWriter &out) const
 {
     const QByteArrayView line = lineIn(from, row);
-    const quint32 cells = std::max(row.cellCount, at) + 1;
-    const RowSlice written = nextEditedRow(cells);
+    const RowSlice written = out.next(std::max(row.cellCount, at) + 1);
+    quint32 *ends = out.ends + out.endsAt;
+    const auto size = quint32(text.size());
     // Where the cell at `at` begins in the old line: the new cell goes there.
     quint32 split = 0;
-    const auto shift = quint32(text.size()) + 1;
-    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
+    visitCellsIn(from, row, [&](int k, QByteArrayView cell) {
+        const auto column = quint32(k);
         const auto end = quint32(cell.data() + cell.size() - line.data());
-        if (quint32(column) == at) {
-            split = quint32(cell.data() - line.data());
-            m_edits.ends.push_back(split + quint32(text.size()));
+        if (column < at) {
+            ends[column] = end;
+            return false;
         }
-        m_edits.ends.push_back(quint32(column) < at ? end : end + shift);
+        if (column == at) {
+            split = quint32(cell.data() - line.data());
+            ends[at] = split + size;
+        }
+        ends[column + 1] = end + size + 1;
         return false;
     });
     if (at < row.cellCount) {
-        m_edits.bytes.append(line.first(split));
-        m_edits.bytes.append(text);
-        m_edits.bytes.append(',');
-        m_edits.bytes.append(line.sliced(split));
+        out.put(line.first(split));
+        out.put(text);
+        out.put(',');
+        out.put(line.sliced(split));
     } else {
         // Empty cells up to `at`, then the new one, after the stored cells.
-        m_edits.bytes.append(line);
+        out.put(line);
         for (quint32 column = row.cellCount; column <= at; ++column) {
             if (column > 0)
-                m_edits.bytes.append(',');
+                out.put(',');
             if (column == at)
-                m_edits.bytes.append(text);
-            m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
+                out.put(text);
+            ends[column] = quint32(out.bytesAt - qsizetype(written.start));
         }
     }
-    m_editsInUse += editFootprint(written);
+    out.endsAt += written.cellCount;
     return written;
 }
 
-CellTable::RowSlice CellTable::withCellRemoved(
-    const EditPool &from, const RowSlice &row, quint32 at)
+CellTable::RowSlice CellTable::writeWithCellRemoved(
+    const EditPool &from, const RowSlice &row, quint32 at, RowWriter &out) const
 {
+    // The row's last stored cell goes: the row only ends earlier, and a
+    // loaded one stays where it is in the file's bytes.
+    if (at + 1 == row.cellCount && (at == 0 || !row.edited))
+        return firstCellsOf(row, at);
     const QByteArrayView line = lineIn(from, row);
-    const RowSlice written = nextEditedRow(row.cellCount - 1);
+    const RowSlice written = out.next(row.cellCount - 1);
+    quint32 *ends = out.ends + out.endsAt;
     quint32 begin = 0;
-    quint32 end = 0;
-    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
-        const auto cellEnd = quint32(cell.data() + cell.size() - line.data());
-        if (quint32(column) == at) {
+    quint32 cut = 0; // the cell's bytes and the comma after it
+    visitCellsIn(from, row, [&](int k, QByteArrayView cell) {
+        const auto column = quint32(k);
+        const auto end = quint32(cell.data() + cell.size() - line.data());
+        if (column < at) {
+            ends[column] = end;
+        } else if (column == at) {
             begin = quint32(cell.data() - line.data());
-            end = cellEnd;
+            cut = end + 1 - begin;
         } else {
-            m_edits.ends.push_back(quint32(column) < at ? cellEnd : cellEnd - (end + 1 - begin));
+            ends[column - 1] = end - cut;
         }
         return false;
     });
-    // The cell goes with the comma after it; only the last one has none.
-    m_edits.bytes.append(line.first(begin));
-    m_edits.bytes.append(line.sliced(end + 1));
-    m_editsInUse += editFootprint(written);
+    // Only the last cell has no comma after it: then the one before it goes.
+    if (at + 1 == row.cellCount) {
+        out.put(line.first(begin - 1));
+    } else {
+        out.put(line.first(begin));
+        out.put(line.sliced(begin + cut));
+    }
+    out.endsAt += written.cellCount;
     return written;
 }
 
-template <typename Changes, typename Write>
-void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write)
+template <typename Changes, typename RoomFor>
+CellTable::RewriteParts CellTable::rewriteParts(Changes changes, RoomFor roomFor) const
 {
-    for (int row = 0; row < rowCount(); ++row) {
-        const RowSlice &slice = m_rows[size_t(row)];
-        if (slice.edited && !changes(slice, row)) {
-            bytes += lineOf(slice).size();
-            ends += slice.cellCount;
+    const size_t rows = m_rows.size();
+    const size_t middle
+        = rows >= TwoThreadsFrom && std::thread::hardware_concurrency() >= 2 ? rows / 2 : rows;
+    RewriteParts parts { RewritePart { 0, middle }, RewritePart { middle, rows } };
+    for (RewritePart &part : parts) {
+        for (size_t row = part.first; row < part.last; ++row) {
+            const RowSlice &slice = m_rows[row];
+            if (changes(slice, int(row))) {
+                const auto [bytes, ends] = roomFor(slice, int(row));
+                part.bytes += bytes;
+                part.ends += ends;
+            } else if (slice.edited) {
+                part.bytes += lineOf(slice).size();
+                part.ends += slice.cellCount;
+            }
         }
     }
-    // Room to spare, so that putting rows back after this needs no copy of
-    // the whole pool.
-    EditPool fresh;
-    fresh.bytes.reserve(bytes + bytes / 8);
-    fresh.ends.reserve(ends + ends / 8);
-    const EditPool old = std::exchange(m_edits, std::move(fresh));
-    m_editsInUse = 0;
-    for (int row = 0; row < rowCount(); ++row) {
-        RowSlice &slice = m_rows[size_t(row)];
-        if (changes(slice, row)) {
-            slice = write(old, slice, row);
-        } else if (slice.edited) {
-            slice = appendToEdits(
-                lineIn(old, slice), old.ends.data() + slice.firstEnd, slice.cellCount);
+    return parts;
+}
+
+void CellTable::makeRoomForRewrite(const RewriteParts &parts)
+{
+    m_sparePool = takeSparePool(parts[0].bytes + parts[1].bytes, parts[0].ends + parts[1].ends);
+}
+
+template <typename Changes, typename Write>
+void CellTable::rewriteRows(const RewriteParts &parts, Changes changes, Write write)
+{
+    EditPool fresh = takeSparePool(parts[0].bytes + parts[1].bytes, parts[0].ends + parts[1].ends);
+    fresh.ends.resize(parts[0].ends + parts[1].ends);
+    char *const bytes = fresh.bytes.data();
+    quint32 *const ends = fresh.ends.data();
+    // Nothing below fails: the pool has room for every row, each part of
+    // the rows is written into its own stretch of it, and a part no thread
+    // of its own takes is written by this one. A part may write less than
+    // its room, which leaves dead bytes before the next.
+    const EditPool &old = m_edits;
+    const auto writePart = [&, bytes, ends](const RewritePart &part, qsizetype bytesAt,
+                               size_t endsAt) -> std::pair<qsizetype, size_t> {
+        RowWriter out { bytes, ends, bytesAt, endsAt };
+        for (size_t row = part.first; row < part.last; ++row) {
+            RowSlice &slice = m_rows[row];
+            if (changes(slice, int(row)))
+                slice = write(old, slice, int(row), out);
+            else if (slice.edited)
+                slice = writeCopy(old, slice, out);
+        }
+        return { out.bytesAt, out.endsAt };
+    };
+    std::future<std::pair<qsizetype, size_t>> second;
+    if (parts[1].first < parts[1].last) {
+        try {
+            second = std::async(
+                std::launch::async, writePart, std::cref(parts[1]), parts[0].bytes, parts[0].ends);
+        } catch (const std::exception &) {
+            // No second thread: this one writes both parts.
         }
     }
+    const auto [firstBytes, firstEnds] = writePart(parts[0], 0, 0);
+    qsizetype bytesEnd = firstBytes;
+    size_t endsEnd = firstEnds;
+    qsizetype liveBytes = firstBytes;
+    size_t liveEnds = firstEnds;
+    if (parts[1].first < parts[1].last) {
+        std::tie(bytesEnd, endsEnd)
+            = second.valid() ? second.get() : writePart(parts[1], parts[0].bytes, parts[0].ends);
+        liveBytes += bytesEnd - parts[0].bytes;
+        liveEnds += endsEnd - parts[0].ends;
+    }
+    fresh.bytes.truncate(bytesEnd);
+    fresh.ends.resize(endsEnd);
+    m_editsInUse = liveBytes + qsizetype(liveEnds * sizeof(quint32));
+    m_sparePool = std::exchange(m_edits, std::move(fresh));
+}
+
+namespace {
+
+// Whether putting `cells` in at `column` writes the row anew: when it has
+// cells from the column on, or a cell of its own goes in.
+auto insertionChanges(quint32 column, const CellTable::ColumnCells &cells)
+{
+    return [column, &cells](const CellTable::RowSlice &slice, int row) {
+        return column < slice.cellCount || !cells.cell(row).isEmpty();
+    };
+}
+
+auto removalChanges(quint32 column)
+{
+    return [column](const CellTable::RowSlice &slice, int) { return column < slice.cellCount; };
+}
+
+} // namespace
+
+CellTable::RewriteParts CellTable::insertionParts(quint32 column, const ColumnCells &cells) const
+{
+    return rewriteParts(insertionChanges(column, cells), [&](const RowSlice &slice, int row) {
+        // At most a comma for each cell the row gains.
+        const quint32 written = std::max(slice.cellCount, column) + 1;
+        return std::pair { lineOf(slice).size() + cells.cell(row).size()
+                + qsizetype(written - slice.cellCount),
+            size_t(written) };
+    });
+}
+
+CellTable::RewriteParts CellTable::removalParts(quint32 column) const
+{
+    return rewriteParts(removalChanges(column), [&](const RowSlice &slice, int) {
+        // A loaded row that loses its last cell, and one left with none, stay
+        // out of the pool.
+        const bool cut = column + 1 == slice.cellCount && (column == 0 || !slice.edited);
+        return std::pair { cut ? 0 : lineOf(slice).size(), cut ? 0 : size_t(slice.cellCount - 1) };
+    });
+}
+
+void CellTable::makeRoomForColumn(int at, const ColumnCells &cells)
+{
+    makeRoomForRewrite(insertionParts(quint32(std::clamp(at, 0, m_columns)), cells));
+}
+
+void CellTable::makeRoomForColumnRemoval(int at)
+{
+    if (at >= 0 && at < m_columns)
+        makeRoomForRewrite(removalParts(quint32(at)));
 }
 
 void CellTable::insertColumn(int at, const ColumnCells &cells)
 {
-    at = std::clamp(at, 0, m_columns);
-    const auto column = quint32(at);
-    const auto changes = [&](const RowSlice &slice, int row) {
-        return column < slice.cellCount || !cells.cell(row).isEmpty();
-    };
-    qsizetype bytes = 0;
-    size_t ends = 0;
-    for (int row = 0; row < rowCount(); ++row) {
-        const RowSlice &slice = m_rows[size_t(row)];
-        if (changes(slice, row)) {
-            const quint32 written = std::max(slice.cellCount, column) + 1;
-            bytes += lineOf(slice).size() + cells.cell(row).size() + written;
-            ends += written;
-        }
-    }
-    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int row) {
-        return withCellInserted(old, slice, column, cells.cell(row));
-    });
+    const auto column = quint32(std::clamp(at, 0, m_columns));
+    rewriteRows(insertionParts(column, cells), insertionChanges(column, cells),
+        [&](const EditPool &old, const RowSlice &slice, int row, RowWriter &out) {
+            return writeWithCellInserted(old, slice, column, cells.cell(row), out);
+        });
     ++m_columns;
 }
 
@@ -838,29 +1002,10 @@ void CellTable::removeColumn(int at)
     if (at < 0 || at >= m_columns)
         return;
     const auto column = quint32(at);
-    const auto changes = [&](const RowSlice &slice, int) { return column < slice.cellCount; };
-    qsizetype bytes = 0;
-    size_t ends = 0;
-    for (const RowSlice &slice : m_rows) {
-        if (changes(slice, 0)) {
-            bytes += lineOf(slice).size();
-            ends += slice.cellCount;
-        }
-    }
-    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int) {
-        if (column + 1 < slice.cellCount)
-            return withCellRemoved(old, slice, column);
-        // The row's last stored cell goes: the row only ends earlier.
-        if (column == 0)
-            return RowSlice();
-        if (!slice.edited) {
-            RowSlice kept = slice;
-            keepFirstCells(kept, column);
-            return kept;
-        }
-        const quint32 *cellEnds = old.ends.data() + slice.firstEnd;
-        return appendToEdits(lineIn(old, slice).first(cellEnds[column - 1]), cellEnds, column);
-    });
+    rewriteRows(removalParts(column), removalChanges(column),
+        [&](const EditPool &old, const RowSlice &slice, int, RowWriter &out) {
+            return writeWithCellRemoved(old, slice, column, out);
+        });
     --m_columns;
 }
 

@@ -329,12 +329,10 @@ void StringGrid::appendCopiesOfRows(int first, int count)
 void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
 {
     at = std::clamp(at, 0, columnCount());
-    // The views are told once the table has changed: a change that fails
-    // for want of memory leaves the table, and so the views, as they were.
-    CellTable changed = m_table;
-    changed.insertColumn(at, cells);
+    // The views are told only of a column that can go in.
+    m_table.makeRoomForColumn(at, cells);
     m_model->beginInsertTableColumns(at, at);
-    m_table = std::move(changed);
+    m_table.insertColumn(at, cells);
     m_model->endInsertColumns();
     if (m_column >= at && columnCount() > 1)
         ++m_column;
@@ -346,10 +344,9 @@ void StringGrid::removeColumn(int at)
 {
     if (at < 0 || at >= columnCount())
         return;
-    CellTable changed = m_table;
-    changed.removeColumn(at);
+    m_table.makeRoomForColumnRemoval(at);
     m_model->beginRemoveTableColumns(at, at);
-    m_table = std::move(changed);
+    m_table.removeColumn(at);
     m_model->endRemoveColumns();
     if (m_column > at || m_column >= columnCount())
         m_column = std::max(m_column - 1, 0);

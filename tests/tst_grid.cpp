@@ -308,6 +308,8 @@ private Q_SLOTS:
     void droppedColumnsStayEmpty();
     void columnPutInAndTakenOut_data();
     void columnPutInAndTakenOut();
+    void columnOfManyRows_data();
+    void columnOfManyRows();
     void rowsTakenOutAndPutBack_data();
     void rowsTakenOutAndPutBack();
 
@@ -798,6 +800,136 @@ void TestGrid::columnPutInAndTakenOut()
     table.insertColumn(at, taken);
     for (int row = 0; row < table.rowCount(); ++row)
         QCOMPARE(table.cell(at, row), QByteArrayView(cells.value(row)));
+}
+
+// Row `row` of the table columnOfManyRows() starts from, by its kind: a
+// loaded row, one with a quoted comma, a short one, an empty one and one
+// from the edit pool, so that each kind lies on both sides of where a
+// rewrite of the rows splits them between two threads, and at it.
+QByteArrayList cellsOfManyRows(int row)
+{
+    const QByteArray n = QByteArray::number(row);
+    switch (row % 5) {
+    case 0:
+        return { 'a' + n, 'b' + n, 'c' + n };
+    case 1:
+        return { 'a' + n, "\"x," + n + '"', 'c' + n };
+    case 2:
+        return { 'a' + n, 'b' + n };
+    case 3:
+        return {};
+    default:
+        return { 'a' + n, 'b' + n, 'e' + n }; // c written over as e
+    }
+}
+
+void TestGrid::columnOfManyRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("at");
+    // Two threads from 100,000 rows on.
+    QTest::newRow("one row fewer than two threads take") << 99999 << 1;
+    QTest::newRow("exactly the rows two threads take") << 100000 << 1;
+    QTest::newRow("one row more, split unevenly") << 100001 << 1;
+    QTest::newRow("two threads, before column 0") << 100001 << 0;
+    QTest::newRow("two threads, the file's last column") << 100001 << 2;
+    QTest::newRow("two threads, after the last column") << 100001 << 3;
+}
+
+// A column put in, taken out again, then a column of the file taken out and
+// put back from what removal gave: after each, every row's cells and its
+// bytes as saved are the plain model's. The last two rows are copies of
+// edited rows, sharing their bytes.
+void TestGrid::columnOfManyRows()
+{
+    QFETCH(int, rows);
+    QFETCH(int, at);
+    constexpr int Columns = 3;
+    const int lines = rows - 2;
+    QByteArray bytes;
+    std::vector<CellTable::RowSlice> slices;
+    for (int row = 0; row < lines; ++row) {
+        QByteArrayList cells = cellsOfManyRows(row);
+        if (row % 5 == 4)
+            cells[2] = 'c' + QByteArray::number(row);
+        const QByteArray line = cells.join(',');
+        CellTable::RowSlice slice;
+        slice.start = quint64(bytes.size());
+        slice.size = quint32(line.size());
+        slice.cellCount = quint32(cells.size());
+        bytes += line + '\n';
+        slices.push_back(slice);
+    }
+    CellTable table = CellTable::fromLines(bytes, std::move(slices), Columns);
+    for (int row = 4; row < lines; row += 5)
+        table.setCell(2, row, 'e' + QByteArray::number(row));
+    table.appendCopyOfRow(4);
+    table.appendCopyOfRow(9);
+    QCOMPARE(table.rowCount(), rows);
+
+    // Every row's cells, as many as the table has columns.
+    std::vector<QByteArrayList> model(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        QByteArrayList &cells = model[size_t(row)];
+        cells = cellsOfManyRows(row < lines ? row : 4 + 5 * (row - lines));
+        cells.resize(Columns);
+    }
+    const auto differs = [&]() -> QString {
+        if (table.columnCount() != model.front().size())
+            return QStringLiteral("%1 columns").arg(table.columnCount());
+        for (int row = 0; row < rows; ++row) {
+            const QByteArrayList &cells = model[size_t(row)];
+            for (int column = 0; column < table.columnCount(); ++column) {
+                if (table.cell(column, row) != QByteArrayView(cells[column]))
+                    return QStringLiteral("cell (%1, %2)").arg(column).arg(row);
+            }
+            // The line and the commas of its empty cells, as Save writes them.
+            const qsizetype padding
+                = std::max(table.columnCount() - std::max(table.storedCellCount(row), 1), 0);
+            if (table.line(row).toByteArray() + QByteArray(padding, ',') != cells.join(','))
+                return QStringLiteral("the bytes of row %1").arg(row);
+        }
+        return {};
+    };
+    QCOMPARE(differs(), QString());
+
+    // A cell in every third row, the last rows past the column's end.
+    CellTable::ColumnCells column;
+    for (int row = 0; row < rows - 7; ++row) {
+        if (row % 3 == 0)
+            column.bytes += 'n' + QByteArray::number(row);
+        column.ends.push_back(quint32(column.bytes.size()));
+    }
+    table.insertColumn(at, column);
+    for (int row = 0; row < rows; ++row)
+        model[size_t(row)].insert(at, column.cell(row).toByteArray());
+    QCOMPARE(differs(), QString());
+    // A copy shares the table's pools: it keeps its cells while the
+    // table's change.
+    const CellTable copy = table;
+    const std::vector<QByteArrayList> copied = model;
+
+    const CellTable::ColumnCells taken = table.columnCells(at);
+    QCOMPARE(taken.bytes, column.bytes.first(taken.ends.back()));
+    table.removeColumn(at);
+    for (QByteArrayList &cells : model)
+        cells.removeAt(at);
+    QCOMPARE(differs(), QString());
+
+    const int fileColumn = std::min(at, Columns - 1);
+    const CellTable::ColumnCells fromFile = table.columnCells(fileColumn);
+    const std::vector<QByteArrayList> whole = model;
+    table.removeColumn(fileColumn);
+    for (QByteArrayList &cells : model)
+        cells.removeAt(fileColumn);
+    QCOMPARE(differs(), QString());
+    table.insertColumn(fileColumn, fromFile);
+    model = whole;
+    QCOMPARE(differs(), QString());
+
+    table = copy;
+    model = copied;
+    QCOMPARE(differs(), QString());
 }
 
 void TestGrid::rowsTakenOutAndPutBack_data()

@@ -6,6 +6,7 @@
 
 #include "cellwrite.h"
 #include "clipboardcells.h"
+#include "fieldcommands.h"
 #include "journal.h"
 #include "journalformat.h"
 #include "journalsyncer.h"
@@ -618,6 +619,13 @@ void TestRecovery::stepWithoutMemoryChangesNothing_data()
     QTest::newRow("sort") << nothing << HistoryMove([](TableHistory &history) {
         sortRows(history, 2, SortOrder::Descending, { { 0, 1 } });
     });
+    // Every row written anew into fresh memory, the deleted field's cells
+    // kept for its undo. Their undo writes into the pool the step left.
+    QTest::newRow("insert a field") << nothing << HistoryMove([](TableHistory &history) {
+        insertField(history, 2, { "nd", { 1, 2 } }, 2);
+    });
+    QTest::newRow("delete a field")
+        << nothing << HistoryMove([](TableHistory &history) { deleteField(history, 1, 2); });
     const HistoryMove replace = [longText](TableHistory &history) {
         CellChanges changes;
         changes.add({ 0, 4 }, longText);
