@@ -1,5 +1,7 @@
 #include "filterrowsdialog.h"
 
+#include "dialogparts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,22 +48,13 @@ FilterRowsDialog::FilterRowsDialog(QWidget *parent)
     m_column->setMinimumContentsLength(20);
 
     auto *buttons = new QVBoxLayout;
-    const auto button = [&](const QString &caption) {
-        auto *pushButton = new QPushButton(caption, this);
-        pushButton->setAccessibleName(caption);
-        pushButton->setAutoDefault(false);
-        buttons->addWidget(pushButton);
-        return pushButton;
-    };
-    QPushButton *filter = button(QStringLiteral("Filter"));
-    QPushButton *showAll = button(QStringLiteral("Show All"));
-    QPushButton *close = button(QStringLiteral("Close"));
+    QPushButton *filter = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Filter"));
+    QPushButton *showAll = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Show All"));
+    QPushButton *close = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Close"));
     buttons->addStretch();
     connect(m_value, &QLineEdit::returnPressed, filter, &QPushButton::click);
 
-    // Cell texts and field names: never markup.
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleDescription(QStringLiteral("Filter Rows status"));
+    tabwick::setUpStatusLine(*m_status, QStringLiteral("Filter Rows status"));
 
     auto *top = new QHBoxLayout;
     top->addLayout(fields, 1);
@@ -91,9 +84,7 @@ void FilterRowsDialog::showFor(const QStringList &fieldNames, int currentColumn)
     m_column->clear();
     m_column->addItems(fieldNames);
     m_column->setCurrentIndex(currentColumn);
-    show();
-    raise();
-    activateWindow();
+    tabwick::showInFront(*this);
     m_value->setFocus(Qt::ShortcutFocusReason);
     m_value->selectAll();
 }
