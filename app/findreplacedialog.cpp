@@ -61,8 +61,9 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     fields->addLayout(options, 2, 1);
 
     auto *buttons = new QVBoxLayout;
-    const auto button
-        = [&](const QString &caption) { return tabwick::addWindowButton(*this, *buttons, caption); };
+    const auto button = [&](const QString &caption) {
+        return tabwick::addWindowButton(*this, *buttons, caption);
+    };
     QPushButton *findNext = button(QStringLiteral("Find Next"));
     QPushButton *findPrevious = button(QStringLiteral("Find Previous"));
     QPushButton *findAll = button(QStringLiteral("Find All"));
