@@ -32,6 +32,17 @@ void showInFront(QWidget &window)
     window.activateWindow();
 }
 
+QVBoxLayout *layOutFieldsWindow(QWidget &window, QLayout *fields, QLayout *buttons, QLabel &status)
+{
+    auto *top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(buttons);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addLayout(top);
+    layout->addWidget(&status);
+    return layout;
+}
+
 void layOutListWindow(QDialog &window, QTableView &list, QLabel &status,
     std::initializer_list<ListWindowAction> actions)
 {

@@ -8,8 +8,10 @@
 class QBoxLayout;
 class QDialog;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace tabwick {
@@ -28,6 +30,11 @@ void setUpStatusLine(QLabel &status, const QString &description);
 
 // Shows a window beside the main window, in front and active.
 void showInFront(QWidget &window);
+
+// Lays a window out as its fields with their column of buttons to the
+// right, above its status line; returns the window's layout, to which more
+// can be added below.
+QVBoxLayout *layOutFieldsWindow(QWidget &window, QLayout *fields, QLayout *buttons, QLabel &status);
 
 // A button of a list window and what it does; the work runs as every handler
 // runs, so no exception reaches the event loop.

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,12 +55,7 @@ FilterRowsDialog::FilterRowsDialog(QWidget *parent)
 
     tabwick::setUpStatusLine(*m_status, QStringLiteral("Filter Rows status"));
 
-    auto *top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_status);
+    tabwick::layOutFieldsWindow(*this, fields, buttons, *m_status);
 
     connect(filter, &QPushButton::clicked, this, &FilterRowsDialog::filterRequested);
     connect(showAll, &QPushButton::clicked, this, &FilterRowsDialog::showAllRequested);

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,13 +90,7 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     tabwick::setUpLineList(*m_matchList, matches, QStringLiteral("Matching cells"),
         QAbstractItemView::SingleSelection);
 
-    auto *top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_status);
-    layout->addWidget(m_matchList, 1);
+    tabwick::layOutFieldsWindow(*this, fields, buttons, *m_status)->addWidget(m_matchList, 1);
     resize(620, 460);
 
     connect(findNext, &QPushButton::clicked, this,

@@ -81,6 +81,20 @@ double measure(int runs, const std::function<void()> &work,
     return median(times);
 }
 
+// The line feeds in `bytes`, counted by memchr: the floor under every pass
+// over a file's lines.
+qsizetype lineFeedsIn(const QByteArray &bytes)
+{
+    qsizetype lineFeeds = 0;
+    const char *at = bytes.constData();
+    const char *end = at + bytes.size();
+    while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+        ++lineFeeds;
+        ++at;
+    }
+    return lineFeeds;
+}
+
 // Resident and peak resident memory in bytes, from /proc/self/status.
 qint64 statusBytes(const char *field)
 {
@@ -252,15 +266,7 @@ int main(int argc, char *argv[])
         writeFile(path, numbers);
         // The same floor as the rows below: one memchr pass for line feeds.
         qsizetype lineFeeds = 0;
-        const double memchrFloor = measure(5, [&] {
-            lineFeeds = 0;
-            const char *at = numbers.constData();
-            const char *end = at + numbers.size();
-            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
-                ++lineFeeds;
-                ++at;
-            }
-        });
+        const double memchrFloor = measure(5, [&] { lineFeeds = lineFeedsIn(numbers); });
         if (lineFeeds != 1000000)
             qFatal("generated %lld lines, not 1000000", qlonglong(lineFeeds));
         report.add(QStringLiteral("floor_memchr_1000000"), memchrFloor,
@@ -338,15 +344,7 @@ int main(int argc, char *argv[])
                 qFatal("cannot read %s", qPrintable(path));
         });
         qsizetype lineFeeds = 0;
-        const double memchrFloor = measure(runs, [&] {
-            lineFeeds = 0;
-            const char *at = generated.constData();
-            const char *end = at + generated.size();
-            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
-                ++lineFeeds;
-                ++at;
-            }
-        });
+        const double memchrFloor = measure(runs, [&] { lineFeeds = lineFeedsIn(generated); });
         if (lineFeeds != rows)
             qFatal("generated %lld lines, not %d", qlonglong(lineFeeds), rows);
         if (!openOnly) {
