@@ -27,8 +27,6 @@ constexpr int Name = 0;
 constexpr int Faction = 1;
 constexpr int Cost = 2;
 constexpr int Speed = 3;
-constexpr int Armor = 4;
-constexpr int ShieldFront = 5;
 
 // Field names, their descriptions, then three units.
 Rows units()
