@@ -1,6 +1,7 @@
 #include "columnsdialog.h"
 
 #include "columnlistmodel.h"
+#include "dialogparts.h"
 #include "stringgrid.h"
 
 #include <QHBoxLayout>
@@ -43,17 +44,9 @@ ColumnsDialog::ColumnsDialog(tabwick::StringGrid &grid, QWidget *parent)
     m_fieldList->header()->resizeSection(ColumnListModel::Name, 220);
 
     auto *buttons = new QHBoxLayout;
-    const auto button = [&](const QString &caption) {
-        auto *pushButton = new QPushButton(caption, this);
-        pushButton->setAccessibleName(caption);
-        // Return in the filter or the list presses nothing.
-        pushButton->setAutoDefault(false);
-        buttons->addWidget(pushButton);
-        return pushButton;
-    };
-    QPushButton *showAll = button(QStringLiteral("Show All"));
+    QPushButton *showAll = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Show All"));
     buttons->addStretch();
-    QPushButton *close = button(QStringLiteral("Close"));
+    QPushButton *close = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Close"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filterLine);
@@ -68,9 +61,7 @@ ColumnsDialog::ColumnsDialog(tabwick::StringGrid &grid, QWidget *parent)
 
 void ColumnsDialog::showFilter()
 {
-    show();
-    raise();
-    activateWindow();
+    tabwick::showInFront(*this);
     m_filter->setFocus(Qt::ShortcutFocusReason);
     m_filter->selectAll();
 }

@@ -1,9 +1,10 @@
 #include "filterrowsdialog.h"
 
+#include "dialogparts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,29 +47,15 @@ FilterRowsDialog::FilterRowsDialog(QWidget *parent)
     m_column->setMinimumContentsLength(20);
 
     auto *buttons = new QVBoxLayout;
-    const auto button = [&](const QString &caption) {
-        auto *pushButton = new QPushButton(caption, this);
-        pushButton->setAccessibleName(caption);
-        pushButton->setAutoDefault(false);
-        buttons->addWidget(pushButton);
-        return pushButton;
-    };
-    QPushButton *filter = button(QStringLiteral("Filter"));
-    QPushButton *showAll = button(QStringLiteral("Show All"));
-    QPushButton *close = button(QStringLiteral("Close"));
+    QPushButton *filter = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Filter"));
+    QPushButton *showAll = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Show All"));
+    QPushButton *close = tabwick::addWindowButton(*this, *buttons, QStringLiteral("Close"));
     buttons->addStretch();
     connect(m_value, &QLineEdit::returnPressed, filter, &QPushButton::click);
 
-    // Cell texts and field names: never markup.
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleDescription(QStringLiteral("Filter Rows status"));
+    tabwick::setUpStatusLine(*m_status, QStringLiteral("Filter Rows status"));
 
-    auto *top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_status);
+    tabwick::layOutFieldsWindow(*this, fields, buttons, *m_status);
 
     connect(filter, &QPushButton::clicked, this, &FilterRowsDialog::filterRequested);
     connect(showAll, &QPushButton::clicked, this, &FilterRowsDialog::showAllRequested);
@@ -91,9 +78,7 @@ void FilterRowsDialog::showFor(const QStringList &fieldNames, int currentColumn)
     m_column->clear();
     m_column->addItems(fieldNames);
     m_column->setCurrentIndex(currentColumn);
-    show();
-    raise();
-    activateWindow();
+    tabwick::showInFront(*this);
     m_value->setFocus(Qt::ShortcutFocusReason);
     m_value->selectAll();
 }

@@ -1,10 +1,10 @@
 #include "findreplacedialog.h"
 
+#include "dialogparts.h"
 #include "linelistview.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,9 +61,7 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
 
     auto *buttons = new QVBoxLayout;
     const auto button = [&](const QString &caption) {
-        auto *pushButton = captioned(new QPushButton(caption, this), caption);
-        buttons->addWidget(pushButton);
-        return pushButton;
+        return tabwick::addWindowButton(*this, *buttons, caption);
     };
     QPushButton *findNext = button(QStringLiteral("Find Next"));
     QPushButton *findPrevious = button(QStringLiteral("Find Previous"));
@@ -72,10 +70,7 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     QPushButton *replaceAll = button(QStringLiteral("Replace All"));
     QPushButton *close = button(QStringLiteral("Close"));
     buttons->addStretch();
-    // Return in either box finds the next match. No button is a default one:
-    // Return in the match list, which activates a line, must press nothing else.
-    for (QPushButton *pushButton : findChildren<QPushButton *>())
-        pushButton->setAutoDefault(false);
+    // Return in either box finds the next match.
     connect(m_find, &QLineEdit::returnPressed, findNext, &QPushButton::click);
     connect(m_replace, &QLineEdit::returnPressed, findNext, &QPushButton::click);
     // Tab goes down the fields and options, then down the buttons, then to the list.
@@ -90,20 +85,12 @@ FindReplaceDialog::FindReplaceDialog(QAbstractItemModel &matches, QWidget *paren
     findNext->setShortcut(QKeySequence(Qt::Key_F3));
     findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
 
-    // Cell texts: never markup.
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleDescription(QStringLiteral("Find and Replace status"));
+    tabwick::setUpStatusLine(*m_status, QStringLiteral("Find and Replace status"));
 
     tabwick::setUpLineList(*m_matchList, matches, QStringLiteral("Matching cells"),
         QAbstractItemView::SingleSelection);
 
-    auto *top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_status);
-    layout->addWidget(m_matchList, 1);
+    tabwick::layOutFieldsWindow(*this, fields, buttons, *m_status)->addWidget(m_matchList, 1);
     resize(620, 460);
 
     connect(findNext, &QPushButton::clicked, this,
@@ -139,9 +126,7 @@ void FindReplaceDialog::showFor(const QString &searchBoxText)
     if (!m_shownBefore)
         m_find->setText(searchBoxText);
     m_shownBefore = true;
-    show();
-    raise();
-    activateWindow();
+    tabwick::showInFront(*this);
     m_find->setFocus(Qt::ShortcutFocusReason);
     m_find->selectAll();
 }

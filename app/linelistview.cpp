@@ -1,6 +1,7 @@
 #include "linelistview.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 namespace tabwick {
@@ -27,6 +28,14 @@ void setUpLineList(QTableView &list, QAbstractItemModel &lines, const QString &a
     list.verticalHeader()->setDefaultSectionSize(ListRowHeight);
     list.horizontalHeader()->setStretchLastSection(true);
     list.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+std::vector<int> selectedLines(const QTableView &list)
+{
+    std::vector<int> lines;
+    for (const QModelIndex &index : list.selectionModel()->selectedRows())
+        lines.push_back(index.row());
+    return lines;
 }
 
 } // namespace tabwick

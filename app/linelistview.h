@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 
+#include <vector>
+
 class QAbstractItemModel;
 class QTableView;
 
@@ -13,5 +15,8 @@ namespace tabwick {
 // nothing per line.
 void setUpLineList(QTableView &list, QAbstractItemModel &lines, const QString &accessibleName,
     QAbstractItemView::SelectionMode selection);
+
+// The rows of the lines selected in such a list.
+std::vector<int> selectedLines(const QTableView &list);
 
 } // namespace tabwick

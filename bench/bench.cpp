@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <malloc.h>
 
@@ -79,6 +80,46 @@ double measure(int runs, const std::function<void()> &work,
     if (processor)
         *processor = median(processorTimes);
     return median(times);
+}
+
+// Median milliseconds of undoing the step on top of `steps`, each run from
+// the step done (redone untimed where a run before undid it).
+double measureUndo(int runs, QUndoStack &steps, double *processor = nullptr)
+{
+    return measure(
+        runs, [&] { steps.undo(); },
+        [&] {
+            if (steps.canRedo())
+                steps.redo();
+        },
+        processor);
+}
+
+// Median milliseconds of redoing the step on top of `steps`, each run from
+// the step undone.
+double measureRedo(int runs, QUndoStack &steps, double *processor = nullptr)
+{
+    return measure(
+        runs, [&] { steps.redo(); },
+        [&] {
+            if (!steps.canRedo())
+                steps.undo();
+        },
+        processor);
+}
+
+// The line feeds in `bytes`, counted by memchr: the floor under every pass
+// over a file's lines.
+qsizetype lineFeedsIn(const QByteArray &bytes)
+{
+    qsizetype lineFeeds = 0;
+    const char *at = bytes.constData();
+    const char *end = at + bytes.size();
+    while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
+        ++lineFeeds;
+        ++at;
+    }
+    return lineFeeds;
 }
 
 // Resident and peak resident memory in bytes, from /proc/self/status.
@@ -254,15 +295,7 @@ int main(int argc, char *argv[])
         writeFile(path, numbers);
         // The same floor as the rows below: one memchr pass for line feeds.
         qsizetype lineFeeds = 0;
-        const double memchrFloor = measure(5, [&] {
-            lineFeeds = 0;
-            const char *at = numbers.constData();
-            const char *end = at + numbers.size();
-            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
-                ++lineFeeds;
-                ++at;
-            }
-        });
+        const double memchrFloor = measure(5, [&] { lineFeeds = lineFeedsIn(numbers); });
         if (lineFeeds != 1000000)
             qFatal("generated %lld lines, not 1000000", qlonglong(lineFeeds));
         report.add(QStringLiteral("floor_memchr_1000000"), memchrFloor,
@@ -340,15 +373,7 @@ int main(int argc, char *argv[])
                 qFatal("cannot read %s", qPrintable(path));
         });
         qsizetype lineFeeds = 0;
-        const double memchrFloor = measure(runs, [&] {
-            lineFeeds = 0;
-            const char *at = generated.constData();
-            const char *end = at + generated.size();
-            while ((at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at))))) {
-                ++lineFeeds;
-                ++at;
-            }
-        });
+        const double memchrFloor = measure(runs, [&] { lineFeeds = lineFeedsIn(generated); });
         if (lineFeeds != rows)
             qFatal("generated %lld lines, not %d", qlonglong(lineFeeds), rows);
         if (!openOnly) {
@@ -402,18 +427,8 @@ int main(int argc, char *argv[])
                 undoReplaceAll);
             report.add(QStringLiteral("replace_all_%1").arg(tag), replaceAll, outcome);
             const QString step = history.undoText();
-            const double undoReplace = measure(
-                runs, [&] { history.undo(); },
-                [&] {
-                    if (history.canRedo())
-                        history.redo();
-                });
-            const double redoReplace = measure(
-                runs, [&] { history.redo(); },
-                [&] {
-                    if (!history.canRedo())
-                        history.undo();
-                });
+            const double undoReplace = measureUndo(runs, history);
+            const double redoReplace = measureRedo(runs, history);
             report.add(QStringLiteral("undo_replace_all_%1").arg(tag), undoReplace,
                 QStringLiteral("Undo ") + step);
             report.add(QStringLiteral("redo_replace_all_%1").arg(tag), redoReplace,
@@ -771,22 +786,10 @@ int main(int argc, char *argv[])
         report.add(QStringLiteral("set_column_1000000"), set,
             QStringLiteral("%1: round(field5 * 1.1); ").arg(steps.undoText())
                 + processorNote(processor));
-        const double undo = measure(
-            runs, [&] { steps.undo(); },
-            [&] {
-                if (steps.canRedo())
-                    steps.redo();
-            },
-            &processor);
+        const double undo = measureUndo(runs, steps, &processor);
         report.add(QStringLiteral("undo_set_column_1000000"), undo,
             QStringLiteral("Undo; ") + processorNote(processor));
-        const double redo = measure(
-            runs, [&] { steps.redo(); },
-            [&] {
-                if (!steps.canRedo())
-                    steps.undo();
-            },
-            &processor);
+        const double redo = measureRedo(runs, steps, &processor);
         report.add(QStringLiteral("redo_set_column_1000000"), redo,
             QStringLiteral("Redo; ") + processorNote(processor));
         backToRead();
@@ -846,20 +849,10 @@ int main(int argc, char *argv[])
             backToRead);
         report.add(QStringLiteral("fix_all_entries_1000000"), fix,
             QStringLiteral("the step %1").arg(steps.undoText()));
-        const double undo = measure(
-            runs, [&] { steps.undo(); },
-            [&] {
-                if (steps.canRedo())
-                    steps.redo();
-            });
+        const double undo = measureUndo(runs, steps);
         report.add(QStringLiteral("undo_fix_all_entries_1000000"), undo,
             QStringLiteral("Undo %1 entries fixed").arg(fixed));
-        const double redo = measure(
-            runs, [&] { steps.redo(); },
-            [&] {
-                if (!steps.canRedo())
-                    steps.undo();
-            });
+        const double redo = measureRedo(runs, steps);
         report.add(QStringLiteral("redo_fix_all_entries_1000000"), redo, QStringLiteral("Redo"));
         backToRead();
         session.check();
@@ -920,12 +913,7 @@ int main(int argc, char *argv[])
                 backToRead);
             report.add(QStringLiteral("take_theirs_for_all_%1").arg(tag), take,
                 QStringLiteral("the step %1").arg(steps.undoText()));
-            const double undo = measure(
-                runs, [&] { steps.undo(); },
-                [&] {
-                    if (steps.canRedo())
-                        steps.redo();
-                });
+            const double undo = measureUndo(runs, steps);
             report.add(QStringLiteral("undo_take_theirs_for_all_%1").arg(tag), undo,
                 QStringLiteral("Undo"));
             const double takeAll = measure(

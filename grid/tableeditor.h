@@ -61,8 +61,9 @@ public:
     virtual std::vector<bool> hiddenColumns() const { return {}; }
 };
 
-// Changes a table that no one shows.
-class CellTableEditor final : public TableEditor
+// Changes a table that no one shows. An editor that keeps a current cell
+// beside the table can derive from it.
+class CellTableEditor : public TableEditor
 {
 public:
     explicit CellTableEditor(CellTable table = {})

@@ -49,61 +49,15 @@ QByteArray allHighBytes()
 }
 
 // A table with a current cell, as the grid has, and nothing shown.
-class CurrentCellEditor final : public TableEditor
+class CurrentCellEditor final : public CellTableEditor
 {
 public:
-    explicit CurrentCellEditor(CellTable table)
-        : m_cells(std::move(table))
-    {
-    }
-    const CellTable &table() const override { return m_cells.table(); }
-    CellTable &table() { return m_cells.table(); }
-    void setCell(int column, int row, QByteArrayView text) override
-    {
-        m_cells.setCell(column, row, text);
-    }
-    void setCells(int count, const CellTable::CellWrites &write) override
-    {
-        m_cells.setCells(count, write);
-    }
-    void insertRow(int at, const CellTable::RowCells &cells) override
-    {
-        m_cells.insertRow(at, cells);
-    }
-    void removeRow(int at) override { m_cells.removeRow(at); }
-    void appendCopyOfRow(int row) override { m_cells.appendCopyOfRow(row); }
-    void insertRows(int at, const CellTable::RowBlock &rows) override
-    {
-        m_cells.insertRows(at, rows);
-    }
-    void removeRows(int first, int count) override { m_cells.removeRows(first, count); }
-    void appendCopiesOfRows(int first, int count) override
-    {
-        m_cells.appendCopiesOfRows(first, count);
-    }
-    void insertColumn(int at, const CellTable::ColumnCells &cells) override
-    {
-        m_cells.insertColumn(at, cells);
-    }
-    void removeColumn(int at) override { m_cells.removeColumn(at); }
-    void reorderRows(
-        int first, std::span<const quint32> order, CellTable::Reorder direction) override
-    {
-        m_cells.reorderRows(first, order, direction);
-    }
-    void setFixedRows(int rows) override { m_cells.setFixedRows(rows); }
-    void replaceTable(CellTable table) override { m_cells.replaceTable(std::move(table)); }
-    void makeBlank(int columns) override { m_cells.makeBlank(columns); }
-    void runQuietly(const std::function<void()> &change) override { change(); }
+    using CellTableEditor::CellTableEditor;
     void moveCurrentCell(CellPosition cell) override { current = cell; }
     void showCell(CellPosition cell) override { current = cell; }
     std::optional<CellPosition> currentCell() const override { return current; }
-    const ShownRows &shownRows() const override { return m_cells.shownRows(); }
 
     std::optional<CellPosition> current;
-
-private:
-    CellTableEditor m_cells;
 };
 
 // A line editor as Qt's behaves: showing a text makes it unmodified.

@@ -1,3 +1,5 @@
+#include "tablerows.h"
+
 #include "celltable.h"
 #include "entrycheck.h"
 #include "entrychecksession.h"
@@ -30,19 +32,6 @@ ReferenceLists listsOf(const QList<QByteArray> &mounts, const QList<QByteArray> 
     lists[Cargo].Values = cargo;
     lists[Cargo].Names = cargo;
     return lists;
-}
-
-using Rows = std::vector<std::vector<QByteArray>>;
-
-CellTable tableOf(const Rows &rows, int fixedRows = 1)
-{
-    CellTable table(int(rows.front().size()), int(rows.size()));
-    for (size_t row = 0; row < rows.size(); ++row) {
-        for (size_t column = 0; column < rows[row].size(); ++column)
-            table.setCell(int(column), int(row), rows[row][column]);
-    }
-    table.setFixedRows(fixedRows);
-    return table;
 }
 
 // A small units table: the field names, their descriptions, then units.
@@ -108,6 +97,7 @@ private Q_SLOTS:
     void suggestion();
     void editDistance_data();
     void editDistance();
+    void listsEveryProblem_data();
     void listsEveryProblem();
     void headerRows();
     void manyRowsKeepTableOrder();
@@ -323,40 +313,53 @@ void TestCheck::editDistance()
     QCOMPARE(editDistanceWithin(b, a, ReferenceNames::MostEdits), edits);
 }
 
+void TestCheck::listsEveryProblem_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QList<QByteArray>>("mounts"); // the mounts list's values
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("every problem, in table order")
+        << unitsWith({
+               { "wasp", "{laser;1;1}{lazer;1;1}", "420", "{Food;Consumer;25}" },
+               { "hornet", "", "380", "" },
+               { "moth", "{flak;2;2}x", "", "{food;Consumer;1}{Ore" },
+               { "gnat", "{zzz;1}{;1}", "", "{Ore;Raw;3}" },
+           })
+        << Weapons
+        << QStringList({
+               u"wasp | mounts | {lazer;1;1} | unknown entry lazer (laser?)"_s,
+               u"moth | mounts | x | not an entry: x"_s,
+               u"moth | cargo | {food;Consumer;1} | unknown entry food (Food?)"_s,
+               u"moth | cargo | {Ore | not an entry: {Ore"_s,
+               u"gnat | mounts | {zzz;1} | unknown entry zzz"_s,
+               u"gnat | mounts | {;1} | entry without a name"_s,
+           })
+        << u"6 problems in 3 units"_s;
+    // A Windows-1252 document's é is the byte 0xE9.
+    QTest::newRow("names are bytes")
+        << unitsWith({ { "wasp", "{caf\xe9}", "", "" } }) << QList<QByteArray> { "{caf\xe9}" }
+        << QStringList() << u"All entries are known"_s;
+    QTest::newRow("no field named by a keyword")
+        << Rows { { "name", "speed" }, { "Unit name", "m/s" }, { "wasp", "{lazer}" } } << Weapons
+        << QStringList()
+        << u"No field is named mounts, sub_units, light, upgrades, cargo_import or cargo"_s;
+    QTest::newRow("a keyword in capitals names its field")
+        << Rows { { "name", "MOUNTS" }, { "Unit name", "x" }, { "wasp", "{lazer}" } } << Weapons
+        << QStringList({ u"wasp | MOUNTS | {lazer} | unknown entry lazer (laser?)"_s })
+        << u"1 problem in 1 unit"_s;
+}
+
 void TestCheck::listsEveryProblem()
 {
-    Checked checked(unitsWith({
-                        { "wasp", "{laser;1;1}{lazer;1;1}", "420", "{Food;Consumer;25}" },
-                        { "hornet", "", "380", "" },
-                        { "moth", "{flak;2;2}x", "", "{food;Consumer;1}{Ore" },
-                        { "gnat", "{zzz;1}{;1}", "", "{Ore;Raw;3}" },
-                    }),
-        listsOf(Weapons, Goods));
-    QCOMPARE(checked.lines(),
-        QStringList({
-            u"wasp | mounts | {lazer;1;1} | unknown entry lazer (laser?)"_s,
-            u"moth | mounts | x | not an entry: x"_s,
-            u"moth | cargo | {food;Consumer;1} | unknown entry food (Food?)"_s,
-            u"moth | cargo | {Ore | not an entry: {Ore"_s,
-            u"gnat | mounts | {zzz;1} | unknown entry zzz"_s,
-            u"gnat | mounts | {;1} | entry without a name"_s,
-        }));
-    QCOMPARE(checked.session.status(), u"6 problems in 3 units"_s);
-
-    // Names are bytes: a Windows-1252 document's é is the byte 0xE9.
-    Checked bytes(unitsWith({ { "wasp", "{caf\xe9}", "", "" } }), listsOf({ "{caf\xe9}" }));
-    QCOMPARE(bytes.session.status(), u"All entries are known"_s);
-
-    Checked none(
-        { { "name", "speed" }, { "Unit name", "m/s" }, { "wasp", "{lazer}" } }, listsOf(Weapons));
-    QCOMPARE(none.session.status(),
-        u"No field is named mounts, sub_units, light, upgrades, cargo_import or cargo"_s);
-    QCOMPARE(none.session.problemList().rowCount(), 0);
-
-    // Field names match the keywords whatever the case of their letters.
-    Checked upper(
-        { { "name", "MOUNTS" }, { "Unit name", "x" }, { "wasp", "{lazer}" } }, listsOf(Weapons));
-    QCOMPARE(upper.session.status(), u"1 problem in 1 unit"_s);
+    QFETCH(Rows, rows);
+    QFETCH(QList<QByteArray>, mounts);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, status);
+    Checked checked(rows, listsOf(mounts, Goods));
+    QCOMPARE(checked.lines(), lines);
+    QCOMPARE(checked.session.status(), status);
 }
 
 void TestCheck::headerRows()

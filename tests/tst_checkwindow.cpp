@@ -1,5 +1,4 @@
-#include "mainwindowfixture.h"
-#include "scriptedprompter.h"
+#include "sidewindowfixture.h"
 
 #include "checkentriesdialog.h"
 #include "tablehistory.h"
@@ -25,39 +24,21 @@ const QByteArray References = "\"Light laser\",\"{laser;1;1}\",\n\"Flak\",\"{fla
                               "\"Food\",\"{Food;Consumer;25}\",\n";
 
 // The main window with a units file open, and its Check Entries window once opened.
-class CheckWindow : public MainWindowFixture
+class CheckWindow : public SideWindowFixture
 {
 public:
     CheckWindow()
-        : MainWindowFixture(References)
+        : SideWindowFixture(u"units.csv"_s, Units, References)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        writeFile(u"units.csv"_s, Units);
-        prompter.fileAnswers.enqueue(path(u"units.csv"_s));
-        ui().Button_O->click();
     }
 
     CheckEntriesDialog &dialog() const { return *window->checkEntriesDialog(); }
     template <typename Control = QWidget> Control *control(const QString &name) const
     {
-        for (Control *child : dialog().findChildren<Control *>()) {
-            if (child->accessibleName() == name)
-                return child;
-        }
-        return nullptr;
+        return controlNamed<Control>(dialog(), name);
     }
-    QLabel *statusLine() const
-    {
-        for (QLabel *label : dialog().findChildren<QLabel *>()) {
-            if (label->accessibleDescription() == u"Check Entries status"_s)
-                return label;
-        }
-        return nullptr;
-    }
+    QLabel *statusLine() const { return statusLineOf(dialog(), u"Check Entries status"_s); }
     QByteArray cell(int column, int row) const { return grid().cell(column, row).toByteArray(); }
-
-    ScriptedPrompter prompter;
 };
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "mainwindowfixture.h"
-#include "scriptedprompter.h"
+#include "sidewindowfixture.h"
 
 #include "comparedialog.h"
 #include "tablehistory.h"
@@ -19,39 +18,22 @@ const QByteArray Mine = "name,speed,cargo\nUnit,m/s,Goods\nWasp,5,Food\nGnat,1,\
 const QByteArray Theirs = "name,cargo,speed\nUnit,Goods,m/s\nBee,Ore,2\nWasp,Food,6\n";
 
 // The main window with a units file open, and its Compare window once opened.
-class CompareWindow : public MainWindowFixture
+class CompareWindow : public SideWindowFixture
 {
 public:
     CompareWindow()
+        : SideWindowFixture(u"mine.csv"_s, Mine)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        writeFile(u"mine.csv"_s, Mine);
         writeFile(u"theirs.csv"_s, Theirs);
-        prompter.fileAnswers.enqueue(path(u"mine.csv"_s));
-        ui().Button_O->click();
     }
 
     CompareDialog &dialog() const { return *window->compareDialog(); }
     template <typename Control = QWidget> Control *control(const QString &name) const
     {
-        for (Control *child : dialog().findChildren<Control *>()) {
-            if (child->accessibleName() == name)
-                return child;
-        }
-        return nullptr;
+        return controlNamed<Control>(dialog(), name);
     }
-    QLabel *statusLine() const
-    {
-        for (QLabel *label : dialog().findChildren<QLabel *>()) {
-            if (label->accessibleDescription() == u"Compare status"_s)
-                return label;
-        }
-        return nullptr;
-    }
+    QLabel *statusLine() const { return statusLineOf(dialog(), u"Compare status"_s); }
     QTableView *list() const { return control<QTableView>(u"Differences"_s); }
-
-    ScriptedPrompter prompter;
 };
 
 } // namespace

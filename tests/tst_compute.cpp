@@ -1,3 +1,5 @@
+#include "tablerows.h"
+
 #include "celltable.h"
 #include "columnexpression.h"
 #include "numbertext.h"
@@ -20,26 +22,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Rows = std::vector<std::vector<QByteArray>>;
-
 // Columns of the units table below.
 constexpr int Name = 0;
 constexpr int Faction = 1;
 constexpr int Cost = 2;
 constexpr int Speed = 3;
-constexpr int Armor = 4;
-constexpr int ShieldFront = 5;
-
-CellTable tableOf(const Rows &rows, int fixedRows = 1)
-{
-    CellTable table(int(rows.front().size()), int(rows.size()));
-    for (size_t row = 0; row < rows.size(); ++row) {
-        for (size_t column = 0; column < rows[row].size(); ++column)
-            table.setCell(int(column), int(row), rows[row][column]);
-    }
-    table.setFixedRows(fixedRows);
-    return table;
-}
 
 // Field names, their descriptions, then three units.
 Rows units()
@@ -103,8 +90,9 @@ private Q_SLOTS:
     void endlessExpressionStopped();
     void endlessExpressionTimedOut();
     void oneUndoStep();
-    void unchangedCellsAreNoStep();
-    void cellsQuotedToReadBack();
+    void writtenColumn_data();
+    void writtenColumn();
+    void unreadableCellWritesNothing_data();
     void unreadableCellWritesNothing();
     void fieldNamesStayData();
     void unitRowsSkipHeader_data();
@@ -421,44 +409,66 @@ void TestCompute::oneUndoStep()
     QCOMPARE(columnOf(editor.table(), Faction), (QByteArrayList { "Empire", "Guild", "Guild" }));
 }
 
-void TestCompute::unchangedCellsAreNoStep()
+void TestCompute::writtenColumn_data()
 {
-    CellTableEditor editor(tableOf(units()));
-    TableHistory history(editor);
-    const std::vector<int> rows = unitRows(editor.table());
-    QCOMPARE(setColumn(history, Cost, rows, u"cost"_s, nullptr).refusal, QString());
-    QCOMPARE(setColumn(history, Cost, rows, u"field(\"cost\") * 1"_s, nullptr).refusal, QString());
-    QCOMPARE(history.stack().count(), 0);
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QByteArrayList>("cells"); // the three units' cells afterwards
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("the same cells are no step")
+        << Cost << u"cost"_s << QByteArrayList { "100", "20", "5" } << 0;
+    QTest::newRow("the same cells through field() are no step")
+        << Cost << u"field(\"cost\") * 1"_s << QByteArrayList { "100", "20", "5" } << 0;
+    QTest::newRow("a comma: quoted to read back")
+        << Name << u"name + \", \" + faction"_s
+        << QByteArrayList { "\"Fighter, Empire\"", "\"Raider, Pirates\"", "\"Hauler, Guild\"" }
+        << 1;
 }
 
-void TestCompute::cellsQuotedToReadBack()
+void TestCompute::writtenColumn()
 {
+    QFETCH(int, column);
+    QFETCH(QString, expression);
+    QFETCH(QByteArrayList, cells);
+    QFETCH(int, steps);
     CellTableEditor editor(tableOf(units()));
     TableHistory history(editor);
     const std::vector<int> rows = unitRows(editor.table());
-    QCOMPARE(
-        setColumn(history, Name, rows, u"name + \", \" + faction"_s, nullptr).refusal, QString());
-    QCOMPARE(columnOf(editor.table(), Name),
-        (QByteArrayList { "\"Fighter, Empire\"", "\"Raider, Pirates\"", "\"Hauler, Guild\"" }));
-    QCOMPARE(history.stack().count(), 1);
+    QCOMPARE(setColumn(history, column, rows, expression, nullptr).refusal, QString());
+    QCOMPARE(columnOf(editor.table(), column), cells);
+    QCOMPARE(history.stack().count(), steps);
+}
+
+void TestCompute::unreadableCellWritesNothing_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("refusal"); // how the refusal begins
+    QTest::addColumn<QString>("reason"); // what it says is wrong
+
+    // The first two units' texts are fine; the third one's odd quote is not.
+    QTest::newRow("an odd quote in the last unit's text")
+        << u"cost < 10 ? \"5\\\" gun\" : \"plain\""_s
+        << u"The text for the cell of unit \"Hauler\", field \"name\" cannot be written"_s
+        << u"odd number of double quotes"_s;
+    QTest::newRow("a line break")
+        << u"name + \"\\n\""_s
+        << u"The text for the cell of unit \"Fighter\", field \"name\" cannot be written"_s
+        << u"line break"_s;
 }
 
 void TestCompute::unreadableCellWritesNothing()
 {
+    QFETCH(QString, expression);
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
     CellTableEditor editor(tableOf(units()));
     TableHistory history(editor);
     const std::vector<int> rows = unitRows(editor.table());
-    // The first two units' texts are fine; the third one's odd quote is not.
-    const SetColumnOutcome outcome
-        = setColumn(history, Name, rows, u"cost < 10 ? \"5\\\" gun\" : \"plain\""_s, nullptr);
-    QVERIFY2(outcome.refusal.startsWith(u"The text for the cell of unit \"Hauler\", field \"name\" "
-                                        "cannot be written"_s),
-        qPrintable(outcome.refusal));
+    const SetColumnOutcome outcome = setColumn(history, Name, rows, expression, nullptr);
+    QVERIFY2(outcome.refusal.startsWith(refusal), qPrintable(outcome.refusal));
+    QVERIFY2(outcome.refusal.contains(reason), qPrintable(outcome.refusal));
     QCOMPARE(columnOf(editor.table(), Name), (QByteArrayList { "Fighter", "Raider", "Hauler" }));
-    QCOMPARE(history.stack().count(), 0);
-
-    const SetColumnOutcome lineBreak = setColumn(history, Name, rows, u"name + \"\\n\""_s, nullptr);
-    QVERIFY2(lineBreak.refusal.contains(u"line break"_s), qPrintable(lineBreak.refusal));
     QCOMPARE(history.stack().count(), 0);
 }
 

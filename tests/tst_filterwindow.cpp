@@ -1,5 +1,4 @@
-#include "mainwindowfixture.h"
-#include "scriptedprompter.h"
+#include "sidewindowfixture.h"
 
 #include "filtercommands.h"
 #include "filterrowsdialog.h"
@@ -35,17 +34,12 @@ const QByteArray Units = "name,faction,cost\n"
                          "Ox,Navy,\n";
 
 // The main window with the units file open and its Filter Rows window.
-class FilterWindow : public MainWindowFixture
+class FilterWindow : public SideWindowFixture
 {
 public:
     FilterWindow()
+        : SideWindowFixture(u"units.csv"_s, Units)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        writeFile(u"units.csv"_s, Units);
-        prompter.fileAnswers.enqueue(path(u"units.csv"_s));
-        ui().Button_O->click();
-        QCOMPARE(status(), NoChanges);
         grid().setFocus();
         QTest::keyClick(&grid(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     }
@@ -54,11 +48,7 @@ public:
     template <typename Control = QWidget>
     Control *control(QWidget &owner, const QString &caption) const
     {
-        for (Control *child : owner.findChildren<Control *>()) {
-            if (child->accessibleName() == caption)
-                return child;
-        }
-        return nullptr;
+        return controlNamed<Control>(owner, caption);
     }
     template <typename Control = QWidget> Control *control(const QString &caption) const
     {
@@ -66,11 +56,8 @@ public:
     }
     QString statusLine() const
     {
-        for (QLabel *label : dialog().findChildren<QLabel *>()) {
-            if (label->accessibleDescription() == u"Filter Rows status"_s)
-                return label->text();
-        }
-        return u"(no status line)"_s;
+        const QLabel *line = statusLineOf(dialog(), u"Filter Rows status"_s);
+        return line ? line->text() : u"(no status line)"_s;
     }
     QLabel &shownPanel() const { return window->filterCommands().shownPanel(); }
 
@@ -95,8 +82,6 @@ public:
     }
     QString currentName() const { return QString::fromUtf8(grid().cell(0, grid().currentRow())); }
     QUndoStack &steps() const { return window->history().stack(); }
-
-    ScriptedPrompter prompter;
 };
 
 } // namespace

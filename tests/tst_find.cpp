@@ -69,6 +69,25 @@ QByteArray bytesIn(const QString &text, TextEncoding encoding)
     return bytes.bytes;
 }
 
+// The cells Find Next or Find Previous meets in turn from `start`, the start
+// cell itself looked at first; at most `most` of them.
+QList<CellPosition> matchesInTurn(const CellTable &table, const CellMatcher &matcher,
+    CellPosition start, FindDirection direction, FindScope scope, qsizetype most)
+{
+    QList<CellPosition> met;
+    scope.startCellFirst = true;
+    for (CellPosition at = start; met.size() < most;) {
+        const std::optional<CellPosition> found
+            = tabwick::findMatch(table, matcher, at, direction, scope);
+        if (!found)
+            break;
+        met.append(*found);
+        at = *found;
+        scope.startCellFirst = false;
+    }
+    return met;
+}
+
 // 100,000 rows of three cells below a header row: large enough for two threads.
 CellTable largeTable(const QList<CellPosition> &hits, int rows = 100000)
 {
@@ -1271,7 +1290,6 @@ void TestFind::findInShownRowsOnly()
     QCOMPARE(tabwick::replacementsIn(fixed, matcher, with, scope).count(), found.size() + 1);
 }
 
-QTEST_GUILESS_MAIN(TestFind)
 // Every search passes over the columns a view hides: the first and the last
 // column, all but one, and a list of hidden columns shorter than the table
 // (the rest shown). Each cell of the table matches, the empty ones too.
@@ -1320,35 +1338,15 @@ void TestFind::hiddenColumnsAreNeverLookedAt()
     QCOMPARE(QList<CellPosition>(all.begin(), all.end()), expected);
 
     // Next from the first cell and Previous from the last meet the same cells in turn.
-    QList<CellPosition> next;
-    QList<CellPosition> previous;
-    CellPosition at { 0, 1 };
-    scope.startCellFirst = true;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        const std::optional<CellPosition> found
-            = tabwick::findMatch(table, matcher, at, FindDirection::Next, scope);
-        if (!found)
-            break;
-        next.append(*found);
-        at = *found;
-        scope.startCellFirst = false;
-    }
-    at = { 3, 2 };
-    scope.startCellFirst = true;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        const std::optional<CellPosition> found
-            = tabwick::findMatch(table, matcher, at, FindDirection::Previous, scope);
-        if (!found)
-            break;
-        previous.prepend(*found);
-        at = *found;
-        scope.startCellFirst = false;
-    }
-    QCOMPARE(next, expected);
+    QCOMPARE(matchesInTurn(table, matcher, { 0, 1 }, FindDirection::Next, scope, expected.size()),
+        expected);
+    QList<CellPosition> previous
+        = matchesInTurn(table, matcher, { 3, 2 }, FindDirection::Previous, scope, expected.size());
+    std::reverse(previous.begin(), previous.end());
     QCOMPARE(previous, expected);
     if (expected.isEmpty())
-        QCOMPARE(
-            tabwick::findMatch(table, matcher, { 0, 1 }, FindDirection::Next, scope), std::nullopt);
+        QCOMPARE(matchesInTurn(table, matcher, { 0, 1 }, FindDirection::Next, scope, 1),
+            QList<CellPosition>());
 
     // Replace changes only the cells shown.
     const CellChanges changes
@@ -1356,4 +1354,5 @@ void TestFind::hiddenColumnsAreNeverLookedAt()
     QCOMPARE(changes.count(), int(expected.size()));
 }
 
+QTEST_GUILESS_MAIN(TestFind)
 #include "tst_find.moc"

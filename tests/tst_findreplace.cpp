@@ -1,5 +1,4 @@
-#include "mainwindowfixture.h"
-#include "scriptedprompter.h"
+#include "sidewindowfixture.h"
 
 #include "editline.h"
 #include "findreplacedialog.h"
@@ -41,37 +40,25 @@ const QByteArray Units = "name,mounts,cargo\n"
 
 // The main window with a units file open, its Find and Replace window and
 // the controls of that window by caption.
-class FindWindow : public MainWindowFixture
+class FindWindow : public SideWindowFixture
 {
 public:
     explicit FindWindow(const QByteArray &csv = Units)
+        : SideWindowFixture(u"units.csv"_s, csv)
     {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        writeFile(u"units.csv"_s, csv);
-        prompter.fileAnswers.enqueue(path(u"units.csv"_s));
-        ui().Button_O->click();
-        QCOMPARE(status(), NoChanges);
     }
 
     FindReplaceDialog &dialog() const { return window->findReplaceDialog(); }
     template <typename Control = QWidget> Control *control(const QString &caption) const
     {
-        for (Control *child : dialog().findChildren<Control *>()) {
-            if (child->accessibleName() == caption)
-                return child;
-        }
-        return nullptr;
+        return controlNamed<Control>(dialog(), caption);
     }
     QLineEdit *findBox() const { return control<QLineEdit>(u"Find:"_s); }
     QTableView *matchList() const { return control<QTableView>(u"Matching cells"_s); }
     QString statusLabel() const
     {
-        for (QLabel *label : dialog().findChildren<QLabel *>()) {
-            if (label->accessibleDescription() == u"Find and Replace status"_s)
-                return label->text();
-        }
-        return u"(no status line)"_s;
+        const QLabel *line = statusLineOf(dialog(), u"Find and Replace status"_s);
+        return line ? line->text() : u"(no status line)"_s;
     }
 
     // Fills the window and presses one of its buttons.
@@ -90,8 +77,6 @@ public:
     QPoint current() const { return { grid().currentColumn(), grid().currentRow() }; }
     QByteArray cell(int column, int row) const { return grid().cell(column, row).toByteArray(); }
     QUndoStack &steps() const { return window->history().stack(); }
-
-    ScriptedPrompter prompter;
 };
 
 } // namespace

@@ -205,6 +205,15 @@ QList<QByteArray> rowCells(const CellTable &table, int row)
     return cells;
 }
 
+// The cells of every row, row by row.
+QList<QList<QByteArray>> everyRowCells(const CellTable &table)
+{
+    QList<QList<QByteArray>> rows;
+    for (int row = 0; row < table.rowCount(); ++row)
+        rows.append(rowCells(table, row));
+    return rows;
+}
+
 QList<QByteArray> rowCells(const StringGrid *grid, int row)
 {
     return rowCells(grid->table(), row);
@@ -774,9 +783,7 @@ void TestGrid::columnPutInAndTakenOut()
     table.appendCopyOfRow(1);
     table.removeRow(5);
     table.appendCopyOfRow(3);
-    QList<QList<QByteArray>> before;
-    for (int row = 0; row < table.rowCount(); ++row)
-        before.append(rowCells(table, row));
+    const QList<QList<QByteArray>> before = everyRowCells(table);
 
     CellTable::ColumnCells column;
     for (const QByteArray &cell : cells) {
@@ -952,9 +959,7 @@ void TestGrid::rowsTakenOutAndPutBack()
     table.appendCopyOfRow(1);
     table.setRowCount(6);
     table.setFixedRows(1);
-    QList<QList<QByteArray>> before;
-    for (int row = 0; row < table.rowCount(); ++row)
-        before.append(rowCells(table, row));
+    const QList<QList<QByteArray>> before = everyRowCells(table);
 
     const CellTable::RowBlock rows = table.rowBlock(first, count);
     QCOMPARE(rows.rowCount, count);
@@ -1135,9 +1140,7 @@ void TestGrid::cellSetFromAnotherCell()
 void TestGrid::editsKeepEveryCellWhileThePoolCompacts()
 {
     CellTable table = loadedTable(40);
-    QList<QList<QByteArray>> model;
-    for (int row = 0; row < table.rowCount(); ++row)
-        model.append(rowCells(table, row));
+    QList<QList<QByteArray>> model = everyRowCells(table);
     QRandomGenerator random(515);
     for (int round = 0; round < 4000; ++round) {
         const int row = random.bounded(table.rowCount());

@@ -655,12 +655,16 @@ void TestShell::windowPlacementIsKept()
 {
     QTemporaryDir folder;
     QSettings settings(folder.filePath(u"tabwick.conf"_s), QSettings::IniFormat);
-    {
-        MainWindowFixture fixture;
-        TForm1 &window = *fixture.window;
+    // Each run's window, placed as the settings say before it is shown.
+    const auto placed = [&settings](TForm1 &window) -> TForm1 & {
         window.hide();
         restoreWindowPlacement(window, settings);
         window.show();
+        return window;
+    };
+    {
+        MainWindowFixture fixture;
+        TForm1 &window = placed(*fixture.window);
         QCOMPARE(window.size(), DesignSize);
         QVERIFY(isCentred(window));
         window.setGeometry(QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
@@ -668,20 +672,14 @@ void TestShell::windowPlacementIsKept()
     }
     {
         MainWindowFixture fixture;
-        TForm1 &window = *fixture.window;
-        window.hide();
-        restoreWindowPlacement(window, settings);
-        window.show();
+        TForm1 &window = placed(*fixture.window);
         QCOMPARE(window.geometry(), QRect(QPoint(30, 40), DesignSize + QSize(100, 50)));
         window.showMaximized();
         QTRY_VERIFY(window.isMaximized());
         rememberWindowPlacement(window, settings);
     }
     MainWindowFixture fixture;
-    TForm1 &window = *fixture.window;
-    window.hide();
-    restoreWindowPlacement(window, settings);
-    window.show();
+    TForm1 &window = placed(*fixture.window);
     QTRY_VERIFY(window.isMaximized());
     // The anchors keep every control in place as before.
     QCOMPARE(fixture.grid().width(), window.width() - 16);

@@ -11,12 +11,6 @@ write_reference_files "$E2E_DIR"
 printf 'name,mounts,cargo\ntype,weapons,goods\nWasp,{laser;1;1}{laser;1;1},ore\nHornet,{missile;6;6},LASER\nMule,{flak;1;1},none\n' \
     >"$E2E_DIR/units.csv"
 
-# tabs <n>: Tab pressed n times.
-tabs() {
-    local i
-    for ((i = 0; i < $1; i++)); do keys Tab; done
-}
-
 start_tabwick "$E2E_DIR"
 wait_main_window
 open_file "$E2E_DIR/units.csv"

@@ -354,6 +354,12 @@ keys() {
     xdotool key --clearmodifiers "$@"
 }
 
+# tabs <n>: Tab pressed n times.
+tabs() {
+    local i
+    for ((i = 0; i < $1; i++)); do keys Tab; done
+}
+
 type_text() {
     xdotool type --clearmodifiers --delay 15 "$1"
 }
