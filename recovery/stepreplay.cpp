@@ -172,7 +172,7 @@ bool fits(const TableStep &step, const CellTable &table)
         return step.column >= 1 && columnInside && onRow && step.bytes.isEmpty()
             && step.ends.empty() && step.cells.empty();
     case TableStep::Kind::RenameField:
-        return cellsFit(step, table) && step.cells.size() <= 2
+        return columnInside && cellsFit(step, table) && step.cells.size() <= 2
             && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
                    return cell.column == step.cells.front().column && cell.row <= 1;
                });
