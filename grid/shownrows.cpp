@@ -34,6 +34,14 @@ int ShownRows::shownAbove(int row) const
     return int(std::lower_bound(m_rows.begin(), m_rows.end(), row) - m_rows.begin());
 }
 
+int ShownRows::nearestShown(int row) const
+{
+    if (count() == 0)
+        return row;
+    const int below = shownAbove(std::clamp(row, m_table.fixedRows(), m_table.rowCount() - 1));
+    return tableRow(std::min(below, count() - 1));
+}
+
 std::vector<int> unitRows(const CellTable &table)
 {
     std::vector<int> rows(
