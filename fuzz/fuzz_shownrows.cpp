@@ -26,7 +26,7 @@ using fuzzcheck::require;
 
 // Small tables say as much and keep every input fast.
 constexpr int MaxRows = 12;
-constexpr int Columns = 2;
+constexpr int Columns = 1;
 
 // The table as the model knows it: which row is which, by a number each row
 // keeps from when it was made, and how many rows are fixed.
@@ -118,13 +118,14 @@ public:
         }
     }
 
-    // The shown row at or below `row`, else the last shown row.
+    // The shown row at or below `row`, else the last shown row; while none
+    // is shown, the row kept inside the table.
     int nearestShown(const Rows &table, int row) const
     {
+        row = std::clamp(row, table.fixed, std::max(table.count() - 1, table.fixed));
         const std::vector<int> shown = shownRows(table);
         if (shown.empty())
             return row;
-        row = std::clamp(row, table.fixed, table.count() - 1);
         const auto at = std::lower_bound(shown.begin(), shown.end(), row);
         return at == shown.end() ? shown.back() : *at;
     }
@@ -214,9 +215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     requireShownAsModel(grid, model, start);
     requireCurrent(start);
 
-    for (size_t i = 1; i + 1 < size; i += 2) {
+    // Each step takes four bytes: what it is, and 24 bits of what it works
+    // on (a filter takes one a row, a sort all of them for its order).
+    for (size_t i = 1; i + 3 < size; i += 4) {
         const uint8_t op = data[i];
-        const uint8_t arg = data[i + 1];
+        const unsigned arg = data[i + 1] | unsigned(data[i + 2]) << 8 | unsigned(data[i + 3]) << 16;
         const Rows now = model.rows(stack.index());
         const std::optional<CellPosition> at = grid.currentCell();
         const int before = stack.index();
@@ -227,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::vector<int> units;
             std::fill(model.shownIds.begin(), model.shownIds.end(), false);
             for (int row = now.firstUnit(); row < now.count(); ++row) {
-                if ((arg >> ((row + (op >> 4)) % 8)) & 1) {
+                if ((arg >> row) & 1) {
                     units.push_back(row);
                     model.shownIds[size_t(now.ids[size_t(row)])] = true;
                 }
@@ -329,10 +332,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int first = firstSortedRow(grid.table());
             if (!at || first >= now.count())
                 break;
+            // Each order of up to ten rows has its number.
             std::vector<quint32> order(size_t(now.count() - first));
+            unsigned number = arg;
             for (size_t i = 0; i < order.size(); ++i) {
                 order[i] = quint32(i);
-                std::swap(order[i], order[(arg + op * i) % (i + 1)]);
+                std::swap(order[i], order[number % (i + 1)]);
+                number /= unsigned(i + 1);
             }
             reorderRows(history, 0, RowOrder::copyOf(order), *at);
             for (size_t i = 0; i < order.size(); ++i)

@@ -36,10 +36,11 @@ int ShownRows::shownAbove(int row) const
 
 int ShownRows::nearestShown(int row) const
 {
+    const int fixed = m_table.fixedRows();
+    const int inside = std::clamp(row, fixed, std::max(m_table.rowCount() - 1, fixed));
     if (count() == 0)
-        return row;
-    const int below = shownAbove(std::clamp(row, m_table.fixedRows(), m_table.rowCount() - 1));
-    return tableRow(std::min(below, count() - 1));
+        return inside;
+    return tableRow(std::min(shownAbove(inside), count() - 1));
 }
 
 std::vector<int> unitRows(const CellTable &table)
