@@ -34,6 +34,15 @@ int ShownRows::shownAbove(int row) const
     return int(std::lower_bound(m_rows.begin(), m_rows.end(), row) - m_rows.begin());
 }
 
+int ShownRows::nearestShown(int row) const
+{
+    const int fixed = m_table.fixedRows();
+    const int inside = std::clamp(row, fixed, std::max(m_table.rowCount() - 1, fixed));
+    if (count() == 0)
+        return inside;
+    return tableRow(std::min(shownAbove(inside), count() - 1));
+}
+
 std::vector<int> unitRows(const CellTable &table)
 {
     std::vector<int> rows(

@@ -32,6 +32,10 @@ public:
     bool isShown(int row) const { return indexOf(row) >= 0; }
     // Where a row put in at `at` is shown: how many shown rows lie above it.
     int shownAbove(int row) const;
+    // The shown row at or below `row`, else the last shown row; while no
+    // row is shown, `row` kept inside the table, so that the current row
+    // is one when Show All brings the rows back.
+    int nearestShown(int row) const;
 
     // The table rows a change over the units writes: every shown unit row,
     // or every unit row without a filter.

@@ -364,8 +364,7 @@ void StringGrid::reorderRows(
     dropRowSelection();
     // The current row's place may hold a hidden row now; the command that
     // sorts puts the current cell back on its row.
-    if (m_shown.count() > 0)
-        m_row = nearestShownRow(m_row);
+    m_row = m_shown.nearestShown(m_row);
     showCurrentCell();
 }
 
@@ -646,16 +645,9 @@ bool StringGrid::raiseCellSelecting(int column, int row)
 void StringGrid::rowCountChanged()
 {
     dropRowSelection();
-    if (m_shown.count() > 0)
-        m_row = nearestShownRow(m_row);
+    m_row = m_shown.nearestShown(m_row);
     showCurrentCell();
     raiseCellSelecting(m_column, m_row);
-}
-
-int StringGrid::nearestShownRow(int row) const
-{
-    const int below = m_shown.shownAbove(std::clamp(row, fixedRows(), rowCount() - 1));
-    return m_shown.tableRow(std::min(below, m_shown.count() - 1));
 }
 
 void StringGrid::showRow(int row)

@@ -147,8 +147,6 @@ private:
     // Removes rows first..last through `remove`, telling the views.
     void removeTableRows(int first, int last, const std::function<void()> &remove);
     bool hasCells() const { return rowCount() > fixedRows() && columnCount() > 0; }
-    // The shown row at or below `row`, else the last shown row.
-    int nearestShownRow(int row) const;
     void showRow(int row);
     void currentRowShownAgain();
     bool raiseCellSelecting(int column, int row);

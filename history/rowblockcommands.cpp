@@ -53,9 +53,11 @@ protected:
         m_rows = editor().table().rowBlock(m_at.row, m_count);
         m_fixedRows = editor().table().fixedRows();
         editor().removeRows(m_at.row, m_count);
-        // The row now at the first one's place, the same when redone.
-        editor().moveCurrentCell(m_at);
-        return m_at;
+        // The shown row now at the first one's place (or the next shown
+        // one), the same when redone: a row a filter hides stays hidden.
+        const CellPosition next { m_at.column, editor().shownRows().nearestShown(m_at.row) };
+        editor().moveCurrentCell(next);
+        return next;
     }
 
     qsizetype heldBytes() const override

@@ -130,7 +130,13 @@ public:
     TableStep nextStep(bool forward) const override { return forward ? takeStep() : putStep(); }
 
 protected:
-    CellPosition forward() override { return takeRow(); }
+    // The next shown row becomes current, first time and redone alike: a
+    // filter's hidden row stays hidden.
+    CellPosition forward() override
+    {
+        const CellPosition at = takeRow();
+        return { at.column, editor().shownRows().nearestShown(at.row) };
+    }
     CellPosition backward() override { return putRow(); }
 };
 

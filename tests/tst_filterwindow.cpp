@@ -96,6 +96,8 @@ private Q_SLOTS:
     void valueThatIsNoNumber();
     void rowCommandsUnderAFilter_data();
     void rowCommandsUnderAFilter();
+    void deleteKeepsHiddenRowsHidden_data();
+    void deleteKeepsHiddenRowsHidden();
     void sortKeepsTheFilter();
     void replaceAllInShownRowsOnly_data();
     void replaceAllInShownRowsOnly();
@@ -215,6 +217,58 @@ void TestFilterWindow::rowCommandsUnderAFilter()
     w.prompter.fileAnswers.enqueue(w.path(u"undone.csv"_s));
     w.ui().Button_S->click();
     QCOMPARE(w.readFile(u"undone.csv"_s), Units);
+}
+
+// Ctrl+Delete on the rows selected from `from` to `to`: the next shown row
+// becomes current, or the last shown one, never a hidden one, when done and
+// again when redone; undo puts the first row back as the current one.
+void TestFilterWindow::deleteKeepsHiddenRowsHidden_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("shown");
+    // Shade, hidden, comes to Mule's place.
+    QTest::newRow("one row, a hidden one after it")
+        << u"is"_s << u"Pirates"_s << 4 << 4 << u"Raven"_s
+        << QStringList { u"type"_s, u"Wasp"_s, u"Raven"_s };
+    QTest::newRow("the last shown row, a hidden one after it")
+        << u"is"_s << u"Pirates"_s << 6 << 6 << u"Mule"_s
+        << QStringList { u"type"_s, u"Wasp"_s, u"Mule"_s };
+    QTest::newRow("two rows, a hidden one after them")
+        << u"is not"_s << u"Traders"_s << 3 << 4 << u"Raven"_s
+        << QStringList { u"type"_s, u"Wasp"_s, u"Raven"_s, u"Ox"_s };
+    // Ox, hidden, comes to Shade's place.
+    QTest::newRow("the last two shown rows, a hidden one after them")
+        << u"is not"_s << u"Navy"_s << 5 << 6 << u"Mule"_s
+        << QStringList { u"type"_s, u"Wasp"_s, u"Mule"_s };
+}
+
+void TestFilterWindow::deleteKeepsHiddenRowsHidden()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, value);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, current);
+    QFETCH(QStringList, shown);
+    FilterWindow w;
+    w.filter(1, condition, value);
+    w.grid().setFocus();
+    w.grid().selectCell(1, from);
+    const QString first = w.currentName();
+    w.grid().extendRowSelection(to);
+    QTest::keyClick(&w.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w.grid().rowCount(), 8 - (to - from + 1));
+    QCOMPARE(w.currentName(), current);
+    QCOMPARE(w.shownNames(), shown);
+    w.steps().undo();
+    QCOMPARE(w.currentName(), first);
+    w.steps().redo();
+    QCOMPARE(w.currentName(), current);
+    QCOMPARE(w.shownNames(), shown);
 }
 
 void TestFilterWindow::sortKeepsTheFilter()

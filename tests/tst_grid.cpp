@@ -376,6 +376,7 @@ private Q_SLOTS:
     void movesKeepToShownRows_data();
     void movesKeepToShownRows();
     void hiddenRowMadeCurrentIsShown();
+    void showAllAfterTheLastShownRowWent();
     void severalRowsUnderAFilter();
     void filterShowingNoRow();
 };
@@ -2325,6 +2326,24 @@ void TestGrid::movesKeepToShownRows()
     QCOMPARE(w.current(), QPoint(2, 6));
     // The unit-name strip names the rows shown, line by line.
     QCOMPARE(w.grid->model()->index(2, 0).data().toString(), QStringLiteral("r6c0"));
+}
+
+// A filter that leaves no row shown, and a row put in under it and taken out
+// again: Show All finds the current row inside the table.
+void TestGrid::showAllAfterTheLastShownRowWent()
+{
+    GridWindow w(2, 4);
+    QVERIFY(w.exposed);
+    w.grid->selectCell(1, 3);
+    w.grid->showOnlyUnits({});
+    QVERIFY(!w.grid->hasCurrentCell());
+    w.grid->insertEmptyRow(4);
+    QCOMPARE(w.current(), QPoint(1, 4));
+    w.grid->removeRow(4);
+    QVERIFY(!w.grid->hasCurrentCell());
+    w.grid->showAllRows();
+    QCOMPARE(w.current(), QPoint(1, 3));
+    VERIFY_CONSISTENT(w.grid);
 }
 
 // A row made current by code, as a found cell or an undone step does, is

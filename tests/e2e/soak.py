@@ -9,12 +9,16 @@ edits through the edit line, Duplicate / Insert / Delete, undo and redo of
 them by the keyboard and from the grid's context menu (and Ctrl+Z in the edit
 line and the search box, which undoes only their typing), searches, reverts
 and saves through the save dialog, each save to a new file name, Set Column
-(Ctrl+E) with a few kinds of expression, and the question before unsaved
-changes are dropped, answered at random; whole rows selected with
+(Ctrl+E) with a few kinds of expression, Filter Rows (Ctrl+Shift+L) on the
+current column by "contains" or "is" and a value from a shown cell, Show All
+or Escape there, and the question before unsaved changes are dropped,
+answered at random; whole rows selected with
 Shift+Down, deleted with Ctrl+Delete or duplicated with Ctrl+D, and fields
 inserted (through the field box) and deleted from the context menu. Beside the
 program runs a small model of the table, its header row, the undo history
-with the state last read or saved, the current cell and the keyboard focus;
+with the state last read or saved, the current cell, the rows a filter shows
+and the keyboard focus; under a filter the keys and clicks move over the
+shown rows only, and Set Column writes the shown units only;
 every saved file must hold exactly the bytes that the model says, a CR LF
 file's line ends included. Typed text the reader would split is written in
 double quotes; text no quoting keeps whole is refused with a box, and then
@@ -264,6 +268,12 @@ class Model:
         # Text typed into the edit line for the current cell and not yet
         # written, or None.
         self.pending = None
+        # Under a filter: a flag a row, True where the grid shows the row (the
+        # rows above the first unit always are); None while no filter is on.
+        # A filter is a view: no step keeps it.
+        self.shown = None
+        # How the last change moved rows: ("insert" or "remove", at, count).
+        self.reshaped = None
 
     @property
     def unsaved(self):
@@ -283,6 +293,76 @@ class Model:
     def first_row(self):
         return 1 if self.fixed else 0
 
+    @property
+    def first_unit(self):
+        """The first row below the header row and the description row."""
+        return min(2, self.row_count) if self.fixed else 0
+
+    def is_shown(self, row):
+        return (self.first_row <= row < self.row_count
+                and (self.shown is None or self.shown[row]))
+
+    def shown_rows(self):
+        """The grid's lines below the header, as table rows in table order."""
+        return [row for row in range(self.first_row, self.row_count) if self.is_shown(row)]
+
+    def line(self, row):
+        """The grid's line that shows the row; a fixed header row is line 0."""
+        return self.first_row + self.shown_rows().index(row)
+
+    def nearest_shown(self, row):
+        """The shown row at or below the row, else the last shown row."""
+        shown = self.shown_rows()
+        if not shown:
+            return row
+        row = max(self.first_row, min(row, self.row_count - 1))
+        return next((r for r in shown if r >= row), shown[-1])
+
+    def reshape(self, kind, at, count):
+        """Rows put in at `at` (each shown) or taken out there."""
+        self.reshaped = (kind, at, count)
+        if self.shown is None:
+            return
+        if kind == "insert":
+            self.shown[at:at] = [True] * count
+        else:
+            del self.shown[at:at + count]
+        self.keep_descriptions()
+
+    def keep_descriptions(self):
+        """The rows in the descriptions' place are shown, and a row that
+        comes there from below stays shown when it moves on."""
+        if self.shown is not None:
+            for row in range(self.first_unit):
+                self.shown[row] = True
+
+    def show(self, row):
+        """A row a step or a search makes current is shown among the others."""
+        self.keep_descriptions()
+        if self.shown is not None:
+            self.shown[row] = True
+
+    def filter(self, column, condition, value):
+        """Filter Rows on the column: every unit is looked at, its cell
+        matched as the search box matches; the current row stays when it is
+        shown, else the first shown unit (or the last shown row) is current."""
+        self.write_pending()
+        wanted = ascii_lower(value)
+        if condition == "contains":
+            meets = lambda cell: wanted in ascii_lower(cell)
+        else:
+            meets = lambda cell: ascii_lower(cell) == wanted
+        self.shown = [row < self.first_unit or meets(self.rows[row][column])
+                      for row in range(self.row_count)]
+        if not self.is_shown(self.row):
+            shown = self.shown_rows()
+            units = [row for row in shown if row >= self.first_unit]
+            self.row = units[0] if units else shown[-1]
+
+    def show_all(self):
+        self.write_pending()
+        self.shown = None
+
     def load(self, rows, path, line_end):
         self.rows = [list(row) for row in rows]
         self.line_end = line_end
@@ -296,6 +376,7 @@ class Model:
         self.done = 0
         self.clean = 0
         self.pending = None
+        self.shown = None
 
     def cell(self):
         return self.rows[self.row][self.column]
@@ -311,11 +392,12 @@ class Model:
         """Runs change (a function of the model) as a new step of the history,
         which drops the steps undone before it."""
         before = self.state()
+        self.reshaped = None
         change()
         if self.clean is not None and self.clean > self.done:
             self.clean = None
         del self.steps[self.done:]
-        self.steps.append((before, self.state()))
+        self.steps.append((before, self.state(), self.reshaped))
         self.done += 1
 
     def write_cell(self, text):
@@ -341,23 +423,39 @@ class Model:
         if not self.can_undo:
             return False
         self.done -= 1
-        self.set_state(self.steps[self.done][0])
+        before, _, reshaped = self.steps[self.done]
+        self.set_state(before)
+        if reshaped:
+            kind, at, count = reshaped
+            self.reshape("remove" if kind == "insert" else "insert", at, count)
+        self.show(self.row)
         return True
 
     def redo(self):
+        """Goes one step forward; a removal makes the shown row at its place
+        (or the next shown one) current, as it did the first time."""
         if not self.can_redo:
             return False
-        self.set_state(self.steps[self.done][1])
+        _, after, reshaped = self.steps[self.done]
+        self.set_state(after)
+        if reshaped:
+            self.reshape(*reshaped)
+            if reshaped[0] == "remove":
+                self.row = self.nearest_shown(reshaped[1])
+        self.show(self.row)
         self.done += 1
         return True
 
     def move(self, key):
-        last_row, last_column = self.row_count - 1, self.column_count - 1
+        """A key's move over the shown rows."""
+        last_column = self.column_count - 1
         column, row = self.column, self.row
+        shown = self.shown_rows()
+        at = shown.index(row)
         if key == "Up":
-            row = max(self.first_row, row - 1)
+            row = shown[max(0, at - 1)]
         elif key == "Down":
-            row = min(last_row, row + 1)
+            row = shown[min(len(shown) - 1, at + 1)]
         elif key == "Left":
             column = max(0, column - 1)
         elif key == "Right":
@@ -367,9 +465,9 @@ class Model:
         elif key == "End":
             column = last_column
         elif key == "ctrl+Home":
-            column, row = 0, self.first_row
+            column, row = 0, shown[0]
         elif key == "ctrl+End":
-            column, row = last_column, last_row
+            column, row = last_column, shown[-1]
         else:
             raise ValueError(key)
         self.go_to(column, row)
@@ -410,22 +508,25 @@ class Model:
 
     def _duplicate(self):
         self.rows.append(list(self.rows[self.row]))
+        self.reshape("insert", self.row_count - 1, 1)
         self.column, self.row = 0, self.row_count - 1
 
     def _insert(self):
         self.rows.insert(self.row, [b""] * self.column_count)
+        self.reshape("insert", self.row, 1)
 
     def _delete(self):
         del self.rows[self.row]
+        self.reshape("remove", self.row, 1)
         if self.fixed and self.row_count == 1:
             # Only the header row is left: it stops being the header.
             self.fixed = False
-        self.row = min(self.row, self.row_count - 1)
+        self.row = self.nearest_shown(self.row)
 
     def unit_rows(self):
-        """The rows Set Column writes: those below the description row when
-        the header row is fixed, every row otherwise."""
-        return range(min(2, self.row_count) if self.fixed else 0, self.row_count)
+        """The rows Set Column writes: the shown rows below the description
+        row when the header row is fixed, every shown row otherwise."""
+        return [row for row in range(self.first_unit, self.row_count) if self.is_shown(row)]
 
     def set_column(self, column, values):
         """Set Column's one step: each (row, bytes) of values into the
@@ -443,22 +544,24 @@ class Model:
         if self.clean is not None and self.clean > self.done:
             self.clean = None
         del self.steps[self.done:]
-        self.steps.append((before, after))
+        self.steps.append((before, after, None))
         self.done += 1
 
     def delete_rows(self, first):
         """Ctrl+Delete on the rows selected from `first` to the current row:
-        one step, after which the row at `first` (or the last) is current;
-        its undo makes the first row put back current."""
+        one step, after which the shown row at `first` (or the next shown
+        one, or the last) is current; its undo makes the first row put back
+        current."""
         self.write_pending()
         last = self.row
         self.row = first
 
         def delete():
             del self.rows[first:last + 1]
+            self.reshape("remove", first, last + 1 - first)
             if self.fixed and self.row_count == 1:
                 self.fixed = False
-            self.row = min(first, self.row_count - 1)
+            self.row = self.nearest_shown(first)
         self.step(delete)
 
     def duplicate_rows(self, first):
@@ -472,6 +575,7 @@ class Model:
             copies = [list(row) for row in self.rows[first:last + 1]]
             self.rows.extend(copies)
             self.row = self.row_count - len(copies)
+            self.reshape("insert", self.row, len(copies))
         self.step(duplicate)
 
     def insert_field(self, name, description):
@@ -499,7 +603,8 @@ class Model:
         self.step(delete)
 
     def search(self, text):
-        """Moves the current cell as a search for text does; True if found."""
+        """Moves the current cell as a search for text does, over every row
+        (a hidden row found is shown); True if found."""
         self.write_pending()
         wanted = ascii_lower(text)
         start = (self.column, self.row)
@@ -512,6 +617,7 @@ class Model:
             if len(cell) == len(wanted) and ascii_lower(cell) == wanted:
                 self.column = column
                 self.row = max(row, self.first_row)
+                self.show(self.row)
                 return True
             if column < self.column_count - 1:
                 column += 1
@@ -961,9 +1067,9 @@ class Soak:
 
     def cmd_click_cell(self):
         column = self.rng.randrange(self.model.column_count)
-        row = self.rng.randrange(self.model.first_row, self.model.row_count)
+        row = self.rng.choice(self.model.shown_rows())
         self.note("click cell (%d,%d)" % (column, row))
-        self.program.click_cell(column, row)
+        self.program.click_cell(column, self.model.line(row))
         self.model.go_to(column, row)
         self.model.focus = "grid"
 
@@ -1026,7 +1132,9 @@ class Soak:
         """Return has been pressed in the edit line holding `text`: the cell
         gets it as it is or in double quotes, and the grid the focus. Text no
         quoting makes read back is refused with a box, after which the user
-        types a plain word over it, and that is written."""
+        types a plain word over it, and that is written. Text typed before
+        and left there was what the line held: it is written now or given up."""
+        self.model.pending = None
         if text == self.model.cell():
             self.model.focus = "grid"
             return
@@ -1080,14 +1188,15 @@ class Soak:
         only while the item is enabled: a click on a disabled item keeps the
         menu open."""
         column = self.rng.randrange(self.model.column_count)
-        row = self.rng.randrange(self.model.first_row, self.model.row_count)
+        row = self.rng.choice(self.model.shown_rows())
+        place = cell_place(column, self.model.line(row))
         # Undo and Redo are the menu's first items; a disabled Undo is passed by.
         downs = 1 if direction == "undo" or not self.model.can_undo else 2
         moved = int(self.history_move(direction))
         self.model.focus = "grid"
         self.history_note("%s from the context menu at cell (%d,%d)" % (direction, column, row),
                           moved)
-        self.program.context_menu(cell_place(column, row), downs)
+        self.program.context_menu(place, downs)
 
     def cmd_row(self, what):
         before = (self.model.column, self.model.row)
@@ -1101,22 +1210,47 @@ class Soak:
     def cmd_several_rows(self, what):
         """Whole rows selected with Shift+Down from the current row, then
         Ctrl+Delete or Ctrl+D on them; each Shift+Down moves the current cell
-        as Down does. One row selected is the single-row command."""
+        as Down does. A selection never spans rows a filter hides: a move
+        past them selects the row reached alone. One row selected is the
+        single-row command. A table without a header row keeps one row: the
+        model has no columns without rows."""
         m = self.model
-        first = m.row
         downs = self.rng.randint(1, 3)
+        every_row = (0, m.row_count - 1)
+        while downs and what == "delete" and not m.fixed and self.selected_rows(downs) == every_row:
+            downs -= 1
+        first, _ = self.selected_rows(downs)
         for _ in range(downs):
-            m.go_to(m.column, min(m.row_count - 1, m.row + 1))
-        self.program.keys(*(["shift+Down"] * downs))
+            m.go_to(m.column, self.shown_below(m.row))
+        if downs:
+            self.program.keys(*(["shift+Down"] * downs))
+        last = m.row
         if m.row == first:
             getattr(m, what)()
         elif what == "delete":
             m.delete_rows(first)
         else:
             m.duplicate_rows(first)
-        self.note("%s of rows %d to %d by keys -> %d rows, cell (%d,%d)"
-                  % (what, first, first + downs, m.row_count, m.column, m.row))
+        self.note("%s of rows %d to %d by %d keys -> %d rows, cell (%d,%d)"
+                  % (what, first, last, downs, m.row_count, m.column, m.row))
         self.program.keys({"delete": "ctrl+Delete", "duplicate": "ctrl+d"}[what])
+
+    def shown_below(self, row):
+        """Where Down goes from the row: the next shown row, or the row itself."""
+        shown = self.model.shown_rows()
+        return shown[min(len(shown) - 1, shown.index(row) + 1)]
+
+    def selected_rows(self, downs):
+        """The first and last row that `downs` presses of Shift+Down select
+        from the current row. A selection never spans a hidden row: a move
+        past one selects the row reached alone."""
+        first = last = self.model.row
+        for _ in range(downs):
+            below = self.shown_below(last)
+            if below > last + 1:
+                first = below
+            last = below
+        return first, last
 
     def menu_downs_to_fields(self):
         """Presses of Down that reach Insert Field... in the grid's context
@@ -1138,7 +1272,8 @@ class Soak:
         downs = self.menu_downs_to_fields()
         m.insert_field(name, description)
         self.note("insert field %r after column %d" % (name, m.column - 1))
-        self.program.context_menu(cell_place(m.column - 1, m.row), downs, opens="Insert Field")
+        self.program.context_menu(cell_place(m.column - 1, m.line(m.row)), downs,
+                                  opens="Insert Field")
         self.program.type_text(name.decode())
         self.program.keys("Tab")
         self.program.type_text(description.decode())
@@ -1152,9 +1287,10 @@ class Soak:
         m.write_pending()
         downs = self.menu_downs_to_fields() + 2
         at = (m.column, m.row)
+        place = cell_place(m.column, m.line(m.row))
         m.delete_field()
         self.note("delete field of column %d -> cell (%d,%d)" % (at[0], m.column, m.row))
-        self.program.context_menu(cell_place(*at), downs)
+        self.program.context_menu(place, downs)
         m.focus = "grid"
 
     def search_text(self, findable):
@@ -1259,6 +1395,72 @@ class Soak:
         self.program.wait_active(self.program.window)
         m.focus = "grid"
 
+    def open_filter_rows(self):
+        """Ctrl+Shift+L: Filter Rows opens on the current column, its Value
+        line focused."""
+        self.program.keys("ctrl+shift+l")
+        dialog = self.program.wait_for_window("Filter Rows")
+        self.program.wait_active(dialog)
+
+    def close_filter_rows(self, tabs):
+        """Close, `tabs` presses of Tab away: the window goes, the filter stays."""
+        self.program.keys(*(["Tab"] * tabs), "space")
+        self.program.wait_window_gone("Filter Rows")
+        self.program.wait_active(self.program.window)
+        self.model.focus = "grid"
+
+    def filter_value(self, condition, column):
+        """A value that a shown unit's cell of the column meets (any unit's
+        while none is shown): the cell, or a piece of it for "contains", in
+        other letter cases; now and then empty."""
+        m = self.model
+        units = range(m.first_unit, m.row_count)
+        rows = [row for row in units if m.is_shown(row)] or list(units)
+        cells = [m.rows[row][column] for row in rows
+                 if printable_ascii(m.rows[row][column])]
+        if not cells or self.rng.random() < 0.08:
+            return b""
+        cell = self.rng.choice(cells)
+        if condition == "contains" and cell:
+            start = self.rng.randrange(len(cell))
+            cell = cell[start:self.rng.randrange(start + 1, len(cell) + 1)]
+        return swap_case(self.rng, cell.decode()).encode()
+
+    def cmd_filter(self):
+        """Filter Rows on the current column: Shift+Tab to the condition,
+        Home for "contains" and Down for "is", Tab back to the value, Return."""
+        m = self.model
+        condition = self.rng.choice(["contains", "is"])
+        self.open_filter_rows()
+        self.program.keys("shift+Tab", "Home", *(["Down"] if condition == "is" else []), "Tab")
+        # The typed text is written before the filter looks at the cells.
+        m.write_pending()
+        value = self.filter_value(condition, m.column)
+        if value:
+            self.program.type_text(value.decode())
+        else:
+            self.program.keys("BackSpace")
+        self.program.keys("Return")
+        m.filter(m.column, condition, value)
+        self.note("filter column %d %s %r -> rows %s, cell (%d,%d)"
+                  % (m.column, condition, value, m.shown_rows(), m.column, m.row))
+        # Four Tabs down from the Value line: the check box, Filter, Show All, Close.
+        self.close_filter_rows(4)
+
+    def cmd_show_all(self):
+        """Show All in Filter Rows, or Escape there."""
+        by_escape = self.rng.random() < 0.5
+        self.open_filter_rows()
+        self.model.show_all()
+        self.note("show all rows (%s), cell (%d,%d)"
+                  % ("Escape" if by_escape else "Show All", self.model.column, self.model.row))
+        if by_escape:
+            self.program.keys("Escape")
+            self.close_filter_rows(4)
+        else:
+            self.program.keys("Tab", "Tab", "Tab", "space")
+            self.close_filter_rows(1)
+
     # -- text left typed in the edit line
 
     def history_move(self, direction):
@@ -1346,6 +1548,8 @@ class Soak:
             (6, self.cmd_type_pending, False),
             (15 if m.focus == "edit" else 0, self.cmd_escape_pending, False),
             (3, self.cmd_set_column, True),
+            (6, self.cmd_filter, True),
+            (2 if m.shown is not None else 0.3, self.cmd_show_all, True),
         ]
         # Undo and redo keys in the edit line are its own.
         choices = [(weight, command, needs_grid or (m.focus == "edit" and command in
@@ -1400,11 +1604,13 @@ class Soak:
         m = self.model
         if m.loaded:
             print("--- the table as it should be (current cell (%d,%d), header row %s, "
-                  "%d of %d steps of the history done) ---"
+                  "%d of %d steps of the history done, %s) ---"
                   % (m.column, m.row, "fixed" if m.fixed else "not fixed", m.done,
-                     len(m.steps)), file=sys.stderr)
+                     len(m.steps), "no filter" if m.shown is None else "* hidden by the filter"),
+                  file=sys.stderr)
             for index, row in enumerate(m.rows):
-                print("  %3d: %r" % (index, row), file=sys.stderr)
+                print("%s %3d: %r" % (" " if m.shown is None or m.shown[index] else "*", index, row),
+                      file=sys.stderr)
         if shutil.which("import"):
             shot = os.path.join(os.getcwd(), "soak-failure.png")
             if subprocess.run(["import", "-window", "root", shot], stdout=subprocess.DEVNULL,
