@@ -182,7 +182,7 @@ bool fits(const TableStep &step, const CellTable &table)
         return columnInside && atPlace && step.fixedRows >= 0 && step.fixedRows <= 1
             && step.cells.empty() && rowBlockFits(step);
     case TableStep::Kind::DuplicateRows:
-        return rowRangeFits(step, table);
+        return columnInside && rowRangeFits(step, table);
     case TableStep::Kind::TakeCells:
         // Never down to the fixed header row alone: that would unfix it for good.
         return columnInside && step.row > table.fixedRows()
