@@ -1,8 +1,10 @@
 // Two tables of a few units, fields and names, each in UTF-8 or
 // Windows-1252: a table compared with itself differs in nothing; every
-// line taken across as one step (its fields only there aside, which a take
-// leaves) and compared again leaves only what this table alone holds and
-// those fields, and undoing the step gives back the table byte for byte.
+// line taken across as one step and compared again leaves only what this
+// table alone holds, each field only there standing right after the field
+// before it there, and with nothing in the cells of units only here (but
+// the description row, when the two files' do not pair up); undoing the
+// step gives back the table byte for byte, and redoing it makes it again.
 // A file can hold a cell that reads back as itself only where it stands
 // (quoting opened on a line before it): a take writes it quoted to read
 // back, so such cells take part in all but the comparison after the take.
@@ -19,6 +21,7 @@
 #include "tableeditor.h"
 #include "tablehistory.h"
 #include "taketheirs.h"
+#include "textcodec.h"
 
 #include <algorithm>
 #include <numeric>
@@ -66,16 +69,22 @@ CellTable tableOf(const QByteArray &bytes)
     return table;
 }
 
-// Whether every unit's cell of the table reads back as itself wherever it is written.
-bool unitsReadBackAnywhere(const CellTable &table)
+// Whether every cell of the table reads back as itself wherever it is written.
+bool cellsReadBackAnywhere(const CellTable &table)
 {
-    for (int row = 1; row < table.rowCount(); ++row) {
+    for (int row = 0; row < table.rowCount(); ++row) {
         for (int column = 0; column < table.columnCount(); ++column) {
             if (cellQuoting(table.cell(column, row)) != CellQuoting::AsItIs)
                 return false;
         }
     }
     return true;
+}
+
+bool listed(const TableComparison &comparison, TableDifference line)
+{
+    return std::find(comparison.lines.begin(), comparison.lines.end(), line)
+        != comparison.lines.end();
 }
 
 } // namespace
@@ -90,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         tableOf(fileOf(divide == end ? end : divide + 1, size_t(end - std::min(divide + 1, end)))));
     const QByteArray before = csvBytes(editor.table());
     const int rowsBefore = editor.table().rowCount();
+    const int columnsBefore = editor.table().columnCount();
 
     require(compareTables(there, there).lines.empty());
     require(compareTables(editor.table(), editor.table()).lines.empty());
@@ -99,30 +109,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<int> lines(comparison.lines.size());
     std::iota(lines.begin(), lines.end(), 0);
     const TakeOutcome outcome = takeTheirs(history, there, comparison, lines);
-    require(outcome.fieldsLeft == comparison.count(Kind::FieldOnlyThere));
     if (!outcome.refusal.isEmpty()) {
         // Refused whole: nothing written, no step.
         require(csvBytes(editor.table()) == before && history.stack().count() == 0);
         return 0;
     }
-    require(
-        outcome.taken == comparison.count(Kind::Changed) + comparison.count(Kind::UnitOnlyThere));
+    // A changed cell that, quoted to read back, is what the cell holds is no change.
+    const int fieldsTaken = rowsBefore > 0 ? comparison.count(Kind::FieldOnlyThere) : 0;
+    const int others = comparison.count(Kind::UnitOnlyThere) + fieldsTaken;
+    require(outcome.taken <= comparison.count(Kind::Changed) + others && outcome.taken >= others);
     require(editor.table().rowCount() == rowsBefore + comparison.count(Kind::UnitOnlyThere));
+    require(editor.table().columnCount() == columnsBefore + fieldsTaken);
     require(history.stack().count() == (outcome.taken > 0 ? 1 : 0));
 
-    if (unitsReadBackAnywhere(there)) {
+    if (cellsReadBackAnywhere(there) && rowsBefore > 0) {
         const TableComparison again = compareTables(editor.table(), there);
         for (const TableDifference &line : again.lines)
-            require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere
-                || line.kind == Kind::FieldOnlyThere);
+            require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere);
         require(again.count(Kind::UnitOnlyHere) == comparison.count(Kind::UnitOnlyHere));
-        require(again.count(Kind::FieldOnlyThere) == comparison.count(Kind::FieldOnlyThere));
+        require(again.count(Kind::FieldOnlyHere) == comparison.count(Kind::FieldOnlyHere));
+
+        // Each field taken stands right after the one before it there; the
+        // units only here have nothing in it, nor the description row where
+        // the two files' did not pair, which gets the field's description.
+        const bool descriptionsUnpaired = listed(comparison, { Kind::UnitOnlyHere, 0, 1, -1, -1 })
+            && listed(comparison, { Kind::UnitOnlyThere, -1, -1, 0, 1 });
+        for (const TableDifference &line : comparison.lines) {
+            if (line.kind != Kind::FieldOnlyThere)
+                continue;
+            const int column = again.hereColumnOf[size_t(line.thereColumn)];
+            require(column == again.hereColumnOf[size_t(line.thereColumn) - 1] + 1);
+            for (const TableDifference &unit : comparison.lines) {
+                if (unit.kind != Kind::UnitOnlyHere)
+                    continue;
+                const QByteArrayView cell = editor.table().cell(column, unit.hereRow);
+                require(unit.hereRow == 1 && descriptionsUnpaired
+                        ? bytesToText(cell, editor.table().encoding())
+                            == bytesToText(there.cell(line.thereColumn, 1), there.encoding())
+                        : cell.isEmpty());
+            }
+        }
     }
 
     if (history.stack().canUndo()) {
         const QByteArray taken = csvBytes(editor.table());
         history.stack().undo();
-        require(csvBytes(editor.table()) == before && editor.table().rowCount() == rowsBefore);
+        require(csvBytes(editor.table()) == before && editor.table().rowCount() == rowsBefore
+            && editor.table().columnCount() == columnsBefore);
         history.stack().redo();
         require(csvBytes(editor.table()) == taken);
     }
