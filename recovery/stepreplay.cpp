@@ -92,8 +92,10 @@ std::optional<TakeParts> takeParts(const TableStep &step, const CellTable &table
     size_t ends = 0;
     int previous = 0;
     for (qint64 i = 0; i < fields; ++i) {
+        // A field put in goes where the table has columns by then.
         const CellPosition place = step.cells[size_t(i)];
-        if (place.column <= previous || place.column >= parts.columns)
+        const qint64 last = parts.fieldsIn ? table.columnCount() - 1 : table.columnCount() + i;
+        if (place.column <= previous || place.column > last)
             return std::nullopt;
         previous = place.column;
         TakenField field { place.column, {} };
