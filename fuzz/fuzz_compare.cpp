@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray before = csvBytes(editor.table());
     const int rowsBefore = editor.table().rowCount();
     const int columnsBefore = editor.table().columnCount();
+    const CellTable hereBefore = editor.table();
 
     require(compareTables(there, there).lines.empty());
     require(compareTables(editor.table(), editor.table()).lines.empty());
@@ -123,31 +124,65 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(history.stack().count() == (outcome.taken > 0 ? 1 : 0));
 
     if (cellsReadBackAnywhere(there) && rowsBefore > 0) {
-        const TableComparison again = compareTables(editor.table(), there);
-        for (const TableDifference &line : again.lines)
-            require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere);
-        require(again.count(Kind::UnitOnlyHere) == comparison.count(Kind::UnitOnlyHere));
-        require(again.count(Kind::FieldOnlyHere) == comparison.count(Kind::FieldOnlyHere));
-
-        // Each field taken stands right after the one before it there; the
-        // units only here have nothing in it, nor the description row where
-        // the two files' did not pair, which gets the field's description.
-        const bool descriptionsUnpaired = listed(comparison, { Kind::UnitOnlyHere, 0, 1, -1, -1 })
-            && listed(comparison, { Kind::UnitOnlyThere, -1, -1, 0, 1 });
+        const CellTable &taken = editor.table();
+        const auto sameText = [&](QByteArrayView here, QByteArrayView thereCell) {
+            return bytesToText(here, taken.encoding()) == bytesToText(thereCell, there.encoding());
+        };
+        // The model of where the fields go: each field only there, in
+        // there's order, right after the nearest field to its left there
+        // that the table has by then; for each column, there's that it holds.
+        std::vector<int> order(size_t(columnsBefore), -1);
+        for (size_t column = 0; column < comparison.hereColumnOf.size(); ++column) {
+            if (comparison.hereColumnOf[column] >= 0)
+                order[size_t(comparison.hereColumnOf[column])] = int(column);
+        }
+        std::vector<int> newUnits;
+        bool fieldNamesRepeat = false;
         for (const TableDifference &line : comparison.lines) {
+            if (line.kind == Kind::UnitOnlyThere)
+                newUnits.push_back(line.thereRow);
             if (line.kind != Kind::FieldOnlyThere)
                 continue;
-            const int column = again.hereColumnOf[size_t(line.thereColumn)];
-            require(column == again.hereColumnOf[size_t(line.thereColumn) - 1] + 1);
-            for (const TableDifference &unit : comparison.lines) {
-                if (unit.kind != Kind::UnitOnlyHere)
-                    continue;
-                const QByteArrayView cell = editor.table().cell(column, unit.hereRow);
-                require(unit.hereRow == 1 && descriptionsUnpaired
-                        ? bytesToText(cell, editor.table().encoding())
-                            == bytesToText(there.cell(line.thereColumn, 1), there.encoding())
-                        : cell.isEmpty());
+            auto left = order.end();
+            for (int column = line.thereColumn - 1; left == order.end(); --column)
+                left = std::find(order.begin(), order.end(), column);
+            order.insert(left + 1, line.thereColumn);
+            const QByteArrayView name = there.cell(line.thereColumn, 0);
+            for (int column = 0; column < std::max(columnsBefore, there.columnCount()); ++column) {
+                fieldNamesRepeat = fieldNamesRepeat
+                    || (column < columnsBefore && sameText(hereBefore.cell(column, 0), name))
+                    || (column != line.thereColumn && sameText(there.cell(column, 0), name));
             }
+        }
+        require(int(order.size()) == taken.columnCount());
+
+        // A field taken holds there's cells for the units both tables hold
+        // and the new ones, nothing for units only here, and its description
+        // where the two files' description rows did not pair.
+        const bool descriptionsUnpaired = listed(comparison, { Kind::UnitOnlyHere, 0, 1, -1, -1 })
+            && listed(comparison, { Kind::UnitOnlyThere, -1, -1, 0, 1 });
+        for (int column = 0; column < taken.columnCount(); ++column) {
+            const int thereColumn = order[size_t(column)];
+            if (thereColumn < 0 || comparison.hereColumnOf[size_t(thereColumn)] >= 0)
+                continue;
+            for (int row = 0; row < taken.rowCount(); ++row) {
+                const int thereRow = row >= rowsBefore ? newUnits[size_t(row - rowsBefore)]
+                    : row == 1 && descriptionsUnpaired ? 1
+                                                       : comparison.thereRowOf[size_t(row)];
+                require(sameText(taken.cell(column, row),
+                    thereRow >= 0 ? there.cell(thereColumn, thereRow) : QByteArrayView()));
+            }
+        }
+
+        // Compared again, only what this table alone holds is left. The n-th
+        // field of a name pairs with the n-th: where a field taken shares its
+        // name, it may pair with another one.
+        if (!fieldNamesRepeat) {
+            const TableComparison again = compareTables(taken, there);
+            for (const TableDifference &line : again.lines)
+                require(line.kind == Kind::UnitOnlyHere || line.kind == Kind::FieldOnlyHere);
+            require(again.count(Kind::UnitOnlyHere) == comparison.count(Kind::UnitOnlyHere));
+            require(again.count(Kind::FieldOnlyHere) == comparison.count(Kind::FieldOnlyHere));
         }
     }
 
