@@ -26,15 +26,16 @@ class TextTaker
 {
 public:
     TextTaker(const CellTable &here, const CellTable &there)
-        : m_here(here.encoding())
+        : m_hereTable(here)
+        , m_here(here.encoding())
         , m_there(there)
     {
     }
 
     // Appends there's cell (column, row) to `changes` as `cell`, unless it
-    // would write `present`, what the cell holds now. Returns whether it did.
+    // would write what here's cell `present` holds. Returns whether it did.
     bool take(CellChanges &changes, CellPosition cell, int column, int row,
-        QByteArrayView present = {})
+        std::optional<CellPosition> present = std::nullopt)
     {
         const QByteArrayView bytes = m_there.cell(column, row);
         QByteArray text;
@@ -57,7 +58,9 @@ public:
         if (text.isNull())
             text = bytes.toByteArray();
         quoteForReading(text);
-        if (text == present)
+        // Looked up only here: finding a cell of a row read from the file
+        // reads the row up to it.
+        if (present && text == m_hereTable.cell(present->column, present->row))
             return false;
         changes.add(cell, text);
         return true;
@@ -93,6 +96,7 @@ private:
             .arg(cellThere(column, row), unreadableReason(quoting));
     }
 
+    const CellTable &m_hereTable;
     TextEncoding m_here;
     const CellTable &m_there;
     std::optional<QString> m_refusal;
@@ -222,7 +226,7 @@ TakeOutcome takeTheirs(TableHistory &history, const CellTable &there,
             outcome.taken += taker.take(cells,
                 { places.columnOf[size_t(difference.hereColumn)], difference.hereRow },
                 difference.thereColumn, difference.thereRow,
-                here.cell(difference.hereColumn, difference.hereRow));
+                CellPosition { difference.hereColumn, difference.hereRow });
             break;
         case Kind::UnitOnlyThere:
             for (const auto &[column, thereColumn] : places.filled) {

@@ -720,64 +720,133 @@ void CellTable::appendCopiesOfRows(int first, int count)
     }
 }
 
-CellTable::RowSlice CellTable::withCellInserted(
-    const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text)
+std::span<const quint32> CellTable::cellEndsIn(
+    const EditPool &from, const RowSlice &row, std::vector<quint32> &loadedEnds) const
 {
-    const QByteArrayView line = lineIn(from, row);
-    const quint32 cells = std::max(row.cellCount, at) + 1;
-    const RowSlice written = nextEditedRow(cells);
-    // Where the cell at `at` begins in the old line: the new cell goes there.
-    quint32 split = 0;
-    const auto shift = quint32(text.size()) + 1;
-    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
-        const auto end = quint32(cell.data() + cell.size() - line.data());
-        if (quint32(column) == at) {
-            split = quint32(cell.data() - line.data());
-            m_edits.ends.push_back(split + quint32(text.size()));
-        }
-        m_edits.ends.push_back(quint32(column) < at ? end : end + shift);
+    if (row.edited)
+        return { from.ends.data() + row.firstEnd, row.cellCount };
+    // A loaded row's ends are found by reading it.
+    const char *const line = lineIn(from, row).data();
+    loadedEnds.clear();
+    visitCellsIn(from, row, [&](int, QByteArrayView cell) {
+        loadedEnds.push_back(quint32(cell.data() + cell.size() - line));
         return false;
     });
-    if (at < row.cellCount) {
-        m_edits.bytes.append(line.first(split));
-        m_edits.bytes.append(text);
-        m_edits.bytes.append(',');
-        m_edits.bytes.append(line.sliced(split));
-    } else {
-        // Empty cells up to `at`, then the new one, after the stored cells.
-        m_edits.bytes.append(line);
-        for (quint32 column = row.cellCount; column <= at; ++column) {
-            if (column > 0)
-                m_edits.bytes.append(',');
-            if (column == at)
-                m_edits.bytes.append(text);
-            m_edits.ends.push_back(quint32(m_edits.bytes.size() - qsizetype(written.start)));
-        }
+    return loadedEnds;
+}
+
+// A row written anew at the end of the edit pool, cell after cell or a
+// run of a row's old cells at once.
+class CellTable::RowWriter
+{
+public:
+    RowWriter(EditPool &edits, QByteArrayView line, std::span<const quint32> ends)
+        : m_edits(edits)
+        , m_start(edits.bytes.size())
+        , m_line(line)
+        , m_ends(ends)
+    {
     }
+
+    quint32 written() const { return m_written; }
+
+    void add(QByteArrayView text)
+    {
+        if (m_written++ > 0)
+            m_edits.bytes.append(',');
+        m_edits.bytes.append(text);
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() - m_start));
+    }
+    // The old cells [first, last), their ends moved by where they now begin.
+    void addOld(quint32 first, quint32 last)
+    {
+        if (first >= last)
+            return;
+        if (m_written > 0)
+            m_edits.bytes.append(',');
+        const quint32 begin = first == 0 ? 0 : m_ends[first - 1] + 1;
+        const qsizetype shift = m_edits.bytes.size() - m_start - qsizetype(begin);
+        m_edits.bytes.append(m_line.sliced(begin, m_ends[last - 1] - begin));
+        for (quint32 cell = first; cell < last; ++cell)
+            m_edits.ends.push_back(quint32(m_ends[cell] + shift));
+        m_written += last - first;
+    }
+
+private:
+    EditPool &m_edits;
+    const qsizetype m_start;
+    const QByteArrayView m_line;
+    const std::span<const quint32> m_ends;
+    quint32 m_written = 0;
+};
+
+quint32 CellTable::storedAfterInsert(
+    const RowSlice &row, int rowIndex, std::span<const PlacedColumn> columns)
+{
+    // As one column after another would leave it: a column inside the
+    // stored cells or with a cell of its own for the row is stored.
+    quint32 count = row.cellCount;
+    for (const PlacedColumn &column : columns) {
+        const auto at = quint32(column.column);
+        if (at < count)
+            ++count;
+        else if (!column.cells.cell(rowIndex).isEmpty())
+            count = at + 1;
+    }
+    return count;
+}
+
+CellTable::RowSlice CellTable::withCellsInserted(const EditPool &from, const RowSlice &row,
+    int rowIndex, std::span<const PlacedColumn> columns, std::vector<quint32> &loadedEnds)
+{
+    const quint32 count = storedAfterInsert(row, rowIndex, columns);
+    const RowSlice written = nextEditedRow(count);
+    RowWriter out(m_edits, lineIn(from, row), cellEndsIn(from, row, loadedEnds));
+    quint32 oldWritten = 0;
+    for (const PlacedColumn &column : columns) {
+        const auto at = quint32(column.column);
+        if (at >= count)
+            break;
+        // The old cells before it, then empty ones past them.
+        const quint32 upTo = std::min(row.cellCount, oldWritten + (at - out.written()));
+        out.addOld(oldWritten, upTo);
+        oldWritten = upTo;
+        while (out.written() < at)
+            out.add({});
+        out.add(column.cells.cell(rowIndex));
+    }
+    out.addOld(oldWritten, row.cellCount);
     m_editsInUse += editFootprint(written);
     return written;
 }
 
-CellTable::RowSlice CellTable::withCellRemoved(
-    const EditPool &from, const RowSlice &row, quint32 at)
+CellTable::RowSlice CellTable::withCellsRemoved(const EditPool &from, const RowSlice &row,
+    std::span<const int> columns, std::vector<quint32> &loadedEnds)
 {
-    const QByteArrayView line = lineIn(from, row);
-    const RowSlice written = nextEditedRow(row.cellCount - 1);
-    quint32 begin = 0;
-    quint32 end = 0;
-    visitCellsIn(from, row, [&](int column, QByteArrayView cell) {
-        const auto cellEnd = quint32(cell.data() + cell.size() - line.data());
-        if (quint32(column) == at) {
-            begin = quint32(cell.data() - line.data());
-            end = cellEnd;
-        } else {
-            m_edits.ends.push_back(quint32(column) < at ? cellEnd : cellEnd - (end + 1 - begin));
+    const auto inside = quint32(std::lower_bound(columns.begin(), columns.end(),
+                                    int(row.cellCount)) - columns.begin());
+    const quint32 count = row.cellCount - inside;
+    // The row's last stored cells go: the row only ends earlier.
+    if (inside > 0 && quint32(columns[inside - 1]) - quint32(columns.front()) == inside - 1
+        && quint32(columns[inside - 1]) == row.cellCount - 1) {
+        if (count == 0)
+            return RowSlice();
+        if (!row.edited) {
+            RowSlice kept = row;
+            keepFirstCells(kept, count);
+            return kept;
         }
-        return false;
-    });
-    // The cell goes with the comma after it; only the last one has none.
-    m_edits.bytes.append(line.first(begin));
-    m_edits.bytes.append(line.sliced(end + 1));
+        const quint32 *cellEnds = from.ends.data() + row.firstEnd;
+        return appendToEdits(lineIn(from, row).first(cellEnds[count - 1]), cellEnds, count);
+    }
+    const RowSlice written = nextEditedRow(count);
+    RowWriter out(m_edits, lineIn(from, row), cellEndsIn(from, row, loadedEnds));
+    quint32 kept = 0;
+    for (quint32 i = 0; i < inside; ++i) {
+        out.addOld(kept, quint32(columns[i]));
+        kept = quint32(columns[i]) + 1;
+    }
+    out.addOld(kept, row.cellCount);
     m_editsInUse += editFootprint(written);
     return written;
 }
@@ -793,11 +862,17 @@ void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write
         }
     }
     // Room to spare, so that putting rows back after this needs no copy of
-    // the whole pool.
-    EditPool fresh;
-    fresh.bytes.reserve(bytes + bytes / 8);
+    // the whole pool. The pool the last rewrite left is written over, as a
+    // rebuild does: fresh memory costs more than the copying.
+    EditPool fresh = std::exchange(m_sparePool, {});
+    const qsizetype room = bytes + bytes / 8;
+    if (fresh.bytes.capacity() < room || !fresh.bytes.isDetached())
+        fresh.bytes = QByteArray();
+    fresh.bytes.resize(0);
+    fresh.bytes.reserve(room);
+    fresh.ends.clear();
     fresh.ends.reserve(ends + ends / 8);
-    const EditPool old = std::exchange(m_edits, std::move(fresh));
+    EditPool old = std::exchange(m_edits, std::move(fresh));
     m_editsInUse = 0;
     for (int row = 0; row < rowCount(); ++row) {
         RowSlice &slice = m_rows[size_t(row)];
@@ -808,37 +883,54 @@ void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write
                 lineIn(old, slice), old.ends.data() + slice.firstEnd, slice.cellCount);
         }
     }
+    m_sparePool = std::move(old);
 }
 
 void CellTable::insertColumn(int at, const ColumnCells &cells)
 {
-    at = std::clamp(at, 0, m_columns);
-    const auto column = quint32(at);
+    const PlacedColumn column { std::clamp(at, 0, m_columns), cells };
+    insertColumns({ &column, 1 });
+}
+
+void CellTable::insertColumns(std::span<const PlacedColumn> columns)
+{
+    if (columns.empty())
+        return;
     const auto changes = [&](const RowSlice &slice, int row) {
-        return column < slice.cellCount || !cells.cell(row).isEmpty();
+        return storedAfterInsert(slice, row, columns) != slice.cellCount;
     };
     qsizetype bytes = 0;
     size_t ends = 0;
     for (int row = 0; row < rowCount(); ++row) {
         const RowSlice &slice = m_rows[size_t(row)];
-        if (changes(slice, row)) {
-            const quint32 written = std::max(slice.cellCount, column) + 1;
-            bytes += lineOf(slice).size() + cells.cell(row).size() + written;
+        if (const quint32 written = storedAfterInsert(slice, row, columns);
+            written != slice.cellCount) {
+            bytes += lineOf(slice).size() + written;
+            for (const PlacedColumn &column : columns)
+                bytes += column.cells.cell(row).size();
             ends += written;
         }
     }
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
     rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int row) {
-        return withCellInserted(old, slice, column, cells.cell(row));
+        return withCellsInserted(old, slice, row, columns, loadedEnds);
     });
-    ++m_columns;
+    m_columns += int(columns.size());
 }
 
 void CellTable::removeColumn(int at)
 {
-    if (at < 0 || at >= m_columns)
+    if (at >= 0 && at < m_columns)
+        removeColumns({ &at, 1 });
+}
+
+void CellTable::removeColumns(std::span<const int> columns)
+{
+    if (columns.empty())
         return;
-    const auto column = quint32(at);
-    const auto changes = [&](const RowSlice &slice, int) { return column < slice.cellCount; };
+    const auto changes
+        = [&](const RowSlice &slice, int) { return quint32(columns.front()) < slice.cellCount; };
     qsizetype bytes = 0;
     size_t ends = 0;
     for (const RowSlice &slice : m_rows) {
@@ -847,21 +939,12 @@ void CellTable::removeColumn(int at)
             ends += slice.cellCount;
         }
     }
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
     rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int) {
-        if (column + 1 < slice.cellCount)
-            return withCellRemoved(old, slice, column);
-        // The row's last stored cell goes: the row only ends earlier.
-        if (column == 0)
-            return RowSlice();
-        if (!slice.edited) {
-            RowSlice kept = slice;
-            keepFirstCells(kept, column);
-            return kept;
-        }
-        const quint32 *cellEnds = old.ends.data() + slice.firstEnd;
-        return appendToEdits(lineIn(old, slice).first(cellEnds[column - 1]), cellEnds, column);
+        return withCellsRemoved(old, slice, columns, loadedEnds);
     });
-    --m_columns;
+    m_columns -= int(columns.size());
 }
 
 CellTable::ColumnCells CellTable::columnCells(int at) const

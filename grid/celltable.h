@@ -168,6 +168,19 @@ public:
     // written anew once, in one pass into a fresh edit pool; all rows or none.
     void insertColumn(int at, const ColumnCells &cells);
     void removeColumn(int at);
+    // A column that insertColumns() puts in: where it goes, counted with the
+    // columns put in before it, and its cells.
+    struct PlacedColumn
+    {
+        int column;
+        ColumnCells cells;
+    };
+    // Several columns in one pass, as one after another in the order given,
+    // which is that of their places (each at most the column count by then),
+    // would leave the table; and several taken out, their places ascending
+    // and inside the table.
+    void insertColumns(std::span<const PlacedColumn> columns);
+    void removeColumns(std::span<const int> columns);
     // The cells of the column at `at`, empty ones at the end left out.
     ColumnCells columnCells(int at) const;
 
@@ -214,12 +227,21 @@ private:
     // setCells() for other writes: each appends its row to the edit pool.
     void setCellsOneByOne(int count, const CellWrites &write, size_t runs);
     void keepFirstCells(RowSlice &row, quint32 cells);
+    class RowWriter;
+    // Where each cell of a row whose edited bytes lie in `from` ends: in the
+    // pool, or for a loaded row read into `loadedEnds`.
+    std::span<const quint32> cellEndsIn(
+        const EditPool &from, const RowSlice &row, std::vector<quint32> &loadedEnds) const;
+    // The stored cells of row `rowIndex` once `columns` are in.
+    static quint32 storedAfterInsert(
+        const RowSlice &row, int rowIndex, std::span<const PlacedColumn> columns);
     // The row, whose edited bytes lie in `from`, written anew at the end of
-    // the edit pool with `text` as a new cell at `at`, or without its cell
-    // at `at`; the pool has room for it.
-    RowSlice withCellInserted(
-        const EditPool &from, const RowSlice &row, quint32 at, QByteArrayView text);
-    RowSlice withCellRemoved(const EditPool &from, const RowSlice &row, quint32 at);
+    // the edit pool with the cells of `columns` put in, or without its cells
+    // at `columns`; the pool has room for it.
+    RowSlice withCellsInserted(const EditPool &from, const RowSlice &row, int rowIndex,
+        std::span<const PlacedColumn> columns, std::vector<quint32> &loadedEnds);
+    RowSlice withCellsRemoved(const EditPool &from, const RowSlice &row,
+        std::span<const int> columns, std::vector<quint32> &loadedEnds);
     // Writes every row that `changes(slice, row)` picks anew, through
     // `write(old pool, slice, row)`, into a fresh edit pool that holds
     // `bytes` and `ends` for them; other edited rows are copied over as they

@@ -357,6 +357,38 @@ void StringGrid::removeColumn(int at)
     raiseCellSelecting(m_column, m_row);
 }
 
+// The table changes first, all of it or none: the views then hear of it
+// column by column.
+void StringGrid::insertColumns(std::span<const CellTable::PlacedColumn> columns)
+{
+    const int before = columnCount();
+    m_table.insertColumns(columns);
+    std::vector<int> places;
+    for (const CellTable::PlacedColumn &column : columns) {
+        places.push_back(column.column);
+        if (m_column >= column.column && columnCount() > 1)
+            ++m_column;
+    }
+    m_model->tellColumnsChanged(before, places, GridModel::ColumnChange::Inserted);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::removeColumns(std::span<const int> columns)
+{
+    const int before = columnCount();
+    m_table.removeColumns(columns);
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        if (m_column > *column)
+            --m_column;
+    }
+    m_column = std::clamp(m_column, 0, std::max(columnCount() - 1, 0));
+    m_model->tellColumnsChanged(
+        before, { columns.begin(), columns.end() }, GridModel::ColumnChange::Removed);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
 void StringGrid::reorderRows(
     int first, std::span<const quint32> order, CellTable::Reorder direction)
 {

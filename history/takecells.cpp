@@ -87,18 +87,11 @@ private:
         return touched;
     }
 
-    // All the fields or none, as each column goes in or out whole.
+    // All the fields or none, as the columns go in or out in one change.
     void putFieldsIn()
     {
-        size_t in = 0;
-        try {
-            for (; in < m_fields.size(); ++in)
-                editor().insertColumn(m_fields[in].column, m_fields[in].cells);
-        } catch (...) {
-            while (in > 0)
-                editor().removeColumn(m_fields[--in].column);
-            throw;
-        }
+        if (!m_fields.empty())
+            editor().insertColumns(m_fields);
         for (TakenField &field : m_fields)
             field.cells = {};
         m_fieldsIn = true;
@@ -106,18 +99,14 @@ private:
     void takeFieldsOut()
     {
         std::vector<CellTable::ColumnCells> cells;
+        std::vector<int> columns;
         cells.reserve(m_fields.size());
-        for (const TakenField &field : m_fields)
+        for (const TakenField &field : m_fields) {
             cells.push_back(editor().table().columnCells(field.column));
-        size_t out = m_fields.size();
-        try {
-            for (; out > 0; --out)
-                editor().removeColumn(m_fields[out - 1].column);
-        } catch (...) {
-            for (; out < m_fields.size(); ++out)
-                editor().insertColumn(m_fields[out].column, cells[out]);
-            throw;
+            columns.push_back(field.column);
         }
+        if (!columns.empty())
+            editor().removeColumns(columns);
         for (size_t i = 0; i < m_fields.size(); ++i)
             m_fields[i].cells = std::move(cells[i]);
         m_fieldsIn = false;

@@ -13,11 +13,7 @@ class TableHistory;
 
 // A field a take puts in: the column it goes in at, counted with the fields
 // put in before it, and its cells from row 0 on (rows past them empty).
-struct TakenField
-{
-    int column;
-    CellTable::ColumnCells cells;
-};
+using TakenField = CellTable::PlacedColumn;
 
 // Puts `fields` in, in order of their columns, then grows the table at its
 // end to `rows` rows, or cuts it back to them, and writes each cell its

@@ -86,6 +86,11 @@ public:
         m_cells.insertColumn(at, cells);
     }
     void removeColumn(int at) override { m_cells.removeColumn(at); }
+    void insertColumns(std::span<const CellTable::PlacedColumn> columns) override
+    {
+        m_cells.insertColumns(columns);
+    }
+    void removeColumns(std::span<const int> columns) override { m_cells.removeColumns(columns); }
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override
     {
