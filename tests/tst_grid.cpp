@@ -308,6 +308,8 @@ private Q_SLOTS:
     void droppedColumnsStayEmpty();
     void columnPutInAndTakenOut_data();
     void columnPutInAndTakenOut();
+    void columnsPutInAndTakenOutInOnePass_data();
+    void columnsPutInAndTakenOutInOnePass();
     void rowsTakenOutAndPutBack_data();
     void rowsTakenOutAndPutBack();
 
@@ -753,10 +755,9 @@ void TestGrid::columnPutInAndTakenOut_data()
         << 1 << QByteArrayList { "1", "2", "3", "4", "5", "6", "7", "8" };
 }
 
-void TestGrid::columnPutInAndTakenOut()
+// The rows of every kind that columnPutInAndTakenOut() names.
+CellTable rowsOfEveryKind()
 {
-    QFETCH(int, at);
-    QFETCH(QByteArrayList, cells);
     const QByteArray bytes = "a0,b0,c0\na1,\"x,y\",c1\na2,b2\n";
     std::vector<CellTable::RowSlice> slices(3);
     for (int row = 0, start = 0; row < 3; ++row) {
@@ -772,16 +773,29 @@ void TestGrid::columnPutInAndTakenOut()
     table.appendCopyOfRow(1);
     table.removeRow(5);
     table.appendCopyOfRow(3);
-    QList<QList<QByteArray>> before;
-    for (int row = 0; row < table.rowCount(); ++row)
-        before.append(rowCells(table, row));
+    return table;
+}
 
+CellTable::ColumnCells columnOf(const QByteArrayList &cells)
+{
     CellTable::ColumnCells column;
     for (const QByteArray &cell : cells) {
         column.bytes += cell;
         column.ends.push_back(quint32(column.bytes.size()));
     }
-    table.insertColumn(at, column);
+    return column;
+}
+
+void TestGrid::columnPutInAndTakenOut()
+{
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, cells);
+    CellTable table = rowsOfEveryKind();
+    QList<QList<QByteArray>> before;
+    for (int row = 0; row < table.rowCount(); ++row)
+        before.append(rowCells(table, row));
+
+    table.insertColumn(at, columnOf(cells));
     QCOMPARE(table.columnCount(), 4);
     for (int row = 0; row < table.rowCount(); ++row) {
         QList<QByteArray> expected = before[row];
@@ -798,6 +812,56 @@ void TestGrid::columnPutInAndTakenOut()
     table.insertColumn(at, taken);
     for (int row = 0; row < table.rowCount(); ++row)
         QCOMPARE(table.cell(at, row), QByteArrayView(cells.value(row)));
+}
+
+void TestGrid::columnsPutInAndTakenOutInOnePass_data()
+{
+    QTest::addColumn<QList<int>>("places");
+    QTest::addColumn<QList<QByteArrayList>>("cells");
+    QTest::newRow("two apart inside the rows")
+        << QList<int> { 1, 3 } << QList<QByteArrayList> { { "n", "d" }, { "m", "e", "x" } };
+    QTest::newRow("two side by side") << QList<int> { 2, 3 }
+                                      << QList<QByteArrayList> { { "n" }, { "m", "e" } };
+    QTest::newRow("before column 0 and after the last")
+        << QList<int> { 0, 4 } << QList<QByteArrayList> { { "n", "d" }, { "m" } };
+    QTest::newRow("after the last, the first empty")
+        << QList<int> { 3, 4 } << QList<QByteArrayList> { {}, { "m", "", "y" } };
+    QTest::newRow("after a short row's stored cells, empty")
+        << QList<int> { 2, 4 } << QList<QByteArrayList> { { "n" }, {} };
+    QTest::newRow("three, a cell past the last row")
+        << QList<int> { 1, 2, 5 }
+        << QList<QByteArrayList> { { "1", "2", "3", "4", "5", "6", "7" }, {}, { "z" } };
+}
+
+// Several columns in one pass leave the table as one after another does,
+// down to the bytes each row stores; taken out in one pass, the cells are
+// as they were, stored as one column after another taken out leaves them.
+void TestGrid::columnsPutInAndTakenOutInOnePass()
+{
+    QFETCH(QList<int>, places);
+    QFETCH(QList<QByteArrayList>, cells);
+    const CellTable before = rowsOfEveryKind();
+    CellTable oneByOne = before;
+    std::vector<CellTable::PlacedColumn> columns;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        columns.push_back({ places[i], columnOf(cells[i]) });
+        oneByOne.insertColumn(places[i], columns.back().cells);
+    }
+    CellTable table = before;
+    table.insertColumns(columns);
+    QCOMPARE(table.columnCount(), oneByOne.columnCount());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(rowCells(table, row), rowCells(oneByOne, row));
+        QCOMPARE(table.line(row), oneByOne.line(row));
+    }
+    table.removeColumns(std::vector<int>(places.begin(), places.end()));
+    for (auto place = places.crbegin(); place != places.crend(); ++place)
+        oneByOne.removeColumn(*place);
+    QCOMPARE(table.columnCount(), before.columnCount());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(rowCells(table, row), rowCells(before, row));
+        QCOMPARE(table.line(row), oneByOne.line(row));
+    }
 }
 
 void TestGrid::rowsTakenOutAndPutBack_data()
@@ -1588,6 +1652,15 @@ void TestGrid::modelStaysConsistent()
         },
         [&] { grid->insertColumn(0, {}); },
         [&] { grid->removeColumn(grid->columnCount() - 1); },
+        [&] {
+            const CellTable::PlacedColumn columns[] = { { 1, { "n", { 1 } } },
+                { 3, { "md", { 1, 2 } } } };
+            grid->insertColumns(columns);
+        },
+        [&] {
+            const int columns[] = { 1, 3 };
+            grid->removeColumns(columns);
+        },
         [&] { grid->insertRows(1, grid->table().rowBlock(2, 3)); },
         [&] { grid->removeRows(grid->rowCount() - 3, 3); },
         [&] { grid->appendCopiesOfRows(1, 2); },
