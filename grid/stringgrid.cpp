@@ -328,33 +328,14 @@ void StringGrid::appendCopiesOfRows(int first, int count)
 
 void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
 {
-    at = std::clamp(at, 0, columnCount());
-    // The views are told once the table has changed: a change that fails
-    // for want of memory leaves the table, and so the views, as they were.
-    CellTable changed = m_table;
-    changed.insertColumn(at, cells);
-    m_model->beginInsertTableColumns(at, at);
-    m_table = std::move(changed);
-    m_model->endInsertColumns();
-    if (m_column >= at && columnCount() > 1)
-        ++m_column;
-    showCurrentCell();
-    raiseCellSelecting(m_column, m_row);
+    const CellTable::PlacedColumn column { std::clamp(at, 0, columnCount()), cells };
+    insertColumns({ &column, 1 });
 }
 
 void StringGrid::removeColumn(int at)
 {
-    if (at < 0 || at >= columnCount())
-        return;
-    CellTable changed = m_table;
-    changed.removeColumn(at);
-    m_model->beginRemoveTableColumns(at, at);
-    m_table = std::move(changed);
-    m_model->endRemoveColumns();
-    if (m_column > at || m_column >= columnCount())
-        m_column = std::max(m_column - 1, 0);
-    showCurrentCell();
-    raiseCellSelecting(m_column, m_row);
+    if (at >= 0 && at < columnCount())
+        removeColumns({ &at, 1 });
 }
 
 // The table changes first, all of it or none: the views then hear of it
@@ -363,10 +344,11 @@ void StringGrid::insertColumns(std::span<const CellTable::PlacedColumn> columns)
 {
     const int before = columnCount();
     m_table.insertColumns(columns);
+    // The current cell stays on its field, as one column after another moves it.
     std::vector<int> places;
     for (const CellTable::PlacedColumn &column : columns) {
         places.push_back(column.column);
-        if (m_column >= column.column && columnCount() > 1)
+        if (m_column >= column.column && before + int(places.size()) > 1)
             ++m_column;
     }
     m_model->tellColumnsChanged(before, places, GridModel::ColumnChange::Inserted);
