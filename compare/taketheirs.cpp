@@ -40,7 +40,7 @@ public:
         const QByteArrayView bytes = m_there.cell(column, row);
         QByteArray text;
         if (m_here != m_there.encoding()) {
-            EncodedText encoded = textToBytes(bytes, m_there.encoding(), m_here);
+            EncodedText encoded = converted(bytes, m_there.encoding(), m_here);
             if (encoded.unencodable && !m_refusal)
                 m_refusal = unencodable(*encoded.unencodable, column, row);
             text = std::move(encoded.bytes);
@@ -69,9 +69,9 @@ public:
     const std::optional<QString> &refusalMessage() const { return m_refusal; }
 
 private:
-    static EncodedText textToBytes(QByteArrayView bytes, TextEncoding from, TextEncoding to)
+    static EncodedText converted(QByteArrayView bytes, TextEncoding from, TextEncoding to)
     {
-        return tabwick::textToBytes(bytesToText(bytes, from), to);
+        return textToBytes(bytesToText(bytes, from), to);
     }
 
     QString cellThere(int column, int row) const

@@ -56,17 +56,19 @@ protected:
     {
         qsizetype bytes = m_changes.heldBytes();
         for (const TakenField &field : m_fields)
-            bytes += field.cells.bytes.size() + qsizetype(field.cells.ends.size() * 4);
+            bytes += field.cells.bytes.size()
+                + qsizetype(field.cells.ends.size() * sizeof(quint32));
         return bytes;
     }
 
 private:
     CellPosition move()
     {
-        const CellPosition touched = m_changes.isEmpty() && !m_fields.empty()
-            ? CellPosition { m_fields.front().column, 0 }
-            : m_changes.isEmpty() ? CellPosition { 0, std::max(m_rows - 1, 0) }
-                                  : m_changes.cell(0);
+        CellPosition touched { 0, std::max(m_rows - 1, 0) };
+        if (!m_changes.isEmpty())
+            touched = m_changes.cell(0);
+        else if (!m_fields.empty())
+            touched = { m_fields.front().column, 0 };
         if (m_fieldsIn) {
             swap();
             try {
@@ -119,8 +121,9 @@ private:
         int inKeptRows = 0;
         while (inKeptRows < m_changes.count() && m_changes.cell(inKeptRows).row < kept)
             ++inKeptRows;
-        CellChanges previous = heldInRowsCutOff(swapCells(editor(), m_changes, inKeptRows));
+        CellChanges previous = swapCells(editor(), m_changes, inKeptRows);
         try {
+            addRowsCutOff(previous);
             int next = inKeptRows;
             for (int row = rowsNow; row < m_rows; ++row)
                 editor().insertRow(row, newRow(row, next));
@@ -136,9 +139,9 @@ private:
         m_changes = std::move(previous);
     }
 
-    // `held` with the whole of each row the swap cuts off (its name always,
-    // so that the row comes back however empty it is).
-    CellChanges heldInRowsCutOff(CellChanges held) const
+    // Adds to `held` the whole of each row the swap cuts off (its name
+    // always, so that the row comes back however empty it is).
+    void addRowsCutOff(CellChanges &held) const
     {
         const CellTable &table = editor().table();
         for (int row = m_rows; row < table.rowCount(); ++row) {
@@ -152,7 +155,6 @@ private:
             if (column == 0)
                 held.add({ 0, row }, {});
         }
-        return held;
     }
 
     // The cells of new row `row`, from change `next` on, joined as a row
