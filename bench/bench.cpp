@@ -866,18 +866,22 @@ int main(int argc, char *argv[])
     }
 
     // Compare With: two versions of a file of 100,000 units by 120 fields
-    // that differ in about 1% of the cells and by 100 units each way, and
-    // a file of 1,000,000 units by 20 fields against itself with about
-    // 10,000 cells changed.
+    // that differ in about 1% of the cells and by 100 units each way, the
+    // same with two fields only in the other, and a file of 1,000,000 units
+    // by 20 fields against itself with about 10,000 cells changed.
     if (!checkEntriesOnly && !findOnly && !fieldsOnly) {
-        const auto measureCompare = [&](int units, int columns, int changes, int unitsEachWay) {
-            const QString tag = QStringLiteral("%1x%2").arg(units).arg(columns);
+        const auto measureCompare = [&](int units, int columns, int changes, int unitsEachWay,
+                                        int addedFields) {
+            const QString tag = QStringLiteral("%1x%2").arg(units).arg(columns)
+                + (addedFields > 0 ? QStringLiteral("_%1_fields_only_there").arg(addedFields)
+                                   : QString());
             const QString mine = folder.filePath(QStringLiteral("mine-%1.csv").arg(tag));
             const QString theirs = folder.filePath(QStringLiteral("theirs-%1.csv").arg(tag));
             const QByteArray generated = generateUnitsFile(units + 2, columns, 20261217);
             writeFile(mine, generated);
             writeFile(theirs,
-                generateChangedUnitsFile(generated, changes, unitsEachWay, unitsEachWay, 7));
+                generateChangedUnitsFile(
+                    generated, changes, unitsEachWay, unitsEachWay, 7, addedFields));
             const int runs = 5;
             tabwick::CompareSession session(window.history());
             const double open = measure(runs, [&] { tabwick::readCsvFile(grid, mine); });
@@ -922,8 +926,9 @@ int main(int argc, char *argv[])
                 session.status());
             backToRead();
         };
-        measureCompare(100000, 120, 120000, 100);
-        measureCompare(1000000, 20, 10000, 0);
+        measureCompare(100000, 120, 120000, 100, 0);
+        measureCompare(100000, 120, 120000, 100, 2);
+        measureCompare(1000000, 20, 10000, 0, 0);
     }
     report.finish();
     return 0;

@@ -110,8 +110,8 @@ QByteArray generateEntriesFile(
     return out;
 }
 
-QByteArray generateChangedUnitsFile(
-    const QByteArray &units, int changedCells, int removedUnits, int addedUnits, quint32 seed)
+QByteArray generateChangedUnitsFile(const QByteArray &units, int changedCells, int removedUnits,
+    int addedUnits, quint32 seed, int addedFields)
 {
     QRandomGenerator random(seed);
     const QList<QByteArray> lines = units.split('\n');
@@ -122,27 +122,46 @@ QByteArray generateChangedUnitsFile(
     QSet<qsizetype> removed;
     while (removed.size() < removedUnits)
         removed.insert(2 + qsizetype(random.bounded(quint32(rows - 2))));
-    QByteArray out;
-    out.reserve(units.size() + units.size() / 50);
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (removed.contains(row))
-            continue;
-        const QByteArray &line = lines[row];
+    // The new fields go in after evenly spaced columns, never after the last.
+    const auto addedAfter = [&](int column) {
+        for (int field = 0; field < addedFields; ++field) {
+            if (column == (field + 1) * columns / (addedFields + 1) - 1)
+                return field;
+        }
+        return -1;
+    };
+    const auto addedCell = [](int field, qsizetype row) {
+        if (row == 0)
+            return "newfield" + QByteArray::number(field);
+        return row == 1 ? QByteArray("added") : "n" + QByteArray::number(row);
+    };
+    const auto changedLine = [&](const QByteArray &line, qsizetype row, bool change) {
+        QByteArray changed;
         bool quoted = false;
         int column = 0;
         for (qsizetype at = 0; at < line.size(); ++at) {
             const char c = line[at];
             const bool cellEnds = !quoted && c == ',';
             quoted = quoted != (c == '"');
-            // A byte added at the end of a cell that is not a name.
-            if (cellEnds && column > 0 && row >= 2 && random.generateDouble() < changeChance)
-                out.append('9');
-            column += cellEnds;
-            out.append(c);
+            if (cellEnds) {
+                // A byte added at the end of a cell that is not a name.
+                if (change && column > 0 && row >= 2 && random.generateDouble() < changeChance)
+                    changed.append('9');
+                if (const int field = addedAfter(column); field >= 0)
+                    changed += ',' + addedCell(field, row);
+                ++column;
+            }
+            changed.append(c);
         }
-        out.append('\n');
+        return changed;
+    };
+    QByteArray out;
+    out.reserve(units.size() + units.size() / 50);
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (!removed.contains(row))
+            out += changedLine(lines[row], row, true) + '\n';
     }
-    const QByteArray &model = lines[2];
+    const QByteArray model = changedLine(lines[2], 2, false);
     const QByteArray rest = model.mid(model.indexOf(','));
     for (int unit = 0; unit < addedUnits; ++unit)
         out += "newunit" + QByteArray::number(unit) + rest + '\n';

@@ -30,7 +30,8 @@ QByteArray generateEntriesFile(
     int rows, const std::array<QList<QByteArray>, 6> &names, int typos, quint32 seed);
 
 // Another version of a generated units file: about `changedCells` cells of
-// its units (never a name) with a byte added, `removedUnits` units left out
-// and `addedUnits` new ones at the end.
-QByteArray generateChangedUnitsFile(
-    const QByteArray &units, int changedCells, int removedUnits, int addedUnits, quint32 seed);
+// its units (never a name) with a byte added, `removedUnits` units left out,
+// `addedUnits` new ones at the end, and `addedFields` new fields, spread
+// evenly between the others.
+QByteArray generateChangedUnitsFile(const QByteArray &units, int changedCells, int removedUnits,
+    int addedUnits, quint32 seed, int addedFields = 0);

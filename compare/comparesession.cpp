@@ -85,15 +85,10 @@ QString CompareSession::takeTheirs(std::span<const int> lines)
         return outcome.refusal;
     if (outcome.taken > 0)
         compare();
-    QStringList told;
-    if (outcome.taken > 0)
-        told.append(QStringLiteral("Took ") + counted(outcome.taken, u"change", u"changes"));
-    else
-        told.append(QStringLiteral("Nothing to take in the chosen lines"));
-    if (outcome.fieldsLeft > 0)
-        told.append(QStringLiteral("left ")
-            + counted(outcome.fieldsLeft, u"field only there", u"fields only there"));
-    showStatus(told.join(QStringLiteral(", ")) + QStringLiteral("; ") + comparedStatus());
+    const QString told = outcome.taken > 0
+        ? QStringLiteral("Took ") + counted(outcome.taken, u"change", u"changes")
+        : QStringLiteral("Nothing to take in the chosen lines");
+    showStatus(told + QStringLiteral("; ") + comparedStatus());
     return {};
 }
 

@@ -205,6 +205,9 @@ TableComparison compareTables(const CellTable &here, const CellTable &there)
         hereUnits, [&](int i) { return keyOf(here, 0, i + 1); }, thereUnits,
         [&](int i) { return keyOf(there, 0, i + 1); });
 
+    comparison.thereRowOf.assign(size_t(here.rowCount()), -1);
+    if (names)
+        comparison.thereRowOf[0] = 0;
     std::vector<bool> thereUnitPaired(size_t(thereUnits), false);
     std::vector<UnitPair> pairs;
     pairs.reserve(unitPartner.size());
@@ -215,6 +218,7 @@ TableComparison compareTables(const CellTable &here, const CellTable &there)
             continue;
         }
         thereUnitPaired[size_t(partner)] = true;
+        comparison.thereRowOf[size_t(i) + 1] = partner + 1;
         pairs.push_back({ i + 1, partner + 1 });
     }
     for (int i = 0; i < thereUnits; ++i) {

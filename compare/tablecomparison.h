@@ -40,6 +40,9 @@ struct TableComparison
     // Where each of there's columns lies here, or -1: column 0, the names,
     // always lies in column 0.
     std::vector<int> hereColumnOf;
+    // The unit there each of here's rows is paired with, or -1: row 0, the
+    // field names, pairs with row 0.
+    std::vector<int> thereRowOf;
     int changedUnits = 0;
     int count(TableDifference::Kind kind) const;
 };

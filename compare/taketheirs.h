@@ -13,10 +13,8 @@ struct TableComparison;
 // What a take did.
 struct TakeOutcome
 {
-    // Cells written and units added.
+    // Cells written, units added and fields put in.
     int taken = 0;
-    // Fields only there among the lines, which a take leaves as they are.
-    int fieldsLeft = 0;
     // Why nothing was taken, for a message box; empty when the take was made.
     QString refusal;
 };
@@ -26,9 +24,11 @@ QString takeStepName(qint64 changes);
 
 // Takes the given lines of a comparison of the history's table with
 // `there` across, as one step: a changed cell gets there's text, a unit only
-// there is added at the end with its cells placed by field name. Texts go
-// into this table's encoding and are quoted to read back; a text it cannot
-// hold refuses the whole take. Lines of what only this table holds are left.
+// there is added at the end with its cells placed by field name, a field
+// only there is put in beside the field it follows there, with there's
+// cells for the units both tables hold. Texts go into this table's encoding
+// and are quoted to read back; a text it cannot hold refuses the whole take.
+// Lines of what only this table holds are left.
 TakeOutcome takeTheirs(TableHistory &history, const CellTable &there,
     const TableComparison &comparison, std::span<const int> lines);
 

@@ -158,6 +158,8 @@ struct Model
         const int count = int(rows.size());
         if (step.kind == TableStep::Kind::InsertColumn)
             return insertColumn(step);
+        if (step.kind == TableStep::Kind::TakeCells)
+            return takeCells(step);
         if (step.column < 0 || step.column >= columns)
             return false;
         const bool rowInside = step.row >= 0 && step.row < count;
@@ -284,30 +286,84 @@ struct Model
             rows.insert(rows.end(), copies.begin(), copies.end());
             return true;
         }
-        case TableStep::Kind::TakeCells: {
-            // Grown at the end, each new row with a cell, or cut back, never
-            // to the fixed header alone; then the cells, all inside, written.
-            if (step.row <= fixedRows || (step.row == count && step.cells.empty())
-                || (step.cells.empty() && (!step.bytes.isEmpty() || !step.ends.empty())))
-                return false;
-            int nextNewRow = count;
-            for (const CellPosition at : step.cells) {
-                if (at.row >= step.row || at.row > nextNewRow)
-                    return false;
-                nextNewRow += at.row == nextNewRow;
-            }
-            if (nextNewRow != std::max(step.row, count))
-                return false;
-            Model taken = *this;
-            taken.rows.resize(size_t(std::max(step.row, count)));
-            if (!step.cells.empty() && !taken.writeCells(step))
-                return false;
-            taken.rows.resize(size_t(step.row));
-            *this = std::move(taken);
-            return true;
-        }
+        case TableStep::Kind::TakeCells:
+            return false;
         }
         return false;
+    }
+
+    // Fields put in first (fixedRows n > 0) or taken out after (n < 0), each
+    // place after the one before and never column 0; then the table grown
+    // at the end, each new row with a cell, or cut back, never to the fixed
+    // header alone; then the cells, all inside, written.
+    bool takeCells(const TableStep &step)
+    {
+        const int count = int(rows.size());
+        const qint64 fields = qAbs(qint64(step.fixedRows));
+        const bool fieldsIn = step.fixedRows < 0;
+        if (fields > qint64(step.cells.size()) || !std::is_sorted(step.ends.begin(), step.ends.end())
+            || (step.ends.empty() ? 0 : qint64(step.ends.back())) != step.bytes.size())
+            return false;
+        Model taken = *this;
+        size_t end = 0;
+        int previous = 0;
+        std::vector<int> fieldsOut;
+        for (qint64 i = 0; i < fields; ++i) {
+            const CellPosition place = step.cells[size_t(i)];
+            if (place.column <= previous || place.column > (fieldsIn ? columns - 1 : taken.columns))
+                return false;
+            previous = place.column;
+            if (fieldsIn) {
+                if (place.row != 0)
+                    return false;
+                fieldsOut.push_back(place.column);
+                continue;
+            }
+            if (place.row < 0 || place.row > count || size_t(place.row) > step.ends.size() - end)
+                return false;
+            for (int row = 0; row < count; ++row) {
+                Row &cells = taken.rows[size_t(row)];
+                cells.resize(std::max(cells.size(), size_t(place.column)));
+                QByteArray text;
+                if (row < place.row) {
+                    const quint32 start = end == 0 ? 0 : step.ends[end - 1];
+                    text = step.bytes.sliced(start, step.ends[end] - start);
+                    ++end;
+                }
+                cells.insert(cells.begin() + place.column, text);
+            }
+            ++taken.columns;
+        }
+        const quint32 start = end == 0 ? 0 : step.ends[end - 1];
+        TableStep rest { TableStep::Kind::TakeCells, step.column, step.row, 0,
+            step.bytes.sliced(start), {}, { step.cells.begin() + fields, step.cells.end() } };
+        for (size_t i = end; i < step.ends.size(); ++i)
+            rest.ends.push_back(step.ends[i] - start);
+        if (step.column < 0 || step.column >= taken.columns || step.row <= fixedRows
+            || (step.row == count && step.cells.empty())
+            || (rest.cells.empty() && !rest.ends.empty()))
+            return false;
+        int nextNewRow = count;
+        for (const CellPosition at : rest.cells) {
+            if (at.row >= step.row || at.row > nextNewRow)
+                return false;
+            nextNewRow += at.row == nextNewRow;
+        }
+        if (nextNewRow != std::max(step.row, count))
+            return false;
+        taken.rows.resize(size_t(std::max(step.row, count)));
+        if (!rest.cells.empty() && !taken.writeCells(rest))
+            return false;
+        taken.rows.resize(size_t(step.row));
+        for (auto column = fieldsOut.rbegin(); column != fieldsOut.rend(); ++column) {
+            for (Row &cells : taken.rows) {
+                if (cells.size() > size_t(*column))
+                    cells.erase(cells.begin() + *column);
+            }
+            --taken.columns;
+        }
+        *this = std::move(taken);
+        return true;
     }
 
     bool matches(const CellTable &table) const

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <new>
-#include <thread>
-#include <tuple>
 #include <utility>
 
 namespace tabwick {
@@ -15,10 +12,6 @@ namespace {
 
 // Below this the edit pool is left as it is, whatever it holds.
 constexpr qsizetype CompactFrom = 1024 * 1024;
-
-// From this many rows on a rewrite of every row splits them between two
-// threads; below, starting a thread costs more than it saves.
-constexpr size_t TwoThreadsFrom = 100000;
 
 } // namespace
 
@@ -340,9 +333,16 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         ends += 1 + size_t(added);
         last = row;
     }
-    // The spare pool is written over, when it is large enough.
-    EditPool fresh = takeSparePool(bytes, ends);
+    // The pool the last rebuild left is written over: a step and its undo
+    // then take turns with two pools instead of fresh memory each time.
+    EditPool fresh = std::exchange(m_sparePool, {});
+    if (fresh.bytes.capacity() < bytes || !fresh.bytes.isDetached())
+        fresh.bytes = QByteArray();
+    fresh.bytes.resize(bytes);
     fresh.ends.clear();
+    if (fresh.ends.capacity() < ends)
+        fresh.ends = {};
+    fresh.ends.reserve(ends);
     std::vector<RowSlice> rows = m_rows;
     std::vector<CellWrite> rowWrites;
     rowWrites.reserve(longestRun);
@@ -517,26 +517,21 @@ void CellTable::setRowCount(int rows)
     m_rows.resize(size_t(rows));
 }
 
-CellTable::RowSlice CellTable::firstCellsOf(const RowSlice &row, quint32 cells) const
-{
-    if (cells == 0)
-        return RowSlice();
-    RowSlice kept = row;
-    if (!row.edited) {
-        // The line ends where its last kept cell does.
-        const QByteArrayView last = cellOf(row, int(cells) - 1);
-        kept.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
-    }
-    kept.cellCount = cells;
-    return kept;
-}
-
 void CellTable::keepFirstCells(RowSlice &row, quint32 cells)
 {
     if (row.cellCount <= cells)
         return;
     forget(row);
-    row = firstCellsOf(row, cells);
+    if (cells == 0) {
+        row = RowSlice();
+        return;
+    }
+    if (!row.edited) {
+        // The line ends where its last kept cell does.
+        const QByteArrayView last = cellOf(row, int(cells) - 1);
+        row.size = quint32(last.data() + last.size() - (m_loaded.constData() + row.start));
+    }
+    row.cellCount = cells;
     m_editsInUse += editFootprint(row);
 }
 
@@ -725,288 +720,231 @@ void CellTable::appendCopiesOfRows(int first, int count)
     }
 }
 
-// Where a rewrite of the rows writes them: one after another into a pool
-// that has room for them all, so nothing is checked or grown on the way.
-struct CellTable::RowWriter
+std::span<const quint32> CellTable::cellEndsIn(
+    const EditPool &from, const RowSlice &row, std::vector<quint32> &loadedEnds) const
 {
-    char *bytes;
-    quint32 *ends;
-    qsizetype bytesAt;
-    size_t endsAt;
+    if (row.edited)
+        return { from.ends.data() + row.firstEnd, row.cellCount };
+    // A loaded row's ends are found by reading it.
+    const char *const line = lineIn(from, row).data();
+    loadedEnds.clear();
+    visitCellsIn(from, row, [&](int, QByteArrayView cell) {
+        loadedEnds.push_back(quint32(cell.data() + cell.size() - line));
+        return false;
+    });
+    return loadedEnds;
+}
 
-    // The slice of the row written next; its ends go from endsAt on.
-    RowSlice next(quint32 cellCount) const
+// A row written anew at the end of the edit pool, cell after cell or a
+// run of a row's old cells at once.
+class CellTable::RowWriter
+{
+public:
+    RowWriter(EditPool &edits, QByteArrayView line, std::span<const quint32> ends)
+        : m_edits(edits)
+        , m_start(edits.bytes.size())
+        , m_line(line)
+        , m_ends(ends)
     {
-        RowSlice row;
-        row.start = quint64(bytesAt);
-        row.firstEnd = quint32(endsAt);
-        row.cellCount = cellCount;
-        row.edited = 1;
-        return row;
     }
-    void put(QByteArrayView text)
+
+    quint32 written() const { return m_written; }
+
+    void add(QByteArrayView text)
     {
-        if (!text.isEmpty())
-            std::memcpy(bytes + bytesAt, text.data(), size_t(text.size()));
-        bytesAt += text.size();
+        if (m_written++ > 0)
+            m_edits.bytes.append(',');
+        m_edits.bytes.append(text);
+        m_edits.ends.push_back(quint32(m_edits.bytes.size() - m_start));
     }
-    void put(char byte) { bytes[bytesAt++] = byte; }
+    // The old cells [first, last), their ends moved by where they now begin.
+    void addOld(quint32 first, quint32 last)
+    {
+        if (first >= last)
+            return;
+        if (m_written > 0)
+            m_edits.bytes.append(',');
+        const quint32 begin = first == 0 ? 0 : m_ends[first - 1] + 1;
+        const qsizetype shift = m_edits.bytes.size() - m_start - qsizetype(begin);
+        m_edits.bytes.append(m_line.sliced(begin, m_ends[last - 1] - begin));
+        for (quint32 cell = first; cell < last; ++cell)
+            m_edits.ends.push_back(quint32(m_ends[cell] + shift));
+        m_written += last - first;
+    }
+
+private:
+    EditPool &m_edits;
+    const qsizetype m_start;
+    const QByteArrayView m_line;
+    const std::span<const quint32> m_ends;
+    quint32 m_written = 0;
 };
 
-CellTable::EditPool CellTable::takeSparePool(qsizetype bytes, size_t ends)
+quint32 CellTable::storedAfterInsert(
+    const RowSlice &row, int rowIndex, std::span<const PlacedColumn> columns)
 {
-    // Room to spare when fresh memory is taken: the rewrite that undoes this
-    // one holds about as much, and then fits.
-    EditPool pool = std::exchange(m_sparePool, {});
-    if (pool.bytes.capacity() < bytes || !pool.bytes.isDetached()) {
-        pool.bytes = QByteArray();
-        pool.bytes.reserve(bytes + bytes / 8);
+    // As one column after another would leave it: a column inside the
+    // stored cells or with a cell of its own for the row is stored.
+    quint32 count = row.cellCount;
+    for (const PlacedColumn &column : columns) {
+        const auto at = quint32(column.column);
+        if (at < count)
+            ++count;
+        else if (!column.cells.cell(rowIndex).isEmpty())
+            count = at + 1;
     }
-    pool.bytes.resize(bytes);
-    if (pool.ends.capacity() < ends) {
-        pool.ends = {};
-        pool.ends.reserve(ends + ends / 8);
-    }
-    return pool;
+    return count;
 }
 
-CellTable::RowSlice CellTable::writeCopy(
-    const EditPool &from, const RowSlice &row, RowWriter &out) const
+CellTable::RowSlice CellTable::withCellsInserted(const EditPool &from, const RowSlice &row,
+    int rowIndex, std::span<const PlacedColumn> columns, std::vector<quint32> &loadedEnds)
 {
-    const RowSlice written = out.next(row.cellCount);
-    out.put(lineIn(from, row));
-    std::copy_n(from.ends.data() + row.firstEnd, row.cellCount, out.ends + out.endsAt);
-    out.endsAt += row.cellCount;
+    const quint32 count = storedAfterInsert(row, rowIndex, columns);
+    const RowSlice written = nextEditedRow(count);
+    RowWriter out(m_edits, lineIn(from, row), cellEndsIn(from, row, loadedEnds));
+    quint32 oldWritten = 0;
+    for (const PlacedColumn &column : columns) {
+        const auto at = quint32(column.column);
+        if (at >= count)
+            break;
+        // The old cells before it, then empty ones past them.
+        const quint32 upTo = std::min(row.cellCount, oldWritten + (at - out.written()));
+        out.addOld(oldWritten, upTo);
+        oldWritten = upTo;
+        while (out.written() < at)
+            out.add({});
+        out.add(column.cells.cell(rowIndex));
+    }
+    out.addOld(oldWritten, row.cellCount);
+    m_editsInUse += editFootprint(written);
     return written;
 }
 
-CellTable::RowSlice CellTable::writeWithCellInserted(const EditPool &from, const RowSlice &row,
-    quint32 at, QByteArrayView text, RowWriter &out) const
+CellTable::RowSlice CellTable::withCellsRemoved(const EditPool &from, const RowSlice &row,
+    std::span<const int> columns, std::vector<quint32> &loadedEnds)
 {
-    const QByteArrayView line = lineIn(from, row);
-    const RowSlice written = out.next(std::max(row.cellCount, at) + 1);
-    quint32 *ends = out.ends + out.endsAt;
-    const auto size = quint32(text.size());
-    // Where the cell at `at` begins in the old line: the new cell goes there.
-    quint32 split = 0;
-    visitCellsIn(from, row, [&](int k, QByteArrayView cell) {
-        const auto column = quint32(k);
-        const auto end = quint32(cell.data() + cell.size() - line.data());
-        if (column < at) {
-            ends[column] = end;
-            return false;
+    const auto inside = quint32(std::lower_bound(columns.begin(), columns.end(),
+                                    int(row.cellCount)) - columns.begin());
+    const quint32 count = row.cellCount - inside;
+    // The row's last stored cells go: the row only ends earlier.
+    if (inside > 0 && quint32(columns[inside - 1]) - quint32(columns.front()) == inside - 1
+        && quint32(columns[inside - 1]) == row.cellCount - 1) {
+        if (count == 0)
+            return RowSlice();
+        if (!row.edited) {
+            RowSlice kept = row;
+            keepFirstCells(kept, count);
+            return kept;
         }
-        if (column == at) {
-            split = quint32(cell.data() - line.data());
-            ends[at] = split + size;
-        }
-        ends[column + 1] = end + size + 1;
-        return false;
-    });
-    if (at < row.cellCount) {
-        out.put(line.first(split));
-        out.put(text);
-        out.put(',');
-        out.put(line.sliced(split));
-    } else {
-        // Empty cells up to `at`, then the new one, after the stored cells.
-        out.put(line);
-        for (quint32 column = row.cellCount; column <= at; ++column) {
-            if (column > 0)
-                out.put(',');
-            if (column == at)
-                out.put(text);
-            ends[column] = quint32(out.bytesAt - qsizetype(written.start));
-        }
+        const quint32 *cellEnds = from.ends.data() + row.firstEnd;
+        return appendToEdits(lineIn(from, row).first(cellEnds[count - 1]), cellEnds, count);
     }
-    out.endsAt += written.cellCount;
+    const RowSlice written = nextEditedRow(count);
+    RowWriter out(m_edits, lineIn(from, row), cellEndsIn(from, row, loadedEnds));
+    quint32 kept = 0;
+    for (quint32 i = 0; i < inside; ++i) {
+        out.addOld(kept, quint32(columns[i]));
+        kept = quint32(columns[i]) + 1;
+    }
+    out.addOld(kept, row.cellCount);
+    m_editsInUse += editFootprint(written);
     return written;
-}
-
-CellTable::RowSlice CellTable::writeWithCellRemoved(
-    const EditPool &from, const RowSlice &row, quint32 at, RowWriter &out) const
-{
-    // The row's last stored cell goes: the row only ends earlier, and a
-    // loaded one stays where it is in the file's bytes.
-    if (at + 1 == row.cellCount && (at == 0 || !row.edited))
-        return firstCellsOf(row, at);
-    const QByteArrayView line = lineIn(from, row);
-    const RowSlice written = out.next(row.cellCount - 1);
-    quint32 *ends = out.ends + out.endsAt;
-    quint32 begin = 0;
-    quint32 cut = 0; // the cell's bytes and the comma after it
-    visitCellsIn(from, row, [&](int k, QByteArrayView cell) {
-        const auto column = quint32(k);
-        const auto end = quint32(cell.data() + cell.size() - line.data());
-        if (column < at) {
-            ends[column] = end;
-        } else if (column == at) {
-            begin = quint32(cell.data() - line.data());
-            cut = end + 1 - begin;
-        } else {
-            ends[column - 1] = end - cut;
-        }
-        return false;
-    });
-    // Only the last cell has no comma after it: then the one before it goes.
-    if (at + 1 == row.cellCount) {
-        out.put(line.first(begin - 1));
-    } else {
-        out.put(line.first(begin));
-        out.put(line.sliced(begin + cut));
-    }
-    out.endsAt += written.cellCount;
-    return written;
-}
-
-template <typename Changes, typename RoomFor>
-CellTable::RewriteParts CellTable::rewriteParts(Changes changes, RoomFor roomFor) const
-{
-    const size_t rows = m_rows.size();
-    const size_t middle
-        = rows >= TwoThreadsFrom && std::thread::hardware_concurrency() >= 2 ? rows / 2 : rows;
-    RewriteParts parts { RewritePart { 0, middle }, RewritePart { middle, rows } };
-    for (RewritePart &part : parts) {
-        for (size_t row = part.first; row < part.last; ++row) {
-            const RowSlice &slice = m_rows[row];
-            if (changes(slice, int(row))) {
-                const auto [bytes, ends] = roomFor(slice, int(row));
-                part.bytes += bytes;
-                part.ends += ends;
-            } else if (slice.edited) {
-                part.bytes += lineOf(slice).size();
-                part.ends += slice.cellCount;
-            }
-        }
-    }
-    return parts;
-}
-
-void CellTable::makeRoomForRewrite(const RewriteParts &parts)
-{
-    m_sparePool = takeSparePool(parts[0].bytes + parts[1].bytes, parts[0].ends + parts[1].ends);
 }
 
 template <typename Changes, typename Write>
-void CellTable::rewriteRows(const RewriteParts &parts, Changes changes, Write write)
+void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write)
 {
-    EditPool fresh = takeSparePool(parts[0].bytes + parts[1].bytes, parts[0].ends + parts[1].ends);
-    fresh.ends.resize(parts[0].ends + parts[1].ends);
-    char *const bytes = fresh.bytes.data();
-    quint32 *const ends = fresh.ends.data();
-    // Nothing below fails: the pool has room for every row, each part of
-    // the rows is written into its own stretch of it, and a part no thread
-    // of its own takes is written by this one. A part may write less than
-    // its room, which leaves dead bytes before the next.
-    const EditPool &old = m_edits;
-    const auto writePart = [&, bytes, ends](const RewritePart &part, qsizetype bytesAt,
-                               size_t endsAt) -> std::pair<qsizetype, size_t> {
-        RowWriter out { bytes, ends, bytesAt, endsAt };
-        for (size_t row = part.first; row < part.last; ++row) {
-            RowSlice &slice = m_rows[row];
-            if (changes(slice, int(row)))
-                slice = write(old, slice, int(row), out);
-            else if (slice.edited)
-                slice = writeCopy(old, slice, out);
-        }
-        return { out.bytesAt, out.endsAt };
-    };
-    std::future<std::pair<qsizetype, size_t>> second;
-    if (parts[1].first < parts[1].last) {
-        try {
-            second = std::async(
-                std::launch::async, writePart, std::cref(parts[1]), parts[0].bytes, parts[0].ends);
-        } catch (const std::exception &) {
-            // No second thread: this one writes both parts.
+    for (int row = 0; row < rowCount(); ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (slice.edited && !changes(slice, row)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
         }
     }
-    const auto [firstBytes, firstEnds] = writePart(parts[0], 0, 0);
-    qsizetype bytesEnd = firstBytes;
-    size_t endsEnd = firstEnds;
-    qsizetype liveBytes = firstBytes;
-    size_t liveEnds = firstEnds;
-    if (parts[1].first < parts[1].last) {
-        std::tie(bytesEnd, endsEnd)
-            = second.valid() ? second.get() : writePart(parts[1], parts[0].bytes, parts[0].ends);
-        liveBytes += bytesEnd - parts[0].bytes;
-        liveEnds += endsEnd - parts[0].ends;
+    // Room to spare, so that putting rows back after this needs no copy of
+    // the whole pool. The pool the last rewrite left is written over, as a
+    // rebuild does: fresh memory costs more than the copying.
+    EditPool fresh = std::exchange(m_sparePool, {});
+    const qsizetype room = bytes + bytes / 8;
+    if (fresh.bytes.capacity() < room || !fresh.bytes.isDetached())
+        fresh.bytes = QByteArray();
+    fresh.bytes.resize(0);
+    fresh.bytes.reserve(room);
+    fresh.ends.clear();
+    fresh.ends.reserve(ends + ends / 8);
+    EditPool old = std::exchange(m_edits, std::move(fresh));
+    m_editsInUse = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        RowSlice &slice = m_rows[size_t(row)];
+        if (changes(slice, row)) {
+            slice = write(old, slice, row);
+        } else if (slice.edited) {
+            slice = appendToEdits(
+                lineIn(old, slice), old.ends.data() + slice.firstEnd, slice.cellCount);
+        }
     }
-    fresh.bytes.truncate(bytesEnd);
-    fresh.ends.resize(endsEnd);
-    m_editsInUse = liveBytes + qsizetype(liveEnds * sizeof(quint32));
-    m_sparePool = std::exchange(m_edits, std::move(fresh));
-}
-
-namespace {
-
-// Whether putting `cells` in at `column` writes the row anew: when it has
-// cells from the column on, or a cell of its own goes in.
-auto insertionChanges(quint32 column, const CellTable::ColumnCells &cells)
-{
-    return [column, &cells](const CellTable::RowSlice &slice, int row) {
-        return column < slice.cellCount || !cells.cell(row).isEmpty();
-    };
-}
-
-auto removalChanges(quint32 column)
-{
-    return [column](const CellTable::RowSlice &slice, int) { return column < slice.cellCount; };
-}
-
-} // namespace
-
-CellTable::RewriteParts CellTable::insertionParts(quint32 column, const ColumnCells &cells) const
-{
-    return rewriteParts(insertionChanges(column, cells), [&](const RowSlice &slice, int row) {
-        // At most a comma for each cell the row gains.
-        const quint32 written = std::max(slice.cellCount, column) + 1;
-        return std::pair { lineOf(slice).size() + cells.cell(row).size()
-                + qsizetype(written - slice.cellCount),
-            size_t(written) };
-    });
-}
-
-CellTable::RewriteParts CellTable::removalParts(quint32 column) const
-{
-    return rewriteParts(removalChanges(column), [&](const RowSlice &slice, int) {
-        // A loaded row that loses its last cell, and one left with none, stay
-        // out of the pool.
-        const bool cut = column + 1 == slice.cellCount && (column == 0 || !slice.edited);
-        return std::pair { cut ? 0 : lineOf(slice).size(), cut ? 0 : size_t(slice.cellCount - 1) };
-    });
-}
-
-void CellTable::makeRoomForColumn(int at, const ColumnCells &cells)
-{
-    makeRoomForRewrite(insertionParts(quint32(std::clamp(at, 0, m_columns)), cells));
-}
-
-void CellTable::makeRoomForColumnRemoval(int at)
-{
-    if (at >= 0 && at < m_columns)
-        makeRoomForRewrite(removalParts(quint32(at)));
+    m_sparePool = std::move(old);
 }
 
 void CellTable::insertColumn(int at, const ColumnCells &cells)
 {
-    const auto column = quint32(std::clamp(at, 0, m_columns));
-    rewriteRows(insertionParts(column, cells), insertionChanges(column, cells),
-        [&](const EditPool &old, const RowSlice &slice, int row, RowWriter &out) {
-            return writeWithCellInserted(old, slice, column, cells.cell(row), out);
-        });
-    ++m_columns;
+    const PlacedColumn column { std::clamp(at, 0, m_columns), cells };
+    insertColumns({ &column, 1 });
+}
+
+void CellTable::insertColumns(std::span<const PlacedColumn> columns)
+{
+    if (columns.empty())
+        return;
+    const auto changes = [&](const RowSlice &slice, int row) {
+        return storedAfterInsert(slice, row, columns) != slice.cellCount;
+    };
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        const RowSlice &slice = m_rows[size_t(row)];
+        if (const quint32 written = storedAfterInsert(slice, row, columns);
+            written != slice.cellCount) {
+            bytes += lineOf(slice).size() + written;
+            for (const PlacedColumn &column : columns)
+                bytes += column.cells.cell(row).size();
+            ends += written;
+        }
+    }
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int row) {
+        return withCellsInserted(old, slice, row, columns, loadedEnds);
+    });
+    m_columns += int(columns.size());
 }
 
 void CellTable::removeColumn(int at)
 {
-    if (at < 0 || at >= m_columns)
+    if (at >= 0 && at < m_columns)
+        removeColumns({ &at, 1 });
+}
+
+void CellTable::removeColumns(std::span<const int> columns)
+{
+    if (columns.empty())
         return;
-    const auto column = quint32(at);
-    rewriteRows(removalParts(column), removalChanges(column),
-        [&](const EditPool &old, const RowSlice &slice, int, RowWriter &out) {
-            return writeWithCellRemoved(old, slice, column, out);
-        });
-    --m_columns;
+    const auto changes
+        = [&](const RowSlice &slice, int) { return quint32(columns.front()) < slice.cellCount; };
+    qsizetype bytes = 0;
+    size_t ends = 0;
+    for (const RowSlice &slice : m_rows) {
+        if (changes(slice, 0)) {
+            bytes += lineOf(slice).size();
+            ends += slice.cellCount;
+        }
+    }
+    std::vector<quint32> loadedEnds;
+    loadedEnds.reserve(size_t(m_columns));
+    rewriteRows(bytes, ends, changes, [&](const EditPool &old, const RowSlice &slice, int) {
+        return withCellsRemoved(old, slice, columns, loadedEnds);
+    });
+    m_columns -= int(columns.size());
 }
 
 CellTable::ColumnCells CellTable::columnCells(int at) const

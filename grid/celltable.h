@@ -8,7 +8,6 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -166,14 +165,22 @@ public:
 
     // A new column at `at` (0 to columnCount()) with the given cells, and
     // the column at `at` taken out: each row whose stored cells it touches is
-    // written anew once, in one pass into the spare edit pool, the rows split
-    // between two threads on a large table; all rows or none.
+    // written anew once, in one pass into a fresh edit pool; all rows or none.
     void insertColumn(int at, const ColumnCells &cells);
     void removeColumn(int at);
-    // Take the memory insertColumn() and removeColumn() need, so that they
-    // cannot fail then.
-    void makeRoomForColumn(int at, const ColumnCells &cells);
-    void makeRoomForColumnRemoval(int at);
+    // A column that insertColumns() puts in: where it goes, counted with the
+    // columns put in before it, and its cells.
+    struct PlacedColumn
+    {
+        int column;
+        ColumnCells cells;
+    };
+    // Several columns in one pass, as one after another in the order given,
+    // which is that of their places (each at most the column count by then),
+    // would leave the table; and several taken out, their places ascending
+    // and inside the table.
+    void insertColumns(std::span<const PlacedColumn> columns);
+    void removeColumns(std::span<const int> columns);
     // The cells of the column at `at`, empty ones at the end left out.
     ColumnCells columnCells(int at) const;
 
@@ -220,58 +227,34 @@ private:
     // setCells() for other writes: each appends its row to the edit pool.
     void setCellsOneByOne(int count, const CellWrites &write, size_t runs);
     void keepFirstCells(RowSlice &row, quint32 cells);
-    // The row's first `cells` cells, fewer than it stores; a loaded row stays
-    // in the loaded bytes, an edited one where it is in its pool.
-    RowSlice firstCellsOf(const RowSlice &row, quint32 cells) const;
-
-    // A pool whose bytes are `bytes` long, with room for `ends` cell ends:
-    // the spare pool when it is large enough and shared with no copy of the
-    // table, else fresh memory.
-    EditPool takeSparePool(qsizetype bytes, size_t ends);
-    // The rows a rewrite writes on each of its threads (the second part may
-    // be empty), and the room they take in the pool it writes into.
-    struct RewritePart
-    {
-        size_t first = 0;
-        size_t last = 0;
-        qsizetype bytes = 0;
-        size_t ends = 0;
-    };
-    using RewriteParts = std::array<RewritePart, 2>;
-    // The parts of a rewrite of the rows that `changes(slice, row)` picks,
-    // each taking at most `roomFor(slice, row)` (bytes, ends); edited rows
-    // it leaves are copied over and take what they hold.
-    template <typename Changes, typename RoomFor>
-    RewriteParts rewriteParts(Changes changes, RoomFor roomFor) const;
-    RewriteParts insertionParts(quint32 column, const ColumnCells &cells) const;
-    RewriteParts removalParts(quint32 column) const;
-    void makeRoomForRewrite(const RewriteParts &parts);
-    // Writes every row that `changes` picks anew, through
-    // `write(old pool, slice, row, writer)`, into the spare pool, and copies
-    // the other edited rows over as they are; the old pool, its dead bytes
-    // left behind, becomes the spare one. One pass over the rows, each part
-    // on a thread of its own. All or none: the pool is taken before any row
-    // changes, and nothing after that can fail.
-    struct RowWriter;
+    class RowWriter;
+    // Where each cell of a row whose edited bytes lie in `from` ends: in the
+    // pool, or for a loaded row read into `loadedEnds`.
+    std::span<const quint32> cellEndsIn(
+        const EditPool &from, const RowSlice &row, std::vector<quint32> &loadedEnds) const;
+    // The stored cells of row `rowIndex` once `columns` are in.
+    static quint32 storedAfterInsert(
+        const RowSlice &row, int rowIndex, std::span<const PlacedColumn> columns);
+    // The row, whose edited bytes lie in `from`, written anew at the end of
+    // the edit pool with the cells of `columns` put in, or without its cells
+    // at `columns`; the pool has room for it.
+    RowSlice withCellsInserted(const EditPool &from, const RowSlice &row, int rowIndex,
+        std::span<const PlacedColumn> columns, std::vector<quint32> &loadedEnds);
+    RowSlice withCellsRemoved(const EditPool &from, const RowSlice &row,
+        std::span<const int> columns, std::vector<quint32> &loadedEnds);
+    // Writes every row that `changes(slice, row)` picks anew, through
+    // `write(old pool, slice, row)`, into a fresh edit pool that holds
+    // `bytes` and `ends` for them; other edited rows are copied over as they
+    // are. One pass, and the old pool's dead bytes stay behind. All or none:
+    // the fresh pool is taken before any row changes.
     template <typename Changes, typename Write>
-    void rewriteRows(const RewriteParts &parts, Changes changes, Write write);
-    // The row, whose edited bytes lie in `from`, written at the writer's place
-    // as it is, with `text` as a new cell at `at`, or without its cell at `at`
-    // (at < row.cellCount); a loaded row that loses its last cell, and one
-    // left with none, need no place.
-    RowSlice writeCopy(const EditPool &from, const RowSlice &row, RowWriter &out) const;
-    RowSlice writeWithCellInserted(const EditPool &from, const RowSlice &row, quint32 at,
-        QByteArrayView text, RowWriter &out) const;
-    RowSlice writeWithCellRemoved(
-        const EditPool &from, const RowSlice &row, quint32 at, RowWriter &out) const;
+    void rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write write);
     // Writes a row's cells, sorted by column, each once, in one new version of the row.
     void rewriteRow(int row, std::span<const CellWrite> writes);
 
     QByteArray m_loaded;
     EditPool m_edits;
-    // The pool a rebuild or a rewrite left behind, its memory kept for the
-    // next one: a step and its undo then take turns with two pools instead
-    // of fresh memory each time.
+    // The pool a rebuild left behind, its memory kept for the next rebuild.
     EditPool m_sparePool;
     qsizetype m_editsInUse = 0;
     std::vector<RowSlice> m_rows;

@@ -27,7 +27,9 @@ int GridModel::rowCount(const QModelIndex &parent) const
 
 int GridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_table.columnCount();
+    if (parent.isValid())
+        return 0;
+    return m_toldColumns >= 0 ? m_toldColumns : m_table.columnCount();
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -83,6 +85,30 @@ void GridModel::cellsChanged(CellPosition topLeft, CellPosition bottomRight)
         return;
     Q_EMIT dataChanged(index(first, topLeft.column), index(last, bottomRight.column),
         { Qt::DisplayRole, Qt::AccessibleTextRole });
+}
+
+void GridModel::tellColumnsChanged(
+    int columnsBefore, const std::vector<int> &places, ColumnChange kind)
+{
+    m_toldColumns = columnsBefore;
+    if (kind == ColumnChange::Inserted) {
+        for (const int place : places) {
+            beginInsertColumns({}, place, place);
+            ++m_toldColumns;
+            endInsertColumns();
+        }
+    } else {
+        for (auto place = places.rbegin(); place != places.rend(); ++place) {
+            beginRemoveColumns({}, *place, *place);
+            --m_toldColumns;
+            endRemoveColumns();
+        }
+    }
+    m_toldColumns = -1;
+    if (!places.empty() && places.front() < m_table.columnCount() && m_table.rowCount() > 0) {
+        cellsChanged(
+            { places.front(), 0 }, { m_table.columnCount() - 1, m_table.rowCount() - 1 });
+    }
 }
 
 void GridModel::allCellsChanged()

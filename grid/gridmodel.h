@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 namespace tabwick {
 
 class CellTable;
@@ -42,6 +44,13 @@ public:
     // `count` rows come or go at the view row `at`.
     void beginInsertShownRows(int at, int count);
     void beginRemoveShownRows(int at, int count);
+    // Columns put in at `places` (ascending, each counted with the ones
+    // before it) or taken out of them (ascending, as the table stood) while
+    // the table held `columnsBefore`: the views hear of one column after
+    // another, the column count going with them, and then of the cells
+    // right of the first, which they may have read meanwhile as they are now.
+    enum class ColumnChange { Inserted, Removed };
+    void tellColumnsChanged(int columnsBefore, const std::vector<int> &places, ColumnChange kind);
     void beginInsertTableColumns(int first, int last);
     void beginRemoveTableColumns(int first, int last);
     using QAbstractTableModel::endInsertColumns;
@@ -61,6 +70,8 @@ private:
 
     const CellTable &m_table;
     const ShownRows &m_shown;
+    // While the views hear of columns one by one, the count they have heard of.
+    int m_toldColumns = -1;
 };
 
 } // namespace tabwick

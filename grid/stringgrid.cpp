@@ -328,28 +328,45 @@ void StringGrid::appendCopiesOfRows(int first, int count)
 
 void StringGrid::insertColumn(int at, const CellTable::ColumnCells &cells)
 {
-    at = std::clamp(at, 0, columnCount());
-    // The views are told only of a column that can go in.
-    m_table.makeRoomForColumn(at, cells);
-    m_model->beginInsertTableColumns(at, at);
-    m_table.insertColumn(at, cells);
-    m_model->endInsertColumns();
-    if (m_column >= at && columnCount() > 1)
-        ++m_column;
-    showCurrentCell();
-    raiseCellSelecting(m_column, m_row);
+    const CellTable::PlacedColumn column { std::clamp(at, 0, columnCount()), cells };
+    insertColumns({ &column, 1 });
 }
 
 void StringGrid::removeColumn(int at)
 {
-    if (at < 0 || at >= columnCount())
-        return;
-    m_table.makeRoomForColumnRemoval(at);
-    m_model->beginRemoveTableColumns(at, at);
-    m_table.removeColumn(at);
-    m_model->endRemoveColumns();
-    if (m_column > at || m_column >= columnCount())
-        m_column = std::max(m_column - 1, 0);
+    if (at >= 0 && at < columnCount())
+        removeColumns({ &at, 1 });
+}
+
+// The table changes first, all of it or none: the views then hear of it
+// column by column.
+void StringGrid::insertColumns(std::span<const CellTable::PlacedColumn> columns)
+{
+    const int before = columnCount();
+    m_table.insertColumns(columns);
+    // The current cell stays on its field, as one column after another moves it.
+    std::vector<int> places;
+    for (const CellTable::PlacedColumn &column : columns) {
+        places.push_back(column.column);
+        if (m_column >= column.column && before + int(places.size()) > 1)
+            ++m_column;
+    }
+    m_model->tellColumnsChanged(before, places, GridModel::ColumnChange::Inserted);
+    showCurrentCell();
+    raiseCellSelecting(m_column, m_row);
+}
+
+void StringGrid::removeColumns(std::span<const int> columns)
+{
+    const int before = columnCount();
+    m_table.removeColumns(columns);
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        if (m_column > *column)
+            --m_column;
+    }
+    m_column = std::clamp(m_column, 0, std::max(columnCount() - 1, 0));
+    m_model->tellColumnsChanged(
+        before, { columns.begin(), columns.end() }, GridModel::ColumnChange::Removed);
     showCurrentCell();
     raiseCellSelecting(m_column, m_row);
 }

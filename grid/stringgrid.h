@@ -71,6 +71,8 @@ public:
     // The current cell stays on its field where it can.
     void insertColumn(int at, const CellTable::ColumnCells &cells) override;
     void removeColumn(int at) override;
+    void insertColumns(std::span<const CellTable::PlacedColumn> columns) override;
+    void removeColumns(std::span<const int> columns) override;
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override;
 

@@ -31,6 +31,9 @@ public:
     // A column with its cells put in at `at`, or taken out.
     virtual void insertColumn(int at, const CellTable::ColumnCells &cells) = 0;
     virtual void removeColumn(int at) = 0;
+    // Several at once, in one pass whatever their count (CellTable's rules).
+    virtual void insertColumns(std::span<const CellTable::PlacedColumn> columns) = 0;
+    virtual void removeColumns(std::span<const int> columns) = 0;
     virtual void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction)
         = 0;
@@ -105,6 +108,11 @@ public:
         m_table.insertColumn(at, cells);
     }
     void removeColumn(int at) override { m_table.removeColumn(at); }
+    void insertColumns(std::span<const CellTable::PlacedColumn> columns) override
+    {
+        m_table.insertColumns(columns);
+    }
+    void removeColumns(std::span<const int> columns) override { m_table.removeColumns(columns); }
     void reorderRows(
         int first, std::span<const quint32> order, CellTable::Reorder direction) override
     {

@@ -35,7 +35,12 @@ struct TableStep
         DuplicateRows, // copies of `ends`[0] rows from `row` at the end
         TakeCells, // the table grown at its end to `row` rows (each new one with at least one
                    // of `cells`) or cut back to them, and `cells` written as by EditCells;
-                   // `column` is the first cell's
+                   // `column` is the first cell's. With `fixedRows` n > 0, n fields go in
+                   // first: the first n of `cells` are their places (column, counted with
+                   // the ones before it in; row, its count of cells from row 0 on), and the
+                   // first texts their cells, field after field. With n < 0, -n fields
+                   // come out after: the first -n of `cells` are their places (column, 0).
+                   // Either way the places ascend and `column` is the first place's
     };
 
     Kind kind = Kind::EditCell;

@@ -1,11 +1,10 @@
 #include "writecells.h"
 
+#include "cellswap.h"
 #include "tablecommand.h"
-#include "tableeditor.h"
 #include "tablehistory.h"
 
 #include <utility>
-#include <vector>
 
 namespace tabwick {
 
@@ -28,11 +27,7 @@ public:
     {
         const CellPosition first = m_changes.cell(0);
         TableStep step { m_kind, first.column, first.row, 0, {}, {}, {} };
-        for (int i = 0; i < m_changes.count(); ++i) {
-            step.bytes += m_changes.text(i);
-            step.ends.push_back(quint32(step.bytes.size()));
-            step.cells.push_back(m_changes.cell(i));
-        }
+        appendCells(step, m_changes);
         return step;
     }
 
@@ -44,24 +39,7 @@ protected:
 private:
     CellPosition swap()
     {
-        const CellTable &table = editor().table();
-        // Each cell is found once: finding one in a row read from the file
-        // splits the row up to it.
-        std::vector<QByteArrayView> present(size_t(m_changes.count()));
-        qsizetype bytes = 0;
-        for (int i = 0; i < m_changes.count(); ++i) {
-            present[size_t(i)] = table.cell(m_changes.cell(i).column, m_changes.cell(i).row);
-            bytes += present[size_t(i)].size();
-        }
-        CellChanges previous;
-        previous.reserve(m_changes.count(), bytes);
-        for (int i = 0; i < m_changes.count(); ++i)
-            previous.add(m_changes.cell(i), present[size_t(i)]);
-        // All the cells or none: a write that fails leaves the table as it was.
-        editor().setCells(m_changes.count(), [this](int i) {
-            return CellTable::CellWrite { m_changes.cell(i), m_changes.text(i) };
-        });
-        m_changes = std::move(previous);
+        m_changes = swapCells(editor(), m_changes, m_changes.count());
         return m_changes.cell(0);
     }
 

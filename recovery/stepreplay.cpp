@@ -16,6 +16,7 @@
 #include "writecells.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tabwick {
 
@@ -47,7 +48,7 @@ bool textEndsFit(const std::vector<quint32> &ends, qsizetype bytes)
 // Cells inside the table's columns and its first `rows` rows, each named
 // once, in table order: a step that writes a cell twice could not be undone
 // by putting back what each cell had.
-bool cellsFit(const TableStep &step, const CellTable &table, int rows)
+bool cellsFit(const TableStep &step, int columns, int rows)
 {
     const auto inTableOrder = [](CellPosition a, CellPosition b) {
         return a.row < b.row || (a.row == b.row && a.column < b.column);
@@ -57,14 +58,64 @@ bool cellsFit(const TableStep &step, const CellTable &table, int rows)
                [&](CellPosition a, CellPosition b) { return !inTableOrder(a, b); })
         == step.cells.end()
         && std::all_of(step.cells.begin(), step.cells.end(), [&](CellPosition cell) {
-               return cell.column >= 0 && cell.column < table.columnCount() && cell.row >= 0
+               return cell.column >= 0 && cell.column < columns && cell.row >= 0
                    && cell.row < rows;
            });
 }
 
 bool cellsFit(const TableStep &step, const CellTable &table)
 {
-    return !step.cells.empty() && cellsFit(step, table, table.rowCount());
+    return !step.cells.empty() && cellsFit(step, table.columnCount(), table.rowCount());
+}
+
+// A take split into the fields it puts in or takes out and the rest, a take
+// of cells alone whose texts and ends are its own.
+struct TakeParts
+{
+    std::vector<TakenField> fields;
+    bool fieldsIn = false; // the fields stand in the table and come out after the cells
+    int columns = 0; // the table's, once the fields put in are in
+    TableStep cells;
+};
+
+// The parts of a take whose fields lie inside the table, each after the one
+// before it and never at column 0, the names; a field put in holds no more
+// cells than the table has rows.
+std::optional<TakeParts> takeParts(const TableStep &step, const CellTable &table)
+{
+    const qint64 fields = qAbs(qint64(step.fixedRows));
+    if (fields > qint64(step.cells.size()) || !textEndsFit(step.ends, step.bytes.size()))
+        return std::nullopt;
+    TakeParts parts;
+    parts.fieldsIn = step.fixedRows < 0;
+    parts.columns = table.columnCount() + (parts.fieldsIn ? 0 : int(fields));
+    size_t ends = 0;
+    int previous = 0;
+    for (qint64 i = 0; i < fields; ++i) {
+        // A field put in goes where the table has columns by then.
+        const CellPosition place = step.cells[size_t(i)];
+        const qint64 last = parts.fieldsIn ? table.columnCount() - 1 : table.columnCount() + i;
+        if (place.column <= previous || place.column > last)
+            return std::nullopt;
+        previous = place.column;
+        TakenField field { place.column, {} };
+        if (parts.fieldsIn ? place.row != 0
+                           : place.row < 0 || place.row > table.rowCount()
+                    || size_t(place.row) > step.ends.size() - ends)
+            return std::nullopt;
+        const quint32 start = ends == 0 ? 0 : step.ends[ends - 1];
+        for (int row = 0; row < place.row; ++row)
+            field.cells.ends.push_back(step.ends[ends++] - start);
+        const quint32 end = ends == 0 ? 0 : step.ends[ends - 1];
+        field.cells.bytes = step.bytes.sliced(start, end - start);
+        parts.fields.push_back(std::move(field));
+    }
+    const quint32 start = ends == 0 ? 0 : step.ends[ends - 1];
+    parts.cells = { TableStep::Kind::TakeCells, step.column, step.row, 0,
+        step.bytes.sliced(start), {}, { step.cells.begin() + fields, step.cells.end() } };
+    for (size_t i = ends; i < step.ends.size(); ++i)
+        parts.cells.ends.push_back(step.ends[i] - start);
+    return parts;
 }
 
 // Each row a take adds has a cell of its own: the rows it adds are bounded
@@ -183,11 +234,15 @@ bool fits(const TableStep &step, const CellTable &table)
             && step.cells.empty() && rowBlockFits(step);
     case TableStep::Kind::DuplicateRows:
         return columnInside && rowRangeFits(step, table);
-    case TableStep::Kind::TakeCells:
+    case TableStep::Kind::TakeCells: {
+        const std::optional<TakeParts> parts = takeParts(step, table);
         // Never down to the fixed header row alone: that would unfix it for good.
-        return columnInside && step.row > table.fixedRows()
+        return parts && step.column >= 0 && step.column < parts->columns
+            && step.row > table.fixedRows()
             && (step.row != table.rowCount() || !step.cells.empty())
-            && cellsFit(step, table, step.row) && newRowsHaveCells(step, table.rowCount());
+            && cellsFit(parts->cells, parts->columns, step.row)
+            && newRowsHaveCells(parts->cells, table.rowCount());
+    }
     }
     return false;
 }
@@ -264,10 +319,20 @@ bool replayStep(TableHistory &history, const TableStep &step)
     case TableStep::Kind::DuplicateRows:
         duplicateRows(history, step.row, int(step.ends[0]));
         break;
-    case TableStep::Kind::TakeCells:
-        takeCells(history, takeStepName(takenChanges(step, history.editor().table())), step.row,
-            cellChanges(step));
+    case TableStep::Kind::TakeCells: {
+        TakeParts parts = *takeParts(step, history.editor().table());
+        const QString name = takeStepName(
+            takenChanges(parts.cells, history.editor().table()) + qint64(parts.fields.size()));
+        if (!parts.fieldsIn) {
+            takeCells(history, name, step.row, cellChanges(parts.cells), std::move(parts.fields));
+            break;
+        }
+        std::vector<int> columns;
+        for (const TakenField &field : parts.fields)
+            columns.push_back(field.column);
+        takeCellsDroppingFields(history, name, step.row, cellChanges(parts.cells), columns);
         break;
+    }
     }
     return true;
 }

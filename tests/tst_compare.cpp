@@ -80,7 +80,9 @@ private Q_SLOTS:
     void takeTheirs_data();
     void takeTheirs();
     void takeChosenLines();
-    void refusesTextThisEncodingCannotHold();
+    void refusesWhatCannotBeTaken_data();
+    void refusesWhatCannotBeTaken();
+    void stepsReplayAsTheyWereMade_data();
     void stepsReplayAsTheyWereMade();
 };
 
@@ -187,13 +189,42 @@ void TestCompare::takeTheirs_data()
     QTest::addColumn<QString>("stepName");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("changed cells, and a unit only there placed by field name at the end")
+    QTest::newRow("changed cells, a unit only there placed by field name at the end, a field")
         << "name,speed,cargo,mine\nUnit,m/s,Goods,\nWasp,5,Food,x\nGnat,1,,y\n"_ba
         << "name,cargo,speed,light\nUnit,Goods,m/s,Lamp\nBee,\"Ore,Gas\",2,on\nWasp,Food,6,\n"_ba
-        << "name,speed,cargo,mine\nUnit,m/s,Goods,\nWasp,6,Food,x\nGnat,1,,y\nBee,2,\"Ore,Gas\",\n"_ba
-        << u"Take 2 changes"_s
-        << QStringList { u"unit only here: Gnat"_s, u"field only here: mine"_s,
-               u"field only there: light"_s };
+        << "name,speed,light,cargo,mine\nUnit,m/s,Lamp,Goods,\nWasp,6,,Food,x\nGnat,1,,,y\n"
+           "Bee,2,on,\"Ore,Gas\",\n"_ba
+        << u"Take 3 changes"_s
+        << QStringList { u"unit only here: Gnat"_s, u"field only here: mine"_s };
+    // A field only there goes in right after the field before it there.
+    const QByteArray twoFields = "name,a,b\nUnit,A,B\nW,1,2\nG,3,4\n";
+    QTest::newRow("a field only there between two shared fields")
+        << twoFields << "name,a,x,b\nUnit,A,X,B\nW,1,7,2\nG,3,8,4\n"_ba
+        << "name,a,x,b\nUnit,A,X,B\nW,1,7,2\nG,3,8,4\n"_ba << u"Take 1 change"_s
+        << QStringList();
+    QTest::newRow("a field only there before the first shared field")
+        << twoFields << "name,x,a,b\nUnit,X,A,B\nG,8,3,4\n"_ba
+        << "name,x,a,b\nUnit,X,A,B\nW,,1,2\nG,8,3,4\n"_ba << u"Take 1 change"_s
+        << QStringList { u"unit only here: W"_s };
+    QTest::newRow("a field only there after the last shared field")
+        << twoFields << "name,a,b,x\nUnit,A,B,X\nW,1,2,7\nG,3,4,\n"_ba
+        << "name,a,b,x\nUnit,A,B,X\nW,1,2,7\nG,3,4,\n"_ba << u"Take 1 change"_s
+        << QStringList();
+    QTest::newRow("two adjacent fields only there keep their order")
+        << twoFields << "name,a,y,x,b\nUnit,A,Y,X,B\nW,1,5,7,2\nG,3,6,8,4\n"_ba
+        << "name,a,y,x,b\nUnit,A,Y,X,B\nW,1,5,7,2\nG,3,6,8,4\n"_ba << u"Take 2 changes"_s
+        << QStringList();
+    QTest::newRow("fields, a changed cell and a unit only there in one step")
+        << "name,a,b,mine\nUnit,m,n,o\nW,1,2,w\nG,3,4,g\n"_ba
+        << "name,x,a,y,b,z\nUnit,X,m,Y,n,Z\nB,x1,5,y1,6,z1\nW,x2,9,y2,2,\n"_ba
+        << "name,x,a,y,b,z,mine\nUnit,X,m,Y,n,Z,o\nW,x2,9,y2,2,,w\nG,,3,,4,,g\n"
+           "B,x1,5,y1,6,z1,\n"_ba
+        << u"Take 5 changes"_s
+        << QStringList { u"unit only here: G"_s, u"field only here: mine"_s };
+    QTest::newRow("a field comes with its description where the description rows do not pair")
+        << "name,a\ntype,t\nW,1\n"_ba << "name,a,x\nUnit,t,X desc\nW,1,7\n"_ba
+        << "name,a,x\ntype,t,X desc\nW,1,7\nUnit,t,X desc\n"_ba << u"Take 2 changes"_s
+        << QStringList { u"unit only here: type"_s };
     QTest::newRow("units only there with empty names and no cells")
         << "name,a\nUnit,\nW,1\n"_ba
         << "name,a\nUnit,\n,\n,2\nW,1\n"_ba
@@ -239,40 +270,78 @@ void TestCompare::takeTheirs()
 
 void TestCompare::takeChosenLines()
 {
-    Comparing comparing(
-        "name,a,b\nUnit,,\nW,1,2\nX,3,4\n"_ba, "name,a,b,c\nUnit,,,\nW,5,6,\nY,7,8,\nX,3,9,\n"_ba);
+    Comparing comparing("name,a,b,z\nUnit,,,\nW,1,2,\nX,3,4,\n"_ba,
+        "name,a,b,c\nUnit,,,\nW,5,6,\nY,7,8,\nX,3,9,\n"_ba);
     QCOMPARE(comparing.lines(),
-        QStringList({ u"unit only there: Y"_s, u"field only there: c"_s,
+        QStringList({ u"unit only there: Y"_s, u"field only here: z"_s, u"field only there: c"_s,
             u"changed: W, a: here 1 / there 5"_s, u"changed: W, b: here 2 / there 6"_s,
             u"changed: X, b: here 4 / there 9"_s }));
-    const int chosen[] = { 4, 1, 2 };
+    const int chosen[] = { 5, 2, 3 };
     QCOMPARE(comparing.session.takeTheirs(chosen), QString());
-    QCOMPARE(comparing.csv(), "name,a,b\nUnit,,\nW,5,2\nX,3,9\n"_ba);
-    QCOMPARE(comparing.history.stack().undoText(), u"Take 2 changes"_s);
+    QCOMPARE(comparing.csv(), "name,a,b,c,z\nUnit,,,,\nW,5,2,,\nX,3,9,,\n"_ba);
+    QCOMPARE(comparing.history.stack().undoText(), u"Take 3 changes"_s);
     QCOMPARE(comparing.session.status(),
-        u"Took 2 changes, left 1 field only there; 1 unit changed, 1 only there, 1 field only there"_s);
-    const int onlyTheField[] = { 1 };
-    QCOMPARE(comparing.session.takeTheirs(onlyTheField), QString());
+        u"Took 3 changes; 1 unit changed, 1 only there, 1 field only here"_s);
+    // Only what this table alone holds: nothing to take.
+    const int onlyHere[] = { 1 };
+    QCOMPARE(comparing.session.takeTheirs(onlyHere), QString());
     QCOMPARE(comparing.history.stack().count(), 1);
+    QVERIFY(comparing.session.status().startsWith(u"Nothing to take in the chosen lines; "_s));
 }
 
-void TestCompare::refusesTextThisEncodingCannotHold()
+void TestCompare::refusesWhatCannotBeTaken_data()
 {
-    Comparing comparing("name,a\nUnit,\nW,\xe9\n"_ba, "name,a\nUnit,\nW,\xc5\x82\nB,1\n"_ba);
+    QTest::addColumn<QByteArray>("here");
+    QTest::addColumn<QByteArray>("there");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("a character this encoding cannot hold")
+        << "name,a\nUnit,\nW,\xe9\n"_ba << "name,a\nUnit,\nW,\xc5\x82\nB,1\n"_ba
+        << u"The character \u0142 (U+0142) in unit \"W\", field \"a\" of the other file"_s
+        << u"Nothing has been taken."_s;
+    // Its quote opens quoting over the rest of the row, and no writing closes it.
+    QTest::newRow("a field's text that cannot read back as one cell")
+        << "name,a\nUnit,\nW,1\n"_ba << "name,a,x\nUnit,,\nW,1,p\"q\n"_ba
+        << u"The text of unit \"W\", field \"x\" of the other file cannot be written so that "
+           "it reads back as that one cell:\rit has an odd number of double quotes"_s
+        << u"Nothing has been taken."_s;
+}
+
+void TestCompare::refusesWhatCannotBeTaken()
+{
+    QFETCH(QByteArray, here);
+    QFETCH(QByteArray, there);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    Comparing comparing(here, there);
     const QString refusal = comparing.session.takeAll();
-    QVERIFY2(refusal.startsWith(u"The character \u0142 (U+0142) in unit \"W\", field \"a\""_s),
-        qPrintable(refusal));
-    QVERIFY(refusal.endsWith(u"Nothing has been taken."_s));
-    QCOMPARE(comparing.csv(), "name,a\nUnit,\nW,\xe9\n"_ba);
+    QVERIFY2(refusal.startsWith(start), qPrintable(refusal));
+    QVERIFY2(refusal.endsWith(end), qPrintable(refusal));
+    QCOMPARE(comparing.csv(), here);
     QCOMPARE(comparing.history.stack().count(), 0);
+}
+
+void TestCompare::stepsReplayAsTheyWereMade_data()
+{
+    QTest::addColumn<QByteArray>("there");
+    QTest::addColumn<QString>("stepName");
+
+    QTest::newRow("cells and units") << "name,b,a\nUnit,,\nW,2,\"x,y\"\n,,\nV,,\n"_ba
+                                     << u"Take 3 changes"_s;
+    QTest::newRow("fields only there, cells and units")
+        << "name,x,b,c,a\nUnit,X,,C,\nW,8,2,7,\"x,y\"\n,,,,\nV,,,v,\n"_ba
+        << u"Take 5 changes"_s;
 }
 
 void TestCompare::stepsReplayAsTheyWereMade()
 {
     // The journal keeps each move as a step; through its format and replayed
-    // on the table before it, each gives the same table.
-    Comparing comparing(
-        "name,a,b\nUnit,,\nW,1,2\n"_ba, "name,b,a\nUnit,,\nW,2,\"x,y\"\n,,\nV,,\n"_ba);
+    // on the table before it, each gives the same table: the take, then its
+    // undo as a step of its own.
+    QFETCH(QByteArray, there);
+    QFETCH(QString, stepName);
+    Comparing comparing("name,a,b\nUnit,,\nW,1,2\n"_ba, there);
     std::vector<TableStep> steps;
     connect(&comparing.history, &TableHistory::moved, this,
         [&steps](TableHistory::Move, const TableStep &step) { steps.push_back(step); });
@@ -293,7 +362,14 @@ void TestCompare::stepsReplayAsTheyWereMade()
         QVERIFY(replayStep(replayHistory, journal.records.front().step));
         QCOMPARE(csvBytes(replayed.table()), &step == &steps.front() ? taken : before);
     }
-    QCOMPARE(replayHistory.stack().text(0), u"Take 3 changes"_s);
+    QCOMPARE(replayHistory.stack().text(0), stepName);
+    // The replayed steps undo and redo as the take did.
+    replayHistory.stack().undo();
+    QCOMPARE(csvBytes(replayed.table()), taken);
+    replayHistory.stack().undo();
+    QCOMPARE(csvBytes(replayed.table()), before);
+    replayHistory.stack().redo();
+    QCOMPARE(csvBytes(replayed.table()), taken);
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

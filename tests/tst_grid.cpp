@@ -319,6 +319,8 @@ private Q_SLOTS:
     void columnPutInAndTakenOut();
     void columnOfManyRows_data();
     void columnOfManyRows();
+    void columnsPutInAndTakenOutInOnePass_data();
+    void columnsPutInAndTakenOutInOnePass();
     void rowsTakenOutAndPutBack_data();
     void rowsTakenOutAndPutBack();
 
@@ -765,10 +767,9 @@ void TestGrid::columnPutInAndTakenOut_data()
         << 1 << QByteArrayList { "1", "2", "3", "4", "5", "6", "7", "8" };
 }
 
-void TestGrid::columnPutInAndTakenOut()
+// The rows of every kind that columnPutInAndTakenOut() names.
+CellTable rowsOfEveryKind()
 {
-    QFETCH(int, at);
-    QFETCH(QByteArrayList, cells);
     const QByteArray bytes = "a0,b0,c0\na1,\"x,y\",c1\na2,b2\n";
     std::vector<CellTable::RowSlice> slices(3);
     for (int row = 0, start = 0; row < 3; ++row) {
@@ -784,14 +785,27 @@ void TestGrid::columnPutInAndTakenOut()
     table.appendCopyOfRow(1);
     table.removeRow(5);
     table.appendCopyOfRow(3);
-    const QList<QList<QByteArray>> before = everyRowCells(table);
+    return table;
+}
 
+CellTable::ColumnCells columnOf(const QByteArrayList &cells)
+{
     CellTable::ColumnCells column;
     for (const QByteArray &cell : cells) {
         column.bytes += cell;
         column.ends.push_back(quint32(column.bytes.size()));
     }
-    table.insertColumn(at, column);
+    return column;
+}
+
+void TestGrid::columnPutInAndTakenOut()
+{
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, cells);
+    CellTable table = rowsOfEveryKind();
+    const QList<QList<QByteArray>> before = everyRowCells(table);
+
+    table.insertColumn(at, columnOf(cells));
     QCOMPARE(table.columnCount(), 4);
     for (int row = 0; row < table.rowCount(); ++row) {
         QList<QByteArray> expected = before[row];
@@ -812,8 +826,8 @@ void TestGrid::columnPutInAndTakenOut()
 
 // Row `row` of the table columnOfManyRows() starts from, by its kind: a
 // loaded row, one with a quoted comma, a short one, an empty one and one
-// from the edit pool, so that each kind lies on both sides of where a
-// rewrite of the rows splits them between two threads, and at it.
+// from the edit pool, mixed all through a table large enough that a rewrite
+// of its rows fills more than one pool's worth of spare room.
 QByteArrayList cellsOfManyRows(int row)
 {
     const QByteArray n = QByteArray::number(row);
@@ -835,13 +849,10 @@ void TestGrid::columnOfManyRows_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("at");
-    // Two threads from 100,000 rows on.
-    QTest::newRow("one row fewer than two threads take") << 99999 << 1;
-    QTest::newRow("exactly the rows two threads take") << 100000 << 1;
-    QTest::newRow("one row more, split unevenly") << 100001 << 1;
-    QTest::newRow("two threads, before column 0") << 100001 << 0;
-    QTest::newRow("two threads, the file's last column") << 100001 << 2;
-    QTest::newRow("two threads, after the last column") << 100001 << 3;
+    QTest::newRow("inside the rows") << 100001 << 1;
+    QTest::newRow("before column 0") << 100001 << 0;
+    QTest::newRow("the file's last column") << 100001 << 2;
+    QTest::newRow("after the last column") << 100001 << 3;
 }
 
 // A column put in, taken out again, then a column of the file taken out and
@@ -938,6 +949,56 @@ void TestGrid::columnOfManyRows()
     table = copy;
     model = copied;
     QCOMPARE(differs(), QString());
+}
+
+void TestGrid::columnsPutInAndTakenOutInOnePass_data()
+{
+    QTest::addColumn<QList<int>>("places");
+    QTest::addColumn<QList<QByteArrayList>>("cells");
+    QTest::newRow("two apart inside the rows")
+        << QList<int> { 1, 3 } << QList<QByteArrayList> { { "n", "d" }, { "m", "e", "x" } };
+    QTest::newRow("two side by side") << QList<int> { 2, 3 }
+                                      << QList<QByteArrayList> { { "n" }, { "m", "e" } };
+    QTest::newRow("before column 0 and after the last")
+        << QList<int> { 0, 4 } << QList<QByteArrayList> { { "n", "d" }, { "m" } };
+    QTest::newRow("after the last, the first empty")
+        << QList<int> { 3, 4 } << QList<QByteArrayList> { {}, { "m", "", "y" } };
+    QTest::newRow("after a short row's stored cells, empty")
+        << QList<int> { 2, 4 } << QList<QByteArrayList> { { "n" }, {} };
+    QTest::newRow("three, a cell past the last row")
+        << QList<int> { 1, 2, 5 }
+        << QList<QByteArrayList> { { "1", "2", "3", "4", "5", "6", "7" }, {}, { "z" } };
+}
+
+// Several columns in one pass leave the table as one after another does,
+// down to the bytes each row stores; taken out in one pass, the cells are
+// as they were, stored as one column after another taken out leaves them.
+void TestGrid::columnsPutInAndTakenOutInOnePass()
+{
+    QFETCH(QList<int>, places);
+    QFETCH(QList<QByteArrayList>, cells);
+    const CellTable before = rowsOfEveryKind();
+    CellTable oneByOne = before;
+    std::vector<CellTable::PlacedColumn> columns;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        columns.push_back({ places[i], columnOf(cells[i]) });
+        oneByOne.insertColumn(places[i], columns.back().cells);
+    }
+    CellTable table = before;
+    table.insertColumns(columns);
+    QCOMPARE(table.columnCount(), oneByOne.columnCount());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(rowCells(table, row), rowCells(oneByOne, row));
+        QCOMPARE(table.line(row), oneByOne.line(row));
+    }
+    table.removeColumns(std::vector<int>(places.begin(), places.end()));
+    for (auto place = places.crbegin(); place != places.crend(); ++place)
+        oneByOne.removeColumn(*place);
+    QCOMPARE(table.columnCount(), before.columnCount());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QCOMPARE(rowCells(table, row), rowCells(before, row));
+        QCOMPARE(table.line(row), oneByOne.line(row));
+    }
 }
 
 void TestGrid::rowsTakenOutAndPutBack_data()
@@ -1724,6 +1785,15 @@ void TestGrid::modelStaysConsistent()
         },
         [&] { grid->insertColumn(0, {}); },
         [&] { grid->removeColumn(grid->columnCount() - 1); },
+        [&] {
+            const CellTable::PlacedColumn columns[] = { { 1, { "n", { 1 } } },
+                { 3, { "md", { 1, 2 } } } };
+            grid->insertColumns(columns);
+        },
+        [&] {
+            const int columns[] = { 1, 3 };
+            grid->removeColumns(columns);
+        },
         [&] { grid->insertRows(1, grid->table().rowBlock(2, 3)); },
         [&] { grid->removeRows(grid->rowCount() - 3, 3); },
         [&] { grid->appendCopiesOfRows(1, 2); },

@@ -952,6 +952,39 @@ void TestHistory::replayedStepsMustFitTheTable_data()
         << TableStep { Kind::DuplicateRows, 0, 1, 0, {}, { 4 }, {} } << true;
     QTest::newRow("rows one past the last duplicated")
         << TableStep { Kind::DuplicateRows, 0, 1, 0, {}, { 5 }, {} } << false;
+    // A take's fields: put in first (fixedRows n > 0, the first n cells their
+    // places and counts of cells) or taken out after (n < 0).
+    QTest::newRow("a field put in after the last column")
+        << TableStep { Kind::TakeCells, 3, 5, 1, "nd", { 1, 2 }, { { 3, 2 } } } << true;
+    QTest::newRow("a field put in one past the last column")
+        << TableStep { Kind::TakeCells, 4, 5, 1, {}, {}, { { 4, 0 } } } << false;
+    QTest::newRow("a field put in at column 0, the names")
+        << TableStep { Kind::TakeCells, 0, 5, 1, {}, {}, { { 0, 0 } } } << false;
+    QTest::newRow("a field with a cell in every row")
+        << TableStep { Kind::TakeCells, 1, 5, 1, "abcde", { 1, 2, 3, 4, 5 }, { { 1, 5 } } }
+        << true;
+    QTest::newRow("a field with a cell past the last row") << TableStep { Kind::TakeCells, 1, 5,
+        1, "abcdef", { 1, 2, 3, 4, 5, 6 }, { { 1, 6 } } } << false;
+    QTest::newRow("two fields, the second in after the first")
+        << TableStep { Kind::TakeCells, 3, 5, 2, "xy", { 1, 2 }, { { 3, 1 }, { 4, 1 } } } << true;
+    QTest::newRow("two fields out of order")
+        << TableStep { Kind::TakeCells, 2, 5, 2, "xy", { 1, 2 }, { { 2, 1 }, { 1, 1 } } } << false;
+    QTest::newRow("a field whose cell counts run past the ends")
+        << TableStep { Kind::TakeCells, 1, 5, 1, "x", { 1 }, { { 1, 2 } } } << false;
+    QTest::newRow("a field and a cell in the last column it makes") << TableStep { Kind::TakeCells,
+        1, 5, 1, "nx", { 1, 2 }, { { 1, 1 }, { 3, 2 } } } << true;
+    QTest::newRow("a field and a cell one past the last column") << TableStep { Kind::TakeCells,
+        1, 5, 1, "nx", { 1, 2 }, { { 1, 1 }, { 4, 2 } } } << false;
+    QTest::newRow("a field and a new row with a cell in it") << TableStep { Kind::TakeCells, 1, 6,
+        1, "nuv", { 1, 2, 3 }, { { 1, 1 }, { 0, 5 }, { 1, 5 } } } << true;
+    QTest::newRow("the last field taken out")
+        << TableStep { Kind::TakeCells, 2, 5, -1, {}, {}, { { 2, 0 } } } << true;
+    QTest::newRow("a field past the last taken out")
+        << TableStep { Kind::TakeCells, 3, 5, -1, {}, {}, { { 3, 0 } } } << false;
+    QTest::newRow("a field taken out with a count of cells")
+        << TableStep { Kind::TakeCells, 2, 5, -1, {}, {}, { { 2, 1 } } } << false;
+    QTest::newRow("more fields than places")
+        << TableStep { Kind::TakeCells, 2, 5, -2, {}, {}, { { 2, 0 } } } << false;
 }
 
 // A step that does not fit the table is refused and changes nothing.

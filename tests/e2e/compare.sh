@@ -2,8 +2,9 @@
 # Compare With on a units file and a newer version of it (Windows-1252 here,
 # UTF-8 there, the fields in another order): Ctrl+Shift+D asks for the file
 # and opens the Compare window, whose status line (read over AT-SPI) counts
-# the differences; Take Theirs for All takes them as one step, and one
-# Ctrl+Z in the main window takes it back; the saved bytes show each state.
+# the differences; Take Theirs for All takes them as one step (a field only
+# there among them), and one Ctrl+Z in the main window takes it back; the
+# saved bytes show each state.
 source "$(dirname "$0")/lib.sh"
 
 in_own_session_bus "$@"
@@ -31,7 +32,7 @@ atspi_tree label "Compare" \
 # The list has the focus; Take Theirs for All is two Tabs down, past Take Theirs.
 keys Tab Tab space
 atspi_tree label "Compare" \
-    "theirs.csv: Took 3 changes, left 1 field only there; 1 unit only here, 1 field only here, 1 only there"
+    "theirs.csv: Took 4 changes; 1 unit only here, 1 field only here"
 keys Escape
 wait_window_gone "Compare"
 wait_active "$TABWICK_WINDOW"
@@ -44,7 +45,8 @@ save_as "$E2E_DIR/undone.csv"
 wait_for_file "$E2E_DIR/undone.csv"
 exit_tabwick
 
-printf 'name,speed,cargo,mine\ntype,m/s,goods,\nWasp,6,Caf\xe9,x\nMoth,7,Ore,y\nGnat,1,Ore,z\nBee,2,\xe9t\xe9,\n' \
+# The field only there, light, goes in right after speed, the field before it there.
+printf 'name,speed,light,cargo,mine\ntype,m/s,lamp,goods,\nWasp,6,,Caf\xe9,x\nMoth,7,,Ore,y\nGnat,1,,Ore,z\nBee,2,on,\xe9t\xe9,\n' \
     >"$E2E_DIR/expected-taken.csv"
 expect_file "$E2E_DIR/taken.csv" "$E2E_DIR/expected-taken.csv"
 expect_file "$E2E_DIR/undone.csv" "$E2E_DIR/units.csv"
