@@ -11,12 +11,6 @@ write_reference_files "$E2E_DIR"
 printf 'name,faction,cost\ntype,side,credits\nWasp,Pirates,100\nHornet,Navy,250\nMule,Pirates,80\nOx,Navy,7\nGull,Pirates,2.5\n' \
     >"$E2E_DIR/units.csv"
 
-# tabs <n>: Tab pressed n times.
-tabs() {
-    local i
-    for ((i = 0; i < $1; i++)); do keys Tab; done
-}
-
 start_tabwick "$E2E_DIR"
 wait_main_window
 open_file "$E2E_DIR/units.csv"
