@@ -435,17 +435,13 @@ int main(int argc, char *argv[])
                 QStringLiteral("Redo ") + step);
             undoReplaceAll();
         };
-        // Undo and redo of each kind of step, the step done afresh before each run.
+        // Undo and redo of each kind of step, done once: every run undoes or
+        // redoes that same step, so the table is the same for each.
         QUndoStack &steps = window.history().stack();
         const auto measureUndoRedo = [&](const char *name, const std::function<void()> &step) {
-            const double undo = measure(
-                runs, [&] { steps.undo(); }, step);
-            const double redo = measure(
-                runs, [&] { steps.redo(); },
-                [&] {
-                    step();
-                    steps.undo();
-                });
+            step();
+            const double undo = measureUndo(runs, steps);
+            const double redo = measureRedo(runs, steps);
             report.add(QStringLiteral("undo_%1_%2").arg(QLatin1StringView(name), tag), undo,
                 QStringLiteral("Undo ") + steps.text(steps.index() - 1));
             report.add(QStringLiteral("redo_%1_%2").arg(QLatin1StringView(name), tag), redo,
