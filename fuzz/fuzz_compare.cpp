@@ -148,10 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 left = std::find(order.begin(), order.end(), column);
             order.insert(left + 1, line.thereColumn);
             const QByteArrayView name = there.cell(line.thereColumn, 0);
+            const QString nameText = bytesToText(name, there.encoding());
             for (int column = 0; column < std::max(columnsBefore, there.columnCount()); ++column) {
                 fieldNamesRepeat = fieldNamesRepeat
                     || (column < columnsBefore && sameText(hereBefore.cell(column, 0), name))
-                    || (column != line.thereColumn && sameText(there.cell(column, 0), name));
+                    || (column != line.thereColumn
+                        && bytesToText(there.cell(column, 0), there.encoding()) == nameText);
             }
         }
         require(int(order.size()) == taken.columnCount());
