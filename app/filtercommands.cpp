@@ -49,6 +49,11 @@ FilterCommands::FilterCommands(Ui::TForm1 &ui, FindReplaceDialog &findDialog,
         connect(&model, signal, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::modelReset, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &FilterCommands::showShownCount);
+    // A Filter pressed after Insert or Delete Field reads the column the list names.
+    for (const auto signal :
+        { &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved })
+        connect(&model, signal, this,
+            [this] { m_dialog->setFieldNames(fieldNames(m_grid.table())); });
 }
 
 void FilterCommands::showFilterRows()

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using tabwick::FilterCondition;
 
 FilterRowsDialog::FilterRowsDialog(QWidget *parent)
@@ -81,6 +83,14 @@ void FilterRowsDialog::showFor(const QStringList &fieldNames, int currentColumn)
     tabwick::showInFront(*this);
     m_value->setFocus(Qt::ShortcutFocusReason);
     m_value->selectAll();
+}
+
+void FilterRowsDialog::setFieldNames(const QStringList &fieldNames)
+{
+    const int chosen = m_column->currentIndex();
+    m_column->clear();
+    m_column->addItems(fieldNames);
+    m_column->setCurrentIndex(std::clamp(chosen, 0, int(fieldNames.size()) - 1));
 }
 
 void FilterRowsDialog::showStatus(const QString &text)

@@ -25,6 +25,9 @@ public:
     // Shows the window with the field names of the table, `currentColumn`
     // chosen, and the Value line focused.
     void showFor(const QStringList &fieldNames, int currentColumn);
+    // The table's columns changed: the list is the table's again, the
+    // chosen place kept while the table still has it.
+    void setFieldNames(const QStringList &fieldNames);
     void showStatus(const QString &text);
 
 Q_SIGNALS:

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void undoShowsAHiddenRow();
     void documentCommandsEndTheFilter_data();
     void documentCommandsEndTheFilter();
+    void columnListFollowsDeletedField();
 };
 
 // A filter is a view: no step, nothing unsaved, and Save writes every row.
@@ -372,6 +373,26 @@ void TestFilterWindow::documentCommandsEndTheFilter()
     QVERIFY(!w.grid().shownRows().isFiltered());
     QVERIFY(!w.shownPanel().isVisible());
     QCOMPARE(w.grid().model()->rowCount(), w.grid().rowCount() - w.grid().fixedRows());
+}
+
+// A field deleted while the window is open leaves its list: the window
+// never filters by a column the table no longer has.
+void TestFilterWindow::columnListFollowsDeletedField()
+{
+    FilterWindow w;
+    w.grid().selectCell(2, 3);
+    QTest::keyClick(&w.grid(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    QComboBox *columns = w.control<QComboBox>(u"Column:"_s);
+    QCOMPARE(columns->currentText(), u"cost"_s);
+    for (QAction *action : w.grid().actions()) {
+        if (action->text().startsWith(u"Delete Field"_s))
+            action->trigger();
+    }
+    QCOMPARE(w.grid().columnCount(), 2);
+    QCOMPARE(columns->count(), 2);
+    QCOMPARE(columns->itemText(1), u"faction"_s);
+    w.filter(columns->currentIndex(), u"contains"_s, u"Navy"_s);
+    QCOMPARE(w.shownNames(), (QStringList { u"type"_s, u"Hornet"_s, u"Ox"_s }));
 }
 
 QTEST_MAIN(TestFilterWindow)
