@@ -49,11 +49,12 @@ FilterCommands::FilterCommands(Ui::TForm1 &ui, FindReplaceDialog &findDialog,
         connect(&model, signal, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::modelReset, this, &FilterCommands::showShownCount);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &FilterCommands::showShownCount);
-    // A Filter pressed after Insert or Delete Field reads the column the list names.
+    // A Filter pressed after Insert, Delete or Rename Field reads the column the list names.
+    const auto listFieldNames = [this] { m_dialog->setFieldNames(fieldNames(m_grid.table())); };
     for (const auto signal :
         { &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved })
-        connect(&model, signal, this,
-            [this] { m_dialog->setFieldNames(fieldNames(m_grid.table())); });
+        connect(&model, signal, this, listFieldNames);
+    connect(&model, &QAbstractItemModel::headerDataChanged, this, listFieldNames);
 }
 
 void FilterCommands::showFilterRows()

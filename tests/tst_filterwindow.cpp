@@ -1,5 +1,6 @@
 #include "sidewindowfixture.h"
 
+#include "fieldbox.h"
 #include "filtercommands.h"
 #include "filterrowsdialog.h"
 #include "findreplacedialog.h"
@@ -104,7 +105,7 @@ private Q_SLOTS:
     void undoShowsAHiddenRow();
     void documentCommandsEndTheFilter_data();
     void documentCommandsEndTheFilter();
-    void columnListFollowsDeletedField();
+    void columnListFollowsTheFields();
 };
 
 // A filter is a view: no step, nothing unsaved, and Save writes every row.
@@ -375,9 +376,10 @@ void TestFilterWindow::documentCommandsEndTheFilter()
     QCOMPARE(w.grid().model()->rowCount(), w.grid().rowCount() - w.grid().fixedRows());
 }
 
-// A field deleted while the window is open leaves its list: the window
-// never filters by a column the table no longer has.
-void TestFilterWindow::columnListFollowsDeletedField()
+// A field deleted or renamed while the window is open changes its list: the
+// window never filters by a column the table no longer has, nor names
+// another one.
+void TestFilterWindow::columnListFollowsTheFields()
 {
     FilterWindow w;
     w.grid().selectCell(2, 3);
@@ -393,6 +395,19 @@ void TestFilterWindow::columnListFollowsDeletedField()
     QCOMPARE(columns->itemText(1), u"faction"_s);
     w.filter(columns->currentIndex(), u"contains"_s, u"Navy"_s);
     QCOMPARE(w.shownNames(), (QStringList { u"type"_s, u"Hornet"_s, u"Ox"_s }));
+
+    w.prompter.modalAnswer = [](QDialog &box) {
+        dynamic_cast<FieldBox &>(box).nameLine().setText(u"side"_s);
+        box.accept();
+    };
+    w.grid().selectCell(1, 2);
+    for (QAction *action : w.grid().actions()) {
+        if (action->text() == u"Rename Field..."_s)
+            action->trigger();
+    }
+    QCOMPARE(w.grid().cell(1, 0), "side");
+    QCOMPARE(columns->itemText(1), u"side"_s);
+    QCOMPARE(columns->currentIndex(), 1);
 }
 
 QTEST_MAIN(TestFilterWindow)
