@@ -302,6 +302,22 @@ void CellTable::setCells(int count, const CellWrites &write)
         setCellsOneByOne(count, write, runs);
 }
 
+CellTable::EditPool CellTable::takeSparePool(qsizetype bytes, size_t ends)
+{
+    EditPool pool = std::exchange(m_sparePool, {});
+    // Too small, or shared with a copy of the table: let it go before new
+    // memory is taken, so the two are never held at once.
+    if (pool.bytes.capacity() < bytes || !pool.bytes.isDetached())
+        pool.bytes = QByteArray();
+    pool.bytes.resize(0);
+    pool.bytes.reserve(bytes);
+    pool.ends.clear();
+    if (pool.ends.capacity() < ends)
+        pool.ends = {};
+    pool.ends.reserve(ends);
+    return pool;
+}
+
 void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t longestRun)
 {
     // Room for every row the pool will hold: the edited rows, and the loaded
@@ -333,16 +349,8 @@ void CellTable::rebuildWithCells(int count, const CellWrites &write, size_t long
         ends += 1 + size_t(added);
         last = row;
     }
-    // The pool the last rebuild left is written over: a step and its undo
-    // then take turns with two pools instead of fresh memory each time.
-    EditPool fresh = std::exchange(m_sparePool, {});
-    if (fresh.bytes.capacity() < bytes || !fresh.bytes.isDetached())
-        fresh.bytes = QByteArray();
+    EditPool fresh = takeSparePool(bytes, ends);
     fresh.bytes.resize(bytes);
-    fresh.ends.clear();
-    if (fresh.ends.capacity() < ends)
-        fresh.ends = {};
-    fresh.ends.reserve(ends);
     std::vector<RowSlice> rows = m_rows;
     std::vector<CellWrite> rowWrites;
     rowWrites.reserve(longestRun);
@@ -862,17 +870,8 @@ void CellTable::rewriteRows(qsizetype bytes, size_t ends, Changes changes, Write
         }
     }
     // Room to spare, so that putting rows back after this needs no copy of
-    // the whole pool. The pool the last rewrite left is written over, as a
-    // rebuild does: fresh memory costs more than the copying.
-    EditPool fresh = std::exchange(m_sparePool, {});
-    const qsizetype room = bytes + bytes / 8;
-    if (fresh.bytes.capacity() < room || !fresh.bytes.isDetached())
-        fresh.bytes = QByteArray();
-    fresh.bytes.resize(0);
-    fresh.bytes.reserve(room);
-    fresh.ends.clear();
-    fresh.ends.reserve(ends + ends / 8);
-    EditPool old = std::exchange(m_edits, std::move(fresh));
+    // the whole pool.
+    EditPool old = std::exchange(m_edits, takeSparePool(bytes + bytes / 8, ends + ends / 8));
     m_editsInUse = 0;
     for (int row = 0; row < rowCount(); ++row) {
         RowSlice &slice = m_rows[size_t(row)];

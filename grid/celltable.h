@@ -221,6 +221,10 @@ private:
     qsizetype editFootprint(const RowSlice &row) const;
     void forget(const RowSlice &row) { m_editsInUse -= editFootprint(row); }
     void compactEditsIfMostlyDead();
+    // The pool the last rebuild or rewrite left behind, empty, with room for
+    // `bytes` and `ends`: a step and its undo take turns with two pools,
+    // since writing over old memory costs less than fresh memory.
+    EditPool takeSparePool(qsizetype bytes, size_t ends);
     // setCells() for writes in table order to many rows: the edit pool is
     // built anew with every row it keeps, in one pass.
     void rebuildWithCells(int count, const CellWrites &write, size_t longestRun);
@@ -254,7 +258,7 @@ private:
 
     QByteArray m_loaded;
     EditPool m_edits;
-    // The pool a rebuild left behind, its memory kept for the next rebuild.
+    // The pool a rebuild or rewrite left behind, its memory kept for the next one.
     EditPool m_sparePool;
     qsizetype m_editsInUse = 0;
     std::vector<RowSlice> m_rows;
