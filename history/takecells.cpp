@@ -183,15 +183,21 @@ private:
     bool m_fieldsIn;
 };
 
+void pushTake(TableHistory &history, const QString &name, int rows, CellChanges changes,
+    std::vector<TakenField> fields, bool fieldsIn)
+{
+    if (changes.isEmpty() && fields.empty() && rows == history.editor().table().rowCount())
+        return;
+    history.push(new TakeCellsCommand(
+        history, name, rows, std::move(changes), std::move(fields), fieldsIn));
+}
+
 } // namespace
 
 void takeCells(TableHistory &history, const QString &name, int rows, CellChanges changes,
     std::vector<TakenField> fields)
 {
-    if (changes.isEmpty() && fields.empty() && rows == history.editor().table().rowCount())
-        return;
-    history.push(new TakeCellsCommand(
-        history, name, rows, std::move(changes), std::move(fields), false));
+    pushTake(history, name, rows, std::move(changes), std::move(fields), false);
 }
 
 void takeCellsDroppingFields(TableHistory &history, const QString &name, int rows,
@@ -201,10 +207,7 @@ void takeCellsDroppingFields(TableHistory &history, const QString &name, int row
     fields.reserve(fieldColumns.size());
     for (const int column : fieldColumns)
         fields.push_back({ column, {} });
-    if (changes.isEmpty() && fields.empty() && rows == history.editor().table().rowCount())
-        return;
-    history.push(
-        new TakeCellsCommand(history, name, rows, std::move(changes), std::move(fields), true));
+    pushTake(history, name, rows, std::move(changes), std::move(fields), true);
 }
 
 } // namespace tabwick
