@@ -37,17 +37,19 @@ public:
     bool take(CellChanges &changes, CellPosition cell, int column, int row,
         std::optional<CellPosition> present = std::nullopt)
     {
-        const QByteArrayView bytes = m_there.cell(column, row);
-        QByteArray text;
+        QByteArrayView bytes = m_there.cell(column, row);
+        // There's text in this table's encoding, where the two differ.
+        QByteArray converted;
         if (m_here != m_there.encoding()) {
-            EncodedText encoded = converted(bytes, m_there.encoding(), m_here);
+            EncodedText encoded = textToBytes(bytesToText(bytes, m_there.encoding()), m_here);
             if (encoded.unencodable && !m_refusal)
                 m_refusal = unencodable(*encoded.unencodable, column, row);
-            text = std::move(encoded.bytes);
+            converted = std::move(encoded.bytes);
+            bytes = converted;
         }
-        const CellQuoting quoting = cellQuoting(text.isNull() ? bytes : QByteArrayView(text));
+        const CellQuoting quoting = cellQuoting(bytes);
         if (quoting == CellQuoting::AsItIs) {
-            changes.add(cell, text.isNull() ? bytes : QByteArrayView(text));
+            changes.add(cell, bytes);
             return true;
         }
         if (isRefused(quoting)) {
@@ -55,8 +57,7 @@ public:
                 m_refusal = unreadable(quoting, column, row);
             return false;
         }
-        if (text.isNull())
-            text = bytes.toByteArray();
+        QByteArray text = bytes.toByteArray();
         quoteForReading(text);
         // Looked up only here: finding a cell of a row read from the file
         // reads the row up to it.
@@ -69,11 +70,6 @@ public:
     const std::optional<QString> &refusalMessage() const { return m_refusal; }
 
 private:
-    static EncodedText converted(QByteArrayView bytes, TextEncoding from, TextEncoding to)
-    {
-        return textToBytes(bytesToText(bytes, from), to);
-    }
-
     QString cellThere(int column, int row) const
     {
         return QStringLiteral("unit \"%1\", field \"%2\" of the other file")
