@@ -77,8 +77,7 @@ bool FilterRowsDialog::addsToFilter() const
 
 void FilterRowsDialog::showFor(const QStringList &fieldNames, int currentColumn)
 {
-    m_column->clear();
-    m_column->addItems(fieldNames);
+    setFieldNames(fieldNames);
     m_column->setCurrentIndex(currentColumn);
     tabwick::showInFront(*this);
     m_value->setFocus(Qt::ShortcutFocusReason);
