@@ -17,17 +17,11 @@ open_file "$E2E_DIR/units.csv"
 # Hornet's faction: the filter's column is the current one.
 click_cell 1 3
 
-keys ctrl+shift+l
-wait_for_window "Filter Rows"
-wait_active "$WINDOW_ID"
+open_filter_rows
 # The Value line has the focus; "contains" is the first condition.
 type_text "Pirates"
 keys Return
-# Close: the check box, Filter, Show All, Close.
-tabs 4
-keys space
-wait_window_gone "Filter Rows"
-wait_active "$TABWICK_WINDOW"
+close_filter_rows
 
 # Hornet is hidden, so Wasp, the first shown unit, is current; Right takes
 # the cost column, whose shown units Set Column writes.
@@ -40,9 +34,7 @@ wait_window_gone "Set Column"
 wait_active "$TABWICK_WINDOW"
 
 # Show All, three Tabs down from the Value line; then Close, one further.
-keys ctrl+shift+l
-wait_for_window "Filter Rows"
-wait_active "$WINDOW_ID"
+open_filter_rows
 tabs 3
 keys space
 tabs 1

@@ -17,18 +17,11 @@ open_file "$E2E_DIR/units.csv"
 # The faction of Hornet: the filter's column is the current one.
 click_cell 1 3
 
-keys ctrl+shift+l
-wait_for_window "Filter Rows"
-DIALOG=$WINDOW_ID
-wait_active "$DIALOG"
+open_filter_rows
 # The Value line has the focus; "contains" is the first condition.
 type_text "pirates"
 keys Return
-# Close, four Tabs down: the check box, Filter, Show All, Close.
-tabs 4
-keys space
-wait_window_gone "Filter Rows"
-wait_active "$TABWICK_WINDOW"
+close_filter_rows
 
 # Shown now: the descriptions, Wasp and Mule. Mule's cost, on the third line.
 click_cell 2 3
@@ -36,14 +29,9 @@ type_text "90"
 keys Return
 
 # Escape in the window shows every row again.
-keys ctrl+shift+l
-wait_for_window "Filter Rows"
-wait_active "$WINDOW_ID"
+open_filter_rows
 keys Escape
-tabs 4
-keys space
-wait_window_gone "Filter Rows"
-wait_active "$TABWICK_WINDOW"
+close_filter_rows
 save_as "$E2E_DIR/edited.csv"
 wait_for_file "$E2E_DIR/edited.csv"
 

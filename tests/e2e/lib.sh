@@ -360,6 +360,23 @@ tabs() {
     for ((i = 0; i < $1; i++)); do keys Tab; done
 }
 
+# open_filter_rows: Ctrl+Shift+L, then waits until the Filter Rows window
+# is active, its Value line focused.
+open_filter_rows() {
+    keys ctrl+shift+l
+    wait_for_window "Filter Rows"
+    wait_active "$WINDOW_ID"
+}
+
+# close_filter_rows: from the Value line, Close four Tabs down (the check
+# box, Filter, Show All, Close), then the main window is active again.
+close_filter_rows() {
+    tabs 4
+    keys space
+    wait_window_gone "Filter Rows"
+    wait_active "$TABWICK_WINDOW"
+}
+
 type_text() {
     xdotool type --clearmodifiers --delay 15 "$1"
 }
